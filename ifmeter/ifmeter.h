@@ -1,0 +1,47 @@
+/* libifmeter: statistics of the machine's network interfaces.
+ *
+ * The library keeps a list of the interfaces, built by Ifmeter_Initialize,
+ * and one selected interface that every reader reports on. The selection is
+ * one state for the whole process. An index outside 0..Ifmeter_Num()-1 never
+ * fails: the readers then give 0, an empty name and an all-zero address. */
+#ifndef IFMETER_H
+#define IFMETER_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define IFMETER_API __attribute__((visibility("default")))
+
+/* Builds the interface list; call again after Ifmeter_Finalize for a fresh one. */
+IFMETER_API void Ifmeter_Initialize(void);
+/* Releases the list; the readers give zeros until the next Ifmeter_Initialize. */
+IFMETER_API void Ifmeter_Finalize(void);
+/* Number of interfaces in the list. */
+IFMETER_API int32_t Ifmeter_Num(void);
+/* Selects the interface every reader reports on, until the next call. */
+IFMETER_API void Ifmeter_SetIndex(int32_t index);
+/* Reads the selected interface's octet counters afresh. */
+IFMETER_API void Ifmeter_Update(void);
+/* The kernel's interface name, NUL-terminated; valid until the next call. */
+IFMETER_API const char* Ifmeter_GetName(void);
+/* Hardware address: 6 bytes (zeros where the interface has none). */
+IFMETER_API const uint8_t* Ifmeter_GetAddress(void);
+/* Link speed in bits per second; 0 where unknown, saturated at INT32_MAX. */
+IFMETER_API int32_t Ifmeter_GetSpeed(void);
+IFMETER_API int32_t Ifmeter_GetMTU(void);
+/* Cumulative octets received and sent as of the last Ifmeter_Update: the
+ * low 32 bits of the counters ... */
+IFMETER_API int32_t Ifmeter_GetInOctets(void);
+IFMETER_API int32_t Ifmeter_GetOutOctets(void);
+/* ... and the full 64-bit counters, which do not wrap on fast links. */
+IFMETER_API int64_t Ifmeter_GetInOctets64(void);
+IFMETER_API int64_t Ifmeter_GetOutOctets64(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* IFMETER_H */

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Zindrel needs, only those that are missing.
+# Usage: deps.sh run|test   (test also brings the X session tools, clang and
+# the benchmark library). Safe to run again; uses sudo when not root.
+set -euo pipefail
+
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev)
+test=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic)
+
+want=("${build[@]}")
+[ "${1:-run}" = test ] && want+=("${test[@]}")
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [ "$status" = "install ok installed" ] || missing+=("$pkg")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Run as root or install sudo to add: ${missing[*]}" >&2; exit 1; }
+  sudo=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
