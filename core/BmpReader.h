@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "core/Bitmap.h"
+
+// The messages a picture that cannot be loaded fails with.
+inline constexpr const char* kBitmapInvalidMessage = "ビットマップイメージが不正です";
+// "%s" stands for the full path as it was built.
+inline constexpr const char* kFileOpenMessage = "ファイル %s は開けません";
+
+// Decodes a Windows bitmap file held in memory. Throws EZDError with
+// kBitmapInvalidMessage for anything it does not accept; the size is checked
+// before anything is allocated.
+TBitmap DecodeBmp(std::span<const std::uint8_t> bytes);
+
+// Replaces bitmap's pixels and size with the BMP file at path. On failure it
+// throws EZDError (kFileOpenMessage with the path, or kBitmapInvalidMessage)
+// and leaves bitmap as it was.
+void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path);

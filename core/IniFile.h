@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An INI file as Windows reads and writes them: [sections], key=value lines,
+// section and key names matched ignoring ASCII case, white space around
+// values ignored, UTF-8 with or without a byte-order mark, LF or CRLF.
+// Writing keeps other sections, other keys, comments and the file's order.
+class TIniFile {
+ public:
+  TIniFile() = default;
+  // Parses text; never fails (lines that are neither a section nor a key are
+  // kept as they are and otherwise ignored).
+  static TIniFile FromText(std::string_view text);
+  // Reads the file at path; an absent or unreadable file reads as empty.
+  static TIniFile Open(const std::string& path);
+
+  std::string ReadString(std::string_view section, std::string_view key,
+                         std::string_view defaultValue) const;
+  // A 32-bit integer in decimal with an optional sign, or hexadecimal after
+  // "0x", "0X" or "$"; a missing key or a value that is not wholly a number
+  // gives defaultValue.
+  std::int32_t ReadInteger(std::string_view section, std::string_view key,
+                           std::int32_t defaultValue) const;
+  // An integer that is true when not 0; the default reads as 1 or 0.
+  bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+
+  // Replaces the key's value in place, or appends the key to its section
+  // (appending the section when it does not exist).
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  void WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // The whole file as text, as it will be written.
+  std::string Text() const;
+  // Writes Text() to a temporary file in the same folder and renames it over
+  // path, so the old file stays whole if anything fails. Throws EZDError
+  // naming the file on failure.
+  void SaveAs(const std::string& path) const;
+
+ private:
+  struct TLine {
+    std::string Raw;      // the line as read or written, without line end
+    std::string Section;  // for a section header line: its name
+    std::string Key;      // for a key line: its name
+    std::string Value;    // for a key line: its value, trimmed
+    enum class TKind { Other, Section, Key } Kind = TKind::Other;
+  };
+  std::vector<TLine> FLines;
+  bool FCrlf = false;
+  bool FBom = false;
+};
