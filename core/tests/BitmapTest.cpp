@@ -33,6 +33,10 @@ struct CopyCase {
   int dx, dy, sx, sy, w, h;
 };
 
+void PrintTo(const CopyCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
 class BitmapCopy : public testing::TestWithParam<CopyCase> {};
 
 // Every copy, however far outside either bitmap, writes exactly the pixels
