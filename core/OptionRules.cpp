@@ -1,0 +1,80 @@
+#include "core/OptionRules.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace OptionRules {
+
+std::string AlphaLabel(int position) {
+  return std::to_string(position) + " ポイント";
+}
+
+int IntervalToPosition(int32_t intervalMs) {
+  return std::clamp(intervalMs / 100, kIntervalPosMin, kIntervalPosMax);
+}
+
+int32_t PositionToInterval(int position) {
+  return std::clamp(position, kIntervalPosMin, kIntervalPosMax) * 100;
+}
+
+std::string IntervalLabel(int32_t intervalMs, std::string_view decimalSeparator) {
+  // Exact decimal of ms / 1000, trailing zeros dropped: no floating point.
+  const int64_t ms = intervalMs;
+  const int64_t magnitude = ms < 0 ? -ms : ms;
+  std::string text = (ms < 0 ? "-" : "") + std::to_string(magnitude / 1000);
+  int64_t fraction = magnitude % 1000;
+  if (fraction != 0) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%03d", static_cast<int>(fraction));
+    std::string f(digits);
+    while (!f.empty() && f.back() == '0') f.pop_back();
+    text += decimalSeparator;
+    text += f;
+  }
+  return text + " 秒";
+}
+
+int ClampGraphType(int32_t graphType) {
+  return std::clamp(graphType, -1, 1);
+}
+
+int32_t BytesToKbps(int32_t bytesPerSecond) {
+  return std::clamp(bytesPerSecond / kBytesPerKbps, kKbpsMin, kKbpsMax);
+}
+
+int32_t KbpsToBytes(int64_t kbps) {
+  return static_cast<int32_t>(std::clamp<int64_t>(kbps, kKbpsMin, kKbpsMax) * kBytesPerKbps);
+}
+
+int32_t SpeedToKbps(int32_t speedBps) {
+  return std::clamp(speedBps / 1000, kKbpsMin, kKbpsMax);
+}
+
+std::string SpeedLabel(int32_t speedBps) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d Kbps (%d KB/s)", speedBps / 1000, speedBps / 8000);
+  return text;
+}
+
+std::string MtuLabel(int32_t mtu) {
+  return std::to_string(mtu);
+}
+
+std::string MacLabel(const uint8_t* address) {
+  static const uint8_t kNone[6] = {};
+  const uint8_t* a = address ? address : kNone;
+  char text[18];
+  std::snprintf(text, sizeof text, "%2.2X:%2.2X:%2.2X:%2.2X:%2.2X:%2.2X", a[0], a[1], a[2], a[3],
+                a[4], a[5]);
+  return text;
+}
+
+bool UnitBpsFromIndex(int index) {
+  return index != 1;
+}
+
+int UnitIndex(bool unitBps) {
+  return unitBps ? 0 : 1;
+}
+
+}  // namespace OptionRules

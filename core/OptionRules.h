@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The ten settings that travel between the main window and the options
+// dialog. Strings are UTF-8 (folder names as the file system spells them).
+struct TOptionInformation {
+  uint8_t Alpha = 255;
+  int32_t Interval = 1000;
+  int32_t GraphType = 0;
+  std::string SkinRoot = "skin";
+  std::string SkinDirectory;
+  int32_t Adapter = 0;
+  int32_t MaxTransfer_Total = 0;
+  int32_t MaxTransfer_In = 0;
+  int32_t MaxTransfer_Out = 0;
+  bool UnitBps = false;
+
+  bool operator==(const TOptionInformation&) const = default;
+};
+
+// The value rules of the options dialog; the widgets only show their results.
+namespace OptionRules {
+
+// Opacity trackbar: 0..255, shown raw.
+constexpr int kAlphaMin = 0;
+constexpr int kAlphaMax = 255;
+// Interval trackbar: positions of 100 ms each.
+constexpr int kIntervalPosMin = 1;
+constexpr int kIntervalPosMax = 100;
+// Full-scale spin edits, in Kbps.
+constexpr int32_t kKbpsMin = 1;
+constexpr int32_t kKbpsMax = 10'000'000;
+constexpr int32_t kBytesPerKbps = 125;
+
+// "200 ポイント"
+std::string AlphaLabel(int position);
+
+// Interval in ms to the trackbar position: div 100, clamped to 1..100.
+int IntervalToPosition(int32_t intervalMs);
+int32_t PositionToInterval(int position);
+// Milliseconds as seconds in their shortest form plus " 秒": "0.1 秒", "10 秒".
+std::string IntervalLabel(int32_t intervalMs, std::string_view decimalSeparator = ".");
+
+// The radio group's index: below -1 none (-1), above 1 the last item.
+int ClampGraphType(int32_t graphType);
+
+// Stored bytes per second to the Kbps a spin edit shows (div 125, clamped).
+int32_t BytesToKbps(int32_t bytesPerSecond);
+// A spin edit's Kbps to bytes per second. A value outside the spin edit's
+// range counts as its nearest bound, so the product always fits 32 bits.
+int32_t KbpsToBytes(int64_t kbps);
+
+// Link speed (bits per second) as the Kbps proposed for every full-scale value.
+int32_t SpeedToKbps(int32_t speedBps);
+// "100000 Kbps (12500 KB/s)"
+std::string SpeedLabel(int32_t speedBps);
+std::string MtuLabel(int32_t mtu);
+// Six bytes as "0A:1B:2C:3D:4E:5F"; a missing address reads as zeros.
+std::string MacLabel(const uint8_t* address);
+
+// Display unit radio group: index 0 "bps", 1 "B/s"; no selection counts as bps.
+bool UnitBpsFromIndex(int index);
+int UnitIndex(bool unitBps);
+
+}  // namespace OptionRules

@@ -1,0 +1,99 @@
+#include "core/OptionRules.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+using namespace OptionRules;
+
+namespace {
+
+TEST(OptionRules, IntervalPositionsAndLabels) {
+  struct Case {
+    int32_t interval;
+    int position;
+    const char* label;
+  };
+  const Case cases[] = {
+      {1000, 10, "1 秒"}, {250, 2, "0.2 秒"},  {150, 1, "0.1 秒"},   {20000, 100, "10 秒"},
+      {0, 1, "0.1 秒"},   {-500, 1, "0.1 秒"}, {1500, 15, "1.5 秒"}, {10000, 100, "10 秒"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interval);
+    EXPECT_EQ(IntervalToPosition(c.interval), c.position);
+    EXPECT_EQ(IntervalLabel(PositionToInterval(c.position)), c.label);
+  }
+  EXPECT_EQ(PositionToInterval(2), 200);
+  EXPECT_EQ(IntervalLabel(1500, ","), "1,5 秒");
+  EXPECT_EQ(IntervalLabel(1250), "1.25 秒");
+}
+
+TEST(OptionRules, AlphaLabelShowsTheRawValue) {
+  EXPECT_EQ(AlphaLabel(0), "0 ポイント");
+  EXPECT_EQ(AlphaLabel(200), "200 ポイント");
+}
+
+TEST(OptionRules, GraphTypeClampsToTheRadioGroup) {
+  EXPECT_EQ(ClampGraphType(5), 1);
+  EXPECT_EQ(ClampGraphType(-3), -1);
+  EXPECT_EQ(ClampGraphType(0), 0);
+  EXPECT_EQ(ClampGraphType(INT32_MIN), -1);
+}
+
+TEST(OptionRules, FullScaleValuesInKbps) {
+  struct Case {
+    int32_t bytes;
+    int32_t kbps;
+  };
+  const Case cases[] = {
+      {12'500'000, 100'000},
+      {1'000'060, 8000},
+      {200, 1},
+      {249, 1},
+      {250, 2},
+      {0, 1},
+      {-1000, 1},
+      {INT32_MAX, 10'000'000},
+      {1'250'000'000, 10'000'000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    EXPECT_EQ(BytesToKbps(c.bytes), c.kbps);
+  }
+}
+
+TEST(OptionRules, KbpsToBytesNeverWraps) {
+  EXPECT_EQ(KbpsToBytes(1), 125);
+  EXPECT_EQ(KbpsToBytes(8000), 1'000'000);
+  EXPECT_EQ(KbpsToBytes(10'000'000), 1'250'000'000);
+  // Out of the spin edit's range: the nearest bound, never a wrapped product.
+  EXPECT_EQ(KbpsToBytes(10'000'001), 1'250'000'000);
+  EXPECT_EQ(KbpsToBytes(99'999'999), 1'250'000'000);
+  EXPECT_EQ(KbpsToBytes(INT64_MAX), 1'250'000'000);
+  EXPECT_EQ(KbpsToBytes(0), 125);
+  EXPECT_EQ(KbpsToBytes(-5), 125);
+}
+
+TEST(OptionRules, AdapterDetails) {
+  EXPECT_EQ(SpeedLabel(100'000'000), "100000 Kbps (12500 KB/s)");
+  EXPECT_EQ(SpeedLabel(999), "0 Kbps (0 KB/s)");
+  EXPECT_EQ(SpeedLabel(0), "0 Kbps (0 KB/s)");
+  EXPECT_EQ(SpeedLabel(INT32_MAX), "2147483 Kbps (268435 KB/s)");
+  EXPECT_EQ(SpeedToKbps(100'000'000), 100'000);
+  EXPECT_EQ(SpeedToKbps(999), 1);
+  EXPECT_EQ(SpeedToKbps(INT32_MAX), 2'147'483);
+  EXPECT_EQ(MtuLabel(1500), "1500");
+  const uint8_t mac[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+  EXPECT_EQ(MacLabel(mac), "0A:1B:2C:3D:4E:5F");
+  EXPECT_EQ(MacLabel(nullptr), "00:00:00:00:00:00");
+}
+
+TEST(OptionRules, DisplayUnit) {
+  EXPECT_TRUE(UnitBpsFromIndex(0));
+  EXPECT_FALSE(UnitBpsFromIndex(1));
+  EXPECT_TRUE(UnitBpsFromIndex(-1));  // no selection counts as bps
+  EXPECT_EQ(UnitIndex(true), 0);
+  EXPECT_EQ(UnitIndex(false), 1);
+}
+
+}  // namespace
