@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+
+// What the selected interface did since the previous sample.
+enum class TActivity { InOut, In, Out, Idle };
+
+// Rates are bytes per second; usages are hundredths of a percent of the
+// direction's full-scale value (10000 = 100 %). None is ever negative.
+struct TTrafficSample {
+  std::int64_t UsageTotal, RateTotal, UsageIn, RateIn, UsageOut, RateOut;
+  TActivity Activity;
+};
+
+// The full-scale values, bytes per second, one per direction.
+struct TMaxTransfer {
+  std::int32_t Total, In, Out;
+};
+
+// Rates stop here, so that the bits display (rate x 8) cannot overflow either.
+inline constexpr std::int64_t kMaxTrafficRate = INT64_MAX / 8;
+
+// One step's arithmetic on the octets that moved in elapsedNs nanoseconds.
+// The deltas must not be negative. With elapsedNs exactly T ms, a rate is
+// (delta x 1000) div T; an elapsed time of 0 or below gives rates 0.
+TTrafficSample ComputeTrafficSample(std::int64_t dIn, std::int64_t dOut, std::int64_t elapsedNs,
+                                    const TMaxTransfer& max);
+
+// Turns the selected interface's cumulative octet counters into rates, usages
+// and an activity. The first sample, the first after the interface changed
+// and one where a counter went down show no traffic and become the baseline.
+class TTrafficSampler {
+ public:
+  // A monotonic clock: any fixed origin, nanoseconds.
+  using TClock = std::function<std::chrono::nanoseconds()>;
+
+  TTrafficSampler();
+  explicit TTrafficSampler(TClock clock);
+
+  void SetMaxTransfer(std::int32_t total, std::int32_t in, std::int32_t out);
+
+  // Updates the library and reads the selected interface; allocates nothing.
+  TTrafficSample TakeSample();
+
+  // Forgets the baseline: the next sample shows no traffic.
+  void Restart();
+
+  // The step without the library: the interface's name (nullptr reads as
+  // ""), its counters and the clock's reading.
+  TTrafficSample Step(const char* name, std::int64_t in, std::int64_t out,
+                      std::chrono::nanoseconds now);
+
+ private:
+  bool SameInterface(const char* name) const;
+  void KeepName(const char* name);
+
+  TClock FClock;
+  TMaxTransfer FMaxTransfer{0, 0, 0};
+  bool FHaveBaseline = false;
+  std::int64_t FPrevIn = 0;
+  std::int64_t FPrevOut = 0;
+  std::chrono::nanoseconds FPrevTime{0};
+  // Kernel names are at most 15 bytes; longer ones are told apart by their
+  // first 63 bytes only.
+  std::array<char, 64> FPrevName{};
+};
