@@ -1,0 +1,183 @@
+#include "core/BmpReader.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+
+// The fixtures are written by data/make_bmp_fixtures.py; each good one encodes
+// one of the pictures below, each bad one is named after its fault.
+namespace {
+
+const std::string kDataDir = std::string(ZINDREL_TEST_DATA) + "/bmp/";
+
+std::vector<std::uint8_t> ReadFixture(const std::string& name) {
+  std::ifstream in(kDataDir + name, std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<TPixel> PixelsOf(const TBitmap& b) {
+  return std::vector<TPixel>(b.Pixels(), b.Pixels() + b.Width() * b.Height());
+}
+
+// 3x2: red, green, blue over white, black, #123456.
+const std::vector<TPixel> kPicture6 = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF,
+                                       0xFFFFFFFF, 0xFF000000, 0xFF123456};
+
+struct TGoodCase {
+  const char* File;
+  std::int32_t Width;
+  std::int32_t Height;
+  std::vector<TPixel> Pixels;  // top row first
+};
+
+class BmpVariant : public testing::TestWithParam<TGoodCase> {};
+
+TEST_P(BmpVariant, DecodesToThePicture) {
+  const TGoodCase& c = GetParam();
+  const TBitmap b = DecodeBmp(ReadFixture(c.File));
+  EXPECT_EQ(b.Width(), c.Width);
+  EXPECT_EQ(b.Height(), c.Height);
+  EXPECT_EQ(PixelsOf(b), c.Pixels);
+}
+
+// 5-bit and 6-bit channels scale to 8 bits rounding to nearest:
+// 16/31 -> 132 (0x84), 8/31 -> 66 (0x42), 32/63 -> 130 (0x82), 1/31 -> 8.
+INSTANTIATE_TEST_SUITE_P(
+    Variants, BmpVariant,
+    testing::Values(
+        TGoodCase{"rgb24_bottom_up.bmp", 3, 2, kPicture6},
+        TGoodCase{"rgb24_top_down.bmp", 3, 2, kPicture6},
+        TGoodCase{"rgb32_alpha_ignored.bmp", 3, 2, kPicture6},
+        TGoodCase{"bitfields32_rgbx.bmp", 3, 2, kPicture6},
+        TGoodCase{"v4_bitfields32.bmp", 3, 2, kPicture6}, TGoodCase{"v5_pal8.bmp", 3, 2, kPicture6},
+        TGoodCase{"pal8_full_palette.bmp", 3, 2, kPicture6},
+        TGoodCase{"pal4_3x2.bmp", 3, 2, kPicture6}, TGoodCase{"core_rgb24.bmp", 3, 2, kPicture6},
+        TGoodCase{"core_pal8.bmp", 3, 2, kPicture6},
+        TGoodCase{"rgb16_555.bmp",
+                  3,
+                  2,
+                  {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF844208}},
+        TGoodCase{"bitfields16_565.bmp",
+                  3,
+                  2,
+                  {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF848208}},
+        // Ten pixels cross a byte boundary; rows are padded to four bytes.
+        TGoodCase{
+            "pal1_10x2.bmp", 10, 2, {0xFFAABBCC, 0xFF112233, 0xFFAABBCC, 0xFF112233, 0xFFAABBCC,
+                                     0xFF112233, 0xFFAABBCC, 0xFF112233, 0xFFAABBCC, 0xFF112233,  //
+                                     0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233, 0xFF112233,
+                                     0xFF112233, 0xFF112233, 0xFF112233, 0xFFAABBCC, 0xFFAABBCC}},
+        // An index past a two-colour table reads as black, never past the table.
+        TGoodCase{"pal8_index_beyond_palette.bmp", 2, 1, {0xFFAABBCC, 0xFF000000}},
+        // Runs, a padded literal, end of line before the edge and a delta:
+        // skipped pixels take colour 0 (0x101010).
+        TGoodCase{"rle8_delta.bmp",
+                  4,
+                  3,
+                  {0xFF101010, 0xFF101010, 0xFF0000FF, 0xFF0000FF,  //
+                   0xFF00FF00, 0xFF0000FF, 0xFF00FF00, 0xFF101010,  //
+                   0xFFFF0000, 0xFFFF0000, 0xFFFF0000, 0xFFFF0000}},
+        TGoodCase{"rle4_literal.bmp",
+                  5,
+                  2,
+                  {0xFFFF0000, 0xFF00FF00, 0xFFFF0000, 0xFF00FF00, 0xFFFF0000,  //
+                   0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF}}),
+    [](const testing::TestParamInfo<TGoodCase>& info) {
+      std::string name = info.param.File;
+      name = name.substr(0, name.find('.'));
+      return name;
+    });
+
+class BmpFault : public testing::TestWithParam<const char*> {};
+
+TEST_P(BmpFault, IsRejectedAsInvalid) {
+  const std::vector<std::uint8_t> bytes = ReadFixture(GetParam());
+  try {
+    DecodeBmp(bytes);
+    FAIL() << "decoded " << GetParam();
+  } catch (const EZDError& e) {
+    EXPECT_STREQ(e.what(), kBitmapInvalidMessage);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, BmpFault,
+    testing::Values("empty.bmp", "bad_magic.bmp", "truncated_header.bmp", "truncated_pixels.bmp",
+                    // Sizes are refused before any allocation is made for them.
+                    "huge_dimensions.bmp", "too_many_pixels.bmp", "zero_width.bmp",
+                    "min_int_height.bmp", "two_planes.bmp", "unknown_header_size.bmp", "bpp_2.bmp",
+                    "jpeg_compression.bmp", "bitfields_24bit.bmp", "scattered_mask.bmp",
+                    "mask_wider_than_16bit.bmp", "pixel_offset_past_end.bmp",
+                    "pixel_offset_inside_header.bmp", "palette_overlaps_pixels.bmp",
+                    "rle8_top_down.bmp", "rle8_with_4bit.bmp", "rle8_cut_run.bmp",
+                    "rle8_no_end.bmp", "rle8_literal_past_end.bmp", "rle8_size_image_past_end.bmp"),
+    [](const testing::TestParamInfo<const char*>& info) {
+      std::string name = info.param;
+      return name.substr(0, name.find('.'));
+    });
+
+// Every prefix of a valid file is truncated and must fail cleanly.
+TEST(BmpReader, EveryTruncationOfAValidFileFails) {
+  for (const char* file : {"rgb24_bottom_up.bmp", "v5_pal8.bmp", "rle4_literal.bmp"}) {
+    const std::vector<std::uint8_t> bytes = ReadFixture(file);
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+      EXPECT_THROW(DecodeBmp(std::span(bytes.data(), n)), EZDError) << file << " cut to " << n;
+    }
+  }
+}
+
+TBitmap Marked() {
+  TBitmap b(2, 1);
+  b.SetPixel(0, 0, 0xFF123456);
+  return b;
+}
+
+TEST(BmpReader, LoadsFromFile) {
+  TBitmap b = Marked();
+  LoadBitmapFromFile(b, kDataDir + "rgb24_bottom_up.bmp");
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(PixelsOf(b), kPicture6);
+}
+
+TEST(BmpReader, FileThatCannotBeOpenedNamesThePathAndKeepsTheBitmap) {
+  const std::string dir = testing::TempDir() + "bmp_open_errors";
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "/pipe.bmp";
+  std::filesystem::remove(fifo);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  const std::string paths[] = {"", kDataDir + "absent.bmp", kDataDir, dir, fifo};
+  for (const std::string& path : paths) {
+    TBitmap b = Marked();
+    try {
+      LoadBitmapFromFile(b, path);
+      ADD_FAILURE() << "opened '" << path << "'";
+    } catch (const EZDError& e) {
+      EXPECT_EQ(std::string(e.what()), "ファイル " + path + " は開けません");
+    }
+    EXPECT_EQ(b, Marked()) << path;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(BmpReader, InvalidFileKeepsTheBitmap) {
+  TBitmap b = Marked();
+  try {
+    LoadBitmapFromFile(b, kDataDir + "truncated_pixels.bmp");
+    ADD_FAILURE();
+  } catch (const EZDError& e) {
+    EXPECT_STREQ(e.what(), "ビットマップイメージが不正です");
+  }
+  EXPECT_EQ(b, Marked());
+}
+
+}  // namespace
