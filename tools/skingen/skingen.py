@@ -144,7 +144,9 @@ ICON_IN_LIT = 0x5CE05C
 ICON_OUT_LIT = 0x4EAEFF
 ICON_UNLIT = 0x4C5560
 APP_ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
-APP_BARS = [0.38, 0.62, 0.46, 0.82, 0.56]  # bar heights of the icon's graph
+# Bar heights of the icon's graph, in sixteenths of the icon; bars and gaps
+# sit on whole pixels at 16, 32, 48, 64, 128 and 256 pixels.
+APP_BARS = [4, 7, 5, 9]
 APP_SCALE = [0xFFF3B0, 0xFFC83C, 0xFF8A24, 0xE0481C]
 
 # ---------------------------------------------------------------------------
@@ -534,68 +536,49 @@ def render(size, layers):
     return img
 
 
-def tile_layers():
+def snapper(size):
+    """Moves a coordinate onto the nearest pixel edge of a size-pixel icon, so
+    sizes that are not multiples of 16 stay crisp."""
+    return lambda v: int(v * size + 0.5) / size
+
+
+def tile_layers(size):
+    snap = snapper(size)
+    e = snap(1 / 16)
     return [
         (rounded_rect(0.0, 0.0, 1.0, 1.0, 0.2), ICON_TILE_EDGE),
-        (rounded_rect(0.0625, 0.0625, 0.9375, 0.9375, 0.15), ICON_TILE),
+        (rounded_rect(e, e, 1 - e, 1 - e, 0.15), ICON_TILE),
     ]
 
 
 def activity_icon(size, lit_in, lit_out):
-    layers = tile_layers()
-    layers.append((arrow(0.34, 0.19, 0.81, 0.16, 0.0625, True), ICON_IN_LIT if lit_in else ICON_UNLIT))
-    layers.append((arrow(0.66, 0.19, 0.81, 0.16, 0.0625, False), ICON_OUT_LIT if lit_out else ICON_UNLIT))
+    layers = tile_layers(size)
+    layers.append((arrow(5 / 16, 3 / 16, 13 / 16, 3 / 16, 1 / 16, True), ICON_IN_LIT if lit_in else ICON_UNLIT))
+    layers.append((arrow(11 / 16, 3 / 16, 13 / 16, 3 / 16, 1 / 16, False), ICON_OUT_LIT if lit_out else ICON_UNLIT))
     return render(size, layers)
 
 
-def app_icon_layers():
-    layers = tile_layers()
-    base, top = 0.80, 0.20
-    count = len(APP_BARS)
-    left, right = 0.17, 0.83
-    pitch = (right - left) / count
-    for i, level in enumerate(APP_BARS):
-        x0 = left + i * pitch + pitch * 0.12
-        x1 = left + (i + 1) * pitch - pitch * 0.12
-        y0 = base - (base - top) * level
-        layers.append((box(x0, y0, x1, base), lambda y: lerp_colour(APP_SCALE, min(max((y - top) / (base - top), 0), 1))))
-    layers.append((box(0.14, 0.81, 0.86, 0.85), ICON_TILE_EDGE))
+APP_BASE = 13 / 16  # bottom of the bars; the base line is the row below
+
+
+def app_bars():
+    """(x0, y0, x1, y1) of each bar: 2/16 wide with 1/16 gaps."""
+    return [((3 + 3 * i) / 16, APP_BASE - h / 16, (5 + 3 * i) / 16, APP_BASE) for i, h in enumerate(APP_BARS)]
+
+
+def app_scale_at(y):
+    top = APP_BASE - max(APP_BARS) / 16
+    return lerp_colour(APP_SCALE, min(max((y - top) / (APP_BASE - top), 0.0), 1.0))
+
+
+def app_icon_layers(size):
+    snap = snapper(size)
+    layers = tile_layers(size)
+    for x0, y0, x1, y1 in app_bars():
+        layers.append((box(snap(x0), snap(y0), snap(x1), snap(y1)), app_scale_at))
+    base = snap(APP_BASE)
+    layers.append((box(snap(2 / 16), base, snap(14 / 16), base + max(snap(1 / 16), 1 / size)), ICON_TILE_EDGE))
     return layers
-
-
-def app_icon_svg():
-    """The same picture as vector art, for desktops that prefer scalable icons."""
-    base, top = 0.80, 0.20
-    count = len(APP_BARS)
-    left, right = 0.17, 0.83
-    pitch = (right - left) / count
-    u = 256
-
-    def f(v):
-        return f"{v * u:.2f}".rstrip("0").rstrip(".")
-
-    def hexc(c):
-        return f"#{c:06x}"
-
-    stops = "".join(
-        f'<stop offset="{i / (len(APP_SCALE) - 1):.3f}" stop-color="{hexc(c)}"/>' for i, c in enumerate(APP_SCALE)
-    )
-    parts = [
-        f'<svg xmlns="http://www.w3.org/2000/svg" width="{u}" height="{u}" viewBox="0 0 {u} {u}">',
-        f'<defs><linearGradient id="scale" gradientUnits="userSpaceOnUse" x1="0" y1="{f(top)}" x2="0" y2="{f(base)}">{stops}</linearGradient></defs>',
-        f'<rect x="0" y="0" width="{u}" height="{u}" rx="{f(0.2)}" fill="{hexc(ICON_TILE_EDGE)}"/>',
-        f'<rect x="{f(0.0625)}" y="{f(0.0625)}" width="{f(0.875)}" height="{f(0.875)}" rx="{f(0.15)}" fill="{hexc(ICON_TILE)}"/>',
-    ]
-    for i, level in enumerate(APP_BARS):
-        x0 = left + i * pitch + pitch * 0.12
-        x1 = left + (i + 1) * pitch - pitch * 0.12
-        y0 = base - (base - top) * level
-        parts.append(
-            f'<rect x="{f(x0)}" y="{f(y0)}" width="{f(x1 - x0)}" height="{f(base - y0)}" fill="url(#scale)"/>'
-        )
-    parts.append(f'<rect x="{f(0.14)}" y="{f(0.81)}" width="{f(0.72)}" height="{f(0.04)}" fill="{hexc(ICON_TILE_EDGE)}"/>')
-    parts.append("</svg>")
-    return ("\n".join(parts) + "\n").encode("ascii")
 
 
 def build_icons():
@@ -603,10 +586,8 @@ def build_icons():
     for name, (lit_in, lit_out) in states.items():
         imgs = [activity_icon(16, lit_in, lit_out), activity_icon(32, lit_in, lit_out)]
         write(os.path.join("images", f"{name}.ico"), ico_bytes(imgs))
-    layers = app_icon_layers()
     for size in APP_ICON_SIZES:
-        write(os.path.join("app", "icons", f"zindrel-{size}.png"), png_bytes(render(size, layers)))
-    write(os.path.join("app", "icons", "zindrel.svg"), app_icon_svg())
+        write(os.path.join("app", "icons", f"zindrel-{size}.png"), png_bytes(render(size, app_icon_layers(size))))
 
 
 def main():
