@@ -5,6 +5,9 @@
 #include <string_view>
 #include <vector>
 
+// "%s" stands for the path of the file that could not be written.
+inline constexpr const char* kFileWriteMessage = "ファイル %s に書き込めません";
+
 // An INI file as Windows reads and writes them: [sections], key=value lines,
 // section and key names matched ignoring ASCII case, white space around
 // values ignored, UTF-8 with or without a byte-order mark, LF or CRLF.
@@ -43,13 +46,22 @@ class TIniFile {
 
  private:
   struct TLine {
-    std::string Raw;      // the line as read or written, without line end
-    std::string Section;  // for a section header line: its name
-    std::string Key;      // for a key line: its name
-    std::string Value;    // for a key line: its value, trimmed
+    std::string Raw;          // the line as read or written, without line end
+    std::string Section;      // for a section header line: its name
+    std::string Key;          // for a key line: its name
+    std::string Value;        // for a key line: its value, trimmed
+    std::size_t ValueAt = 0;  // for a key line: where the value starts in Raw
     enum class TKind { Other, Section, Key } Kind = TKind::Other;
   };
+  static TLine ParseLine(std::string line);
+  // The first section of that name, as an index into FLines, or npos.
+  std::size_t FindSection(std::string_view section) const;
+  // The first key of that name in the section that starts at sectionAt, or npos.
+  std::size_t FindKey(std::size_t sectionAt, std::string_view key) const;
+  const TLine* Find(std::string_view section, std::string_view key) const;
+
   std::vector<TLine> FLines;
   bool FCrlf = false;
   bool FBom = false;
+  bool FFinalNewline = false;  // whether the last line had a line end
 };
