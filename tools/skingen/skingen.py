@@ -3,17 +3,20 @@
 
 Run it from anywhere:
 
-    python3 tools/skingen/skingen.py
+    python3 tools/skingen/skingen.py [OUT_DIR]
 
 It rewrites skin/default, skin/large, images/*.ico and app/icons/ in place.
 The output is byte-identical from run to run, so the generated files are
 committed and a diff shows what a design change did. Only the standard
 library is used. The design data (palettes, pixel fonts, layout) sits at the
-top of this file: change a value and run the script again.
+top of this file: change a value and run the script again. OUT_DIR, when
+given, receives the same tree instead of the repository (the tests use it).
+Check the output with `python3 -m unittest discover tools/skingen`.
 """
 
 import os
 import struct
+import sys
 import zlib
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
@@ -281,8 +284,11 @@ def ico_bytes(images):
     return out + b"".join(entries)
 
 
+OUT = ROOT
+
+
 def write(path, data):
-    path = os.path.join(ROOT, path)
+    path = os.path.join(OUT, path)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
@@ -590,11 +596,13 @@ def build_icons():
         write(os.path.join("app", "icons", f"zindrel-{size}.png"), png_bytes(render(size, app_icon_layers(size))))
 
 
-def main():
+def main(argv):
+    global OUT
+    OUT = argv[1] if len(argv) > 1 else ROOT
     build_default()
     build_large()
     build_icons()
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv)
