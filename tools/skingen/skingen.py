@@ -399,12 +399,12 @@ def build_default():
     w, h = d["size"]
     bg = Image(w, h, d["panel"])
     bg.frame(0, 0, w, h, d["border"])
-    for top in d["row_top"][1:]:
-        for x in range(2, 118):
-            bg.set(x, top - 1, d["rule"])
     cell = 5 + CELL_GAP
-    mark_x, usage_x, pct_x, value_x, unit_x, graph_x = 3, 9, 45, 52, 100, 120
+    mark_x, usage_x, pct_x, value_x, unit_x, graph_x = 2, 9, 45, 54, 102, 122
     graph_w = w - 2 - graph_x
+    for top in d["row_top"][1:]:
+        for x in range(2, graph_x - 1):
+            bg.set(x, top - 1, d["rule"])
     sections, bars = {}, {}
     for name, top in zip(DIRECTIONS, d["row_top"]):
         row = d["rows"][name]
