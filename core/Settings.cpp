@@ -1,0 +1,105 @@
+#include "core/Settings.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "core/IniFile.h"
+
+namespace {
+
+constexpr const char* kMain = "Main";
+// Windows reads a profile string through a 2048-byte buffer.
+constexpr std::size_t kMaxStringBytes = 2047;
+
+// Cuts to kMaxStringBytes without splitting a UTF-8 sequence: a cut that
+// would land inside one moves back to the sequence's first byte.
+std::string CutString(std::string s) {
+  if (s.size() <= kMaxStringBytes) return s;
+  std::size_t cut = kMaxStringBytes;
+  for (int back = 0; back < 3 && cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0u) == 0x80u;
+       ++back) {
+    --cut;
+  }
+  // Not UTF-8 at all (more continuation bytes than a sequence holds): cut bytes.
+  if ((static_cast<unsigned char>(s[cut]) & 0xC0u) == 0x80u) cut = kMaxStringBytes;
+  s.resize(cut);
+  return s;
+}
+
+std::uint8_t LowByte(std::int32_t v) {
+  return static_cast<std::uint8_t>(v & 0xFF);
+}
+
+}  // namespace
+
+std::int32_t EffectiveInterval(std::int32_t interval) {
+  return interval < kMinInterval ? kMinInterval : interval;
+}
+
+TSettings LoadSettings(const std::string& path,
+                       const std::function<std::int32_t()>& speedOfSelected) {
+  const TIniFile ini = TIniFile::Open(path);
+  TSettings s;
+  s.Top = ini.ReadInteger(kMain, "Top", 0);
+  s.Left = ini.ReadInteger(kMain, "Left", 0);
+  s.Interval = EffectiveInterval(ini.ReadInteger(kMain, "Interval", 1000));
+  s.Alpha = LowByte(ini.ReadInteger(kMain, "Alpha", 200));
+  s.FixPosition = ini.ReadBool(kMain, "FixPosition", false);
+  s.StayOnTop = ini.ReadBool(kMain, "StayOnTop", false);
+  s.GraphType = LowByte(ini.ReadInteger(kMain, "GraphType", 0));
+  s.SkinDirectory = CutString(ini.ReadString(kMain, "SkinDirectory", "default"));
+  s.Adapter = ini.ReadInteger(kMain, "Adapter", 0);
+  s.MaxTransferTotal = ini.ReadInteger(kMain, "MaxTransfer_Total", speedOfSelected() / 8);
+  s.MaxTransferIn = ini.ReadInteger(kMain, "MaxTransfer_In", speedOfSelected() / 8);
+  s.MaxTransferOut = ini.ReadInteger(kMain, "MaxTransfer_Out", speedOfSelected() / 8);
+  s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
+  return s;
+}
+
+void SaveSettings(const std::string& path, const TSettings& s) {
+  TIniFile ini = TIniFile::Open(path);
+  ini.WriteInteger(kMain, "Top", s.Top);
+  ini.WriteInteger(kMain, "Left", s.Left);
+  ini.WriteInteger(kMain, "Interval", EffectiveInterval(s.Interval));
+  ini.WriteInteger(kMain, "Alpha", s.Alpha);
+  ini.WriteBool(kMain, "FixPosition", s.FixPosition);
+  ini.WriteBool(kMain, "StayOnTop", s.StayOnTop);
+  ini.WriteInteger(kMain, "GraphType", s.GraphType);
+  ini.WriteString(kMain, "SkinDirectory", s.SkinDirectory);
+  ini.WriteInteger(kMain, "Adapter", s.Adapter);
+  ini.WriteInteger(kMain, "MaxTransfer_Total", s.MaxTransferTotal);
+  ini.WriteInteger(kMain, "MaxTransfer_In", s.MaxTransferIn);
+  ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);
+  ini.WriteBool(kMain, "UnitBps", s.UnitBps);
+  ini.SaveAs(path);
+}
+
+std::string ExeDirOf(const std::string& exePath) {
+  const std::size_t slash = exePath.rfind('/');
+  if (slash == std::string::npos) return {};
+  return exePath.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string GetExeDir() {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::canonical("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : ExeDirOf(exe.string());
+}
+
+std::string StripExtension(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = path.rfind('.');
+  // Leading dots name a hidden file; they start no extension.
+  const std::size_t firstOther = path.find_first_not_of('.', nameAt);
+  if (dot == std::string::npos || dot < nameAt || firstOther == std::string::npos ||
+      dot < firstOther) {
+    return path;
+  }
+  return path.substr(0, dot);
+}
+
+std::string SettingsPathFor(const std::string& exePath) {
+  return StripExtension(exePath) + ".ini";
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// The user's settings: section Main of the INI file beside the executable.
+//
+// Reading follows the Windows profile rules: a missing file, key or a value
+// that is not a number gives the key's default; strings are cut to 2047
+// bytes (at a character boundary, so a UTF-8 sequence is never split);
+// booleans are integers, true when not 0; Alpha and GraphType keep the low 8
+// bits of the number read.
+//
+// Two values are made safe where the file's would break the meter:
+// - an Interval below 100 ms (0 and negatives included) runs at 100 ms, and
+//   the struct holds, and the file gets back, that value in effect;
+// - an Adapter beyond the library's list is kept as it is (the library then
+//   reports zeros for it).
+//
+// Writing keeps the file's other sections, keys, comments and order, appends
+// missing keys, and replaces the file atomically: a failed write throws
+// EZDError naming the file and leaves the old file as it was.
+struct TSettings {
+  std::int32_t Top = 0;
+  std::int32_t Left = 0;
+  std::int32_t Interval = 1000;  // milliseconds
+  std::uint8_t Alpha = 200;
+  bool FixPosition = false;
+  bool StayOnTop = false;
+  std::uint8_t GraphType = 0;  // 0 normal, 1 flame
+  std::string SkinDirectory = "default";
+  std::int32_t Adapter = 0;
+  std::int32_t MaxTransferTotal = 0;  // bytes per second
+  std::int32_t MaxTransferIn = 0;
+  std::int32_t MaxTransferOut = 0;
+  bool UnitBps = true;
+
+  bool operator==(const TSettings&) const = default;
+};
+
+inline constexpr std::int32_t kMinInterval = 100;
+
+// The sampling period the timer actually runs at.
+std::int32_t EffectiveInterval(std::int32_t interval);
+
+// Reads the settings at path. speedOfSelected gives the link speed (bits per
+// second) of the selected interface; it is asked before each of the three
+// full-scale reads, whose default is that speed div 8.
+TSettings LoadSettings(const std::string& path,
+                       const std::function<std::int32_t()>& speedOfSelected);
+
+// Writes the thirteen keys to section Main of the file at path.
+void SaveSettings(const std::string& path, const TSettings& settings);
+
+// The folder of the running executable, links resolved, without a trailing
+// separator ("/" stays "/").
+std::string GetExeDir();
+// The folder part of an executable's path: "/opt/z/Zindrel" gives "/opt/z".
+std::string ExeDirOf(const std::string& exePath);
+// The path less the extension of its file name. Only a dot in the file name
+// counts, and not one that starts it (".zindrel" has no extension); without
+// an extension the path is returned whole.
+std::string StripExtension(const std::string& path);
+// The settings file of an executable: StripExtension(exePath) + ".ini".
+std::string SettingsPathFor(const std::string& exePath);

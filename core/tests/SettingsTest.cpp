@@ -1,0 +1,240 @@
+#include "core/Settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+
+#include "core/Error.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class SettingsFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    FDir = fs::path(testing::TempDir()) / name;
+    fs::remove_all(FDir);
+    fs::create_directories(FDir);
+    FPath = (FDir / "Zindrel.ini").string();
+  }
+  void TearDown() override { fs::remove_all(FDir); }
+
+  fs::path FDir;
+  std::string FPath;
+};
+
+std::function<std::int32_t()> Speed(std::int32_t bitsPerSecond) {
+  return [bitsPerSecond] { return bitsPerSecond; };
+}
+
+// The defaults with full-scale values of speed div 8.
+TSettings Defaults(std::int32_t fullScale) {
+  TSettings s;
+  s.MaxTransferTotal = s.MaxTransferIn = s.MaxTransferOut = fullScale;
+  return s;
+}
+
+struct TLoadCase {
+  const char* Name;
+  std::optional<std::string> File;  // no file at all when empty
+  std::int32_t Speed;
+  std::function<void(TSettings&)> Expect;  // applied to Defaults(Speed / 8)
+};
+
+class LoadSettingsCase : public SettingsFile, public testing::WithParamInterface<TLoadCase> {};
+
+TEST_P(LoadSettingsCase, Reads) {
+  const TLoadCase& c = GetParam();
+  if (c.File) WriteFile(FPath, *c.File);
+  TSettings expected = Defaults(c.Speed / 8);
+  c.Expect(expected);
+  EXPECT_EQ(LoadSettings(FPath, Speed(c.Speed)), expected);
+}
+
+const std::string k2047(2047, 'a');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LoadSettingsCase,
+    testing::Values(
+        TLoadCase{"FirstRunWithoutFile", std::nullopt, 100000000,
+                  [](TSettings& s) { EXPECT_EQ(s.MaxTransferTotal, 12500000); }},
+        TLoadCase{"SpeedBelow8", std::nullopt, 7, [](TSettings&) {}},
+        TLoadCase{"FileWithoutMain", "[Other]\nTop=5\n", 800, [](TSettings&) {}},
+        TLoadCase{"Alpha300", "[Main]\nAlpha=300\n", 0, [](TSettings& s) { s.Alpha = 44; }},
+        TLoadCase{"AlphaMinus1", "[Main]\nAlpha=-1\n", 0, [](TSettings& s) { s.Alpha = 255; }},
+        TLoadCase{"AlphaZeroTakesEffect", "[Main]\nAlpha=0\n", 0,
+                  [](TSettings& s) { s.Alpha = 0; }},
+        TLoadCase{"GraphType257", "[Main]\nGraphType=257\n", 0,
+                  [](TSettings& s) { s.GraphType = 1; }},
+        TLoadCase{"FixPosition2", "[Main]\nFixPosition=2\nStayOnTop=-1\n", 0,
+                  [](TSettings& s) { s.FixPosition = s.StayOnTop = true; }},
+        TLoadCase{"FixPositionYes", "[Main]\nFixPosition=yes\nUnitBps=yes\n", 0, [](TSettings&) {}},
+        TLoadCase{"UnitBpsOff", "[Main]\nUnitBps=0\n", 0, [](TSettings& s) { s.UnitBps = false; }},
+        TLoadCase{"IntervalHex0x", "[Main]\nInterval=0x3E8\n", 0, [](TSettings&) {}},
+        TLoadCase{"IntervalDollar", "[Main]\nInterval=$3E8\n", 0, [](TSettings&) {}},
+        TLoadCase{"IntervalZero", "[Main]\nInterval=0\n", 0,
+                  [](TSettings& s) { s.Interval = 100; }},
+        TLoadCase{"IntervalNegative", "[Main]\nInterval=-5\n", 0,
+                  [](TSettings& s) { s.Interval = 100; }},
+        TLoadCase{"Interval99", "[Main]\nInterval=99\n", 0, [](TSettings& s) { s.Interval = 100; }},
+        TLoadCase{"Interval250", "[Main]\nInterval=250\n", 0,
+                  [](TSettings& s) { s.Interval = 250; }},
+        TLoadCase{"AdapterWithoutFullScale", "[Main]\nAdapter=2\n", 1000,
+                  [](TSettings& s) { s.Adapter = 2; }},
+        TLoadCase{"SkinDirectoryCut", "[Main]\nSkinDirectory=" + std::string(3000, 'a') + "\n", 0,
+                  [](TSettings& s) { s.SkinDirectory = k2047; }},
+        TLoadCase{"SkinDirectoryOf2047Kept", "[Main]\nSkinDirectory=" + k2047 + "\n", 0,
+                  [](TSettings& s) { s.SkinDirectory = k2047; }},
+        // "日" takes bytes 2046 to 2048: the cut leaves it out whole.
+        TLoadCase{"SkinDirectoryCutAtCharacter",
+                  "[Main]\nSkinDirectory=" + std::string(2046, 'a') + "日本\n", 0,
+                  [](TSettings& s) { s.SkinDirectory = std::string(2046, 'a'); }},
+        TLoadCase{"EveryKeyInItsOwnOrder",
+                  "; mine\r\n[other]\r\nTop=1\r\n[MAIN]\r\nunitbps=0\r\n  skindirectory = 日本 \r\n"
+                  "MaxTransfer_Out=30\r\nMaxTransfer_In=20\r\nMaxTransfer_Total=10\r\n"
+                  "Adapter=3\r\nGraphType=1\r\nStayOnTop=1\r\nFixPosition=1\r\nAlpha=128\r\n"
+                  "Interval=500\r\nLeft=-20\r\nTop=40\r\nExtra=x\r\n",
+                  800,
+                  [](TSettings& s) {
+                    s = {40, -20, 500, 128, true, true, 1, "日本", 3, 10, 20, 30, false};
+                  }}),
+    [](const testing::TestParamInfo<TLoadCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(SettingsFile, AsksForTheSpeedBeforeEachFullScaleRead) {
+  WriteFile(FPath, "[Main]\nMaxTransfer_In=5\n");
+  int calls = 0;
+  const TSettings s = LoadSettings(FPath, [&calls] { return 80 * ++calls; });
+  EXPECT_EQ(calls, 3);
+  EXPECT_EQ(s.MaxTransferTotal, 10);
+  EXPECT_EQ(s.MaxTransferIn, 5);
+  EXPECT_EQ(s.MaxTransferOut, 30);
+}
+
+TEST_F(SettingsFile, NewFileGetsTheKeysInTableOrder) {
+  TSettings s;
+  s.Top = -5;
+  s.Alpha = 44;
+  s.FixPosition = true;
+  s.GraphType = 1;
+  s.SkinDirectory = "my skin";
+  s.MaxTransferTotal = 12500000;
+  s.MaxTransferIn = 1;
+  s.MaxTransferOut = 2;
+  SaveSettings(FPath, s);
+  EXPECT_EQ(ReadAll(FPath),
+            "[Main]\nTop=-5\nLeft=0\nInterval=1000\nAlpha=44\nFixPosition=1\nStayOnTop=0\n"
+            "GraphType=1\nSkinDirectory=my skin\nAdapter=0\nMaxTransfer_Total=12500000\n"
+            "MaxTransfer_In=1\nMaxTransfer_Out=2\nUnitBps=1\n");
+}
+
+TEST_F(SettingsFile, ExistingFileKeepsItsOrderCommentsAndOtherKeys) {
+  WriteFile(FPath,
+            "; my settings\r\n[Other]\r\nTop=1\r\n[main]\r\nunitbps = 0\r\nAlpha=300\r\n"
+            "Extra=keep\r\nFixPosition=2\r\n\r\n[Last]\r\nX=1\r\n");
+  TSettings s = LoadSettings(FPath, Speed(0));
+  EXPECT_EQ(s.Alpha, 44);
+  s.Interval = 0;  // below the floor: written as the value in effect
+  SaveSettings(FPath, s);
+  EXPECT_EQ(ReadAll(FPath),
+            "; my settings\r\n[Other]\r\nTop=1\r\n[main]\r\nunitbps = 0\r\nAlpha=44\r\n"
+            "Extra=keep\r\nFixPosition=1\r\nTop=0\r\nLeft=0\r\nInterval=100\r\nStayOnTop=0\r\n"
+            "GraphType=0\r\nSkinDirectory=default\r\nAdapter=0\r\nMaxTransfer_Total=0\r\n"
+            "MaxTransfer_In=0\r\nMaxTransfer_Out=0\r\n\r\n[Last]\r\nX=1\r\n");
+}
+
+TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
+  const TSettings s{-100, 2000, 10000, 0,          true, false, 255, "日本語のスキン",
+                    7,    -1,   0,     2147483647, false};
+  SaveSettings(FPath, s);
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
+}
+
+TEST_F(SettingsFile, FailedWriteThrowsWithTheNameAndKeepsTheOldFile) {
+  const std::string old = "[Main]\nTop=1\n; comment\n";
+  WriteFile(FPath, old);
+  TSettings s;
+  s.SkinDirectory = std::string(4000, 's');
+
+  // The file size limit stops the write part way, as a full disk would.
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  try {
+    SaveSettings(FPath, s);
+    ADD_FAILURE() << "saved";
+  } catch (const EZDError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + FPath + " に書き込めません");
+  }
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(ReadAll(FPath), old);
+
+  // A folder that is a file cannot take the file, for root neither.
+  WriteFile((FDir / "file").string(), "x");
+  const std::string inFile = (FDir / "file" / "Zindrel.ini").string();
+  EXPECT_THROW(SaveSettings(inFile, s), EZDError);
+  EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 2);
+}
+
+struct TPathCase {
+  const char* Exe;
+  const char* Dir;
+  const char* Stripped;
+};
+
+class PathFunctions : public testing::TestWithParam<TPathCase> {};
+
+TEST_P(PathFunctions, SplitTheExecutablePath) {
+  const TPathCase& c = GetParam();
+  EXPECT_EQ(ExeDirOf(c.Exe), c.Dir);
+  EXPECT_EQ(StripExtension(c.Exe), c.Stripped);
+  EXPECT_EQ(SettingsPathFor(c.Exe), std::string(c.Stripped) + ".ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PathFunctions,
+    testing::Values(TPathCase{"/opt/zindrel/Zindrel", "/opt/zindrel", "/opt/zindrel/Zindrel"},
+                    TPathCase{"/x/meter.exe", "/x", "/x/meter"},
+                    // A dot in a folder name is no extension.
+                    TPathCase{"/home/a/my.tools/zindrel", "/home/a/my.tools",
+                              "/home/a/my.tools/zindrel"},
+                    TPathCase{"/a/b.tar.gz", "/a", "/a/b.tar"},
+                    TPathCase{"/a/.zindrel", "/a", "/a/.zindrel"},
+                    TPathCase{"/a/.zindrel.bin", "/a", "/a/.zindrel"},
+                    TPathCase{"/Zindrel", "/", "/Zindrel"}, TPathCase{"meter.exe", "", "meter"}));
+
+TEST(GetExeDir, IsTheFolderOfThisProgram) {
+  const std::string dir = GetExeDir();
+  ASSERT_FALSE(dir.empty());
+  EXPECT_EQ(dir.front(), '/');
+  EXPECT_NE(dir.back(), '/');
+  EXPECT_TRUE(fs::is_regular_file(dir + "/core_SettingsTest"));
+}
+
+}  // namespace
