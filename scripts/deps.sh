@@ -5,7 +5,7 @@
 set -euo pipefail
 
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev)
-test=(clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+test=(python3 clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
       iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic)
 
 want=("${build[@]}")
