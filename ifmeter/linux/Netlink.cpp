@@ -1,0 +1,327 @@
+#include "ifmeter/linux/Netlink.h"
+
+#include <linux/if_link.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstring>
+
+namespace ifmeter {
+
+namespace {
+
+// Large enough for a whole dump batch, which the kernel sizes to at most 32 KiB.
+constexpr size_t kBufferSize = 64 * 1024;
+
+struct TAttribute {
+  const char* Data = nullptr;
+  size_t Size = 0;
+};
+
+// Netlink attributes are 4-byte aligned, so wider values are copied out.
+template <typename T>
+bool ReadValue(const TAttribute& attribute, T& value) {
+  if (attribute.Data == nullptr || attribute.Size < sizeof(T)) return false;
+  std::memcpy(&value, attribute.Data, sizeof(T));
+  return true;
+}
+
+template <typename T>
+bool ReadField(const TAttribute& attribute, size_t offset, T& value) {
+  if (attribute.Data == nullptr || attribute.Size < offset + sizeof(T)) return false;
+  std::memcpy(&value, attribute.Data + offset, sizeof(T));
+  return true;
+}
+
+// Calls onAttribute(type, TAttribute) for each attribute in [data, data+size).
+template <typename F>
+void ForEachAttribute(const char* data, size_t size, F&& onAttribute) {
+  while (size >= sizeof(rtattr)) {
+    rtattr header;
+    std::memcpy(&header, data, sizeof header);
+    if (header.rta_len < sizeof(rtattr) || header.rta_len > size) return;
+    onAttribute(header.rta_type & NLA_TYPE_MASK,
+                TAttribute{data + RTA_LENGTH(0), header.rta_len - RTA_LENGTH(0)});
+    const size_t step = RTA_ALIGN(header.rta_len);
+    if (step >= size) return;
+    data += step;
+    size -= step;
+  }
+}
+
+constexpr size_t kHeaderSize = NLMSG_ALIGN(sizeof(nlmsghdr));
+
+// One received netlink message: its header and payload.
+struct TMessage {
+  nlmsghdr Header;
+  const char* Payload;
+  size_t PayloadSize;
+};
+
+// Calls onMessage(const TMessage&) for each message in a received batch;
+// onMessage returns false to stop. Returns false when stopped.
+template <typename F>
+bool ForEachMessage(const char* data, size_t size, F&& onMessage) {
+  while (size >= sizeof(nlmsghdr)) {
+    TMessage message;
+    std::memcpy(&message.Header, data, sizeof(nlmsghdr));
+    const size_t length = message.Header.nlmsg_len;
+    if (length < kHeaderSize || length > size) return true;
+    message.Payload = data + kHeaderSize;
+    message.PayloadSize = length - kHeaderSize;
+    if (!onMessage(message)) return false;
+    const size_t step = NLMSG_ALIGN(length);
+    if (step >= size) return true;
+    data += step;
+    size -= step;
+  }
+  return true;
+}
+
+struct TLinkMessage {
+  ifinfomsg Info{};
+  TAttribute Name, Address, Mtu, Stats64, Stats32;
+};
+
+bool ParseLink(const TMessage& message, TLinkMessage& link) {
+  if (message.PayloadSize < sizeof(ifinfomsg)) return false;
+  std::memcpy(&link.Info, message.Payload, sizeof(ifinfomsg));
+  const size_t offset = NLMSG_ALIGN(sizeof(ifinfomsg));
+  if (offset > message.PayloadSize) return true;
+  ForEachAttribute(message.Payload + offset, message.PayloadSize - offset,
+                   [&](unsigned type, TAttribute attribute) {
+                     switch (type) {
+                       case IFLA_IFNAME:
+                         link.Name = attribute;
+                         break;
+                       case IFLA_ADDRESS:
+                         link.Address = attribute;
+                         break;
+                       case IFLA_MTU:
+                         link.Mtu = attribute;
+                         break;
+                       case IFLA_STATS64:
+                         link.Stats64 = attribute;
+                         break;
+                       case IFLA_STATS:
+                         link.Stats32 = attribute;
+                         break;
+                       default:
+                         break;
+                     }
+                   });
+  return true;
+}
+
+// Copies an IFLA_IFNAME attribute, NUL-terminated and cut to fit.
+void CopyName(const TAttribute& attribute, char (&name)[kNameSize]) {
+  std::memset(name, 0, kNameSize);
+  if (attribute.Data == nullptr) return;
+  const size_t length = strnlen(attribute.Data, attribute.Size);
+  std::memcpy(name, attribute.Data, length < kNameSize ? length : kNameSize - 1);
+}
+
+// Only a full 6-byte address is reported; anything else reads as zeros.
+void CopyAddress(const TAttribute& attribute, uint8_t (&address)[6]) {
+  std::memset(address, 0, 6);
+  if (attribute.Data != nullptr && attribute.Size >= 6) std::memcpy(address, attribute.Data, 6);
+}
+
+// The answer to a one-interface RTM_GETLINK request.
+TReadResult ParseCounters(const TMessage& reply, const TLinkInfo& link, TCounters& counters) {
+  if (reply.Header.nlmsg_type == NLMSG_ERROR) {
+    nlmsgerr error{};
+    if (reply.PayloadSize >= sizeof error) std::memcpy(&error, reply.Payload, sizeof error);
+    return error.error == -ENODEV ? TReadResult::Gone : TReadResult::Failed;
+  }
+  TLinkMessage message;
+  if (reply.Header.nlmsg_type != RTM_NEWLINK || !ParseLink(reply, message))
+    return TReadResult::Failed;
+  // An index given explicitly to a new interface can point at another one
+  // than we listed; the name tells them apart. (Not the hardware address:
+  // that changes on live links, e.g. with Wi-Fi address randomisation.)
+  char name[kNameSize];
+  CopyName(message.Name, name);
+  if (message.Info.ifi_index != link.Index || std::strcmp(name, link.Name) != 0)
+    return TReadResult::Gone;
+  // The stats structs grow with kernel versions; only their leading byte
+  // counters are needed, so shorter attributes from older kernels do too.
+  uint64_t in64 = 0, out64 = 0;
+  uint32_t in32 = 0, out32 = 0;
+  if (ReadField(message.Stats64, offsetof(rtnl_link_stats64, rx_bytes), in64) &&
+      ReadField(message.Stats64, offsetof(rtnl_link_stats64, tx_bytes), out64)) {
+    counters.In = static_cast<int64_t>(in64 & INT64_MAX);
+    counters.Out = static_cast<int64_t>(out64 & INT64_MAX);
+  } else if (ReadField(message.Stats32, offsetof(rtnl_link_stats, rx_bytes), in32) &&
+             ReadField(message.Stats32, offsetof(rtnl_link_stats, tx_bytes), out32)) {
+    counters.In = in32;
+    counters.Out = out32;
+  } else {
+    return TReadResult::Failed;
+  }
+  return TReadResult::Ok;
+}
+
+}  // namespace
+
+TNetlink::TNetlink() {
+  FSocket = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
+  if (FSocket < 0) return;
+  // The kernel answers at once; the timeout only keeps a caller from hanging
+  // on a reply that was lost.
+  timeval timeout{1, 0};
+  setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+  sockaddr_nl local{};
+  local.nl_family = AF_NETLINK;
+  if (bind(FSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+    close(FSocket);
+    FSocket = -1;
+    return;
+  }
+  FBuffer.resize(kBufferSize);
+}
+
+TNetlink::~TNetlink() {
+  if (FSocket >= 0) close(FSocket);
+}
+
+bool TNetlink::Send(const void* request, uint32_t size) {
+  sockaddr_nl kernel{};
+  kernel.nl_family = AF_NETLINK;
+  ssize_t sent;
+  do {
+    sent = sendto(FSocket, request, size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
+  } while (sent < 0 && errno == EINTR);
+  return sent == static_cast<ssize_t>(size);
+}
+
+template <typename F>
+bool TNetlink::Dump(const void* request, uint32_t size, F&& onMessage) {
+  if (FSocket < 0 || !Send(request, size)) return false;
+  const uint32_t sequence = FSequence;
+  for (;;) {
+    const ssize_t received = recv(FSocket, FBuffer.data(), FBuffer.size(), 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) return false;
+    bool done = false, failed = false;
+    ForEachMessage(FBuffer.data(), static_cast<size_t>(received), [&](const TMessage& message) {
+      if (message.Header.nlmsg_seq != sequence) return true;  // a stale reply
+      done = message.Header.nlmsg_type == NLMSG_DONE;
+      failed = message.Header.nlmsg_type == NLMSG_ERROR;
+      if (done || failed) return false;
+      onMessage(message);
+      return true;
+    });
+    if (done || failed) return done;
+  }
+}
+
+bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
+  links.clear();
+  struct {
+    nlmsghdr Header;
+    ifinfomsg Info;
+  } request{};
+  request.Header.nlmsg_len = sizeof request;
+  request.Header.nlmsg_type = RTM_GETLINK;
+  request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.Header.nlmsg_seq = ++FSequence;
+  request.Info.ifi_family = AF_UNSPEC;
+  return Dump(&request, sizeof request, [&](const TMessage& reply) {
+    TLinkMessage message;
+    if (reply.Header.nlmsg_type != RTM_NEWLINK || !ParseLink(reply, message)) return;
+    TLinkInfo link;
+    link.Index = message.Info.ifi_index;
+    CopyName(message.Name, link.Name);
+    CopyAddress(message.Address, link.Address);
+    uint32_t mtu = 0;
+    if (ReadValue(message.Mtu, mtu))
+      link.MTU = mtu > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mtu);
+    link.Loopback =
+        (message.Info.ifi_flags & IFF_LOOPBACK) != 0 || message.Info.ifi_type == ARPHRD_LOOPBACK;
+    links.push_back(link);
+  });
+}
+
+int32_t TNetlink::DefaultRouteIndex(int family) {
+  struct {
+    nlmsghdr Header;
+    rtmsg Route;
+  } request{};
+  request.Header.nlmsg_len = sizeof request;
+  request.Header.nlmsg_type = RTM_GETROUTE;
+  request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  request.Header.nlmsg_seq = ++FSequence;
+  request.Route.rtm_family = static_cast<unsigned char>(family);
+  int32_t best = 0;
+  uint32_t bestMetric = 0;
+  const bool ok = Dump(&request, sizeof request, [&](const TMessage& reply) {
+    if (reply.Header.nlmsg_type != RTM_NEWROUTE || reply.PayloadSize < sizeof(rtmsg)) return;
+    const char* payload = reply.Payload;
+    rtmsg route;
+    std::memcpy(&route, payload, sizeof route);
+    if (route.rtm_family != family || route.rtm_dst_len != 0 || route.rtm_type != RTN_UNICAST)
+      return;
+    uint32_t table = route.rtm_table;
+    uint32_t metric = 0;
+    int32_t oif = 0;
+    const size_t offset = NLMSG_ALIGN(sizeof(rtmsg));
+    const size_t size = reply.PayloadSize;
+    if (offset < size) {
+      ForEachAttribute(payload + offset, size - offset, [&](unsigned type, TAttribute attribute) {
+        if (type == RTA_TABLE) ReadValue(attribute, table);
+        if (type == RTA_PRIORITY) ReadValue(attribute, metric);
+        if (type == RTA_OIF) ReadValue(attribute, oif);
+        // Multipath: the first next hop's interface stands for the route.
+        if (type == RTA_MULTIPATH && oif == 0 && attribute.Size >= sizeof(rtnexthop)) {
+          rtnexthop hop;
+          std::memcpy(&hop, attribute.Data, sizeof hop);
+          oif = hop.rtnh_ifindex;
+        }
+      });
+    }
+    if (table != RT_TABLE_MAIN || oif <= 0) return;
+    if (best == 0 || metric < bestMetric) {
+      best = oif;
+      bestMetric = metric;
+    }
+  });
+  return ok ? best : 0;
+}
+
+TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
+  if (FSocket < 0) return TReadResult::Failed;
+  struct {
+    nlmsghdr Header;
+    ifinfomsg Info;
+  } request{};
+  request.Header.nlmsg_len = sizeof request;
+  request.Header.nlmsg_type = RTM_GETLINK;
+  request.Header.nlmsg_flags = NLM_F_REQUEST;
+  request.Header.nlmsg_seq = ++FSequence;
+  request.Info.ifi_family = AF_UNSPEC;
+  request.Info.ifi_index = link.Index;
+  if (!Send(&request, sizeof request)) return TReadResult::Failed;
+  for (;;) {
+    const ssize_t received = recv(FSocket, FBuffer.data(), FBuffer.size(), 0);
+    if (received < 0 && errno == EINTR) continue;
+    if (received <= 0) return TReadResult::Failed;
+    bool answered = false;
+    TReadResult result = TReadResult::Failed;
+    ForEachMessage(FBuffer.data(), static_cast<size_t>(received), [&](const TMessage& reply) {
+      if (reply.Header.nlmsg_seq != request.Header.nlmsg_seq) return true;  // a stale reply
+      answered = true;
+      result = ParseCounters(reply, link, counters);
+      return false;
+    });
+    if (answered) return result;
+  }
+}
+
+}  // namespace ifmeter
