@@ -1,0 +1,87 @@
+#include "render/MeterFrame.h"
+
+#include <limits>
+
+#include "render/Graph.h"
+
+namespace {
+
+// Copies glyph k of the strip into cell n of the number starting at cell.
+// Cells far outside the frame are skipped rather than overflow.
+void DrawGlyph(TBitmap& buffer, const TBitmap& charBitmap, const TSkinRect& cell, int n, int k) {
+  const std::int64_t x = std::int64_t{cell.Left} + std::int64_t{n} * cell.Width;
+  const std::int64_t sx = std::int64_t{k} * cell.Width;
+  if (x > std::numeric_limits<std::int32_t>::max() ||
+      sx > std::numeric_limits<std::int32_t>::max()) {
+    return;
+  }
+  buffer.CopyRect(static_cast<std::int32_t>(x), cell.Top, charBitmap, static_cast<std::int32_t>(sx),
+                  0, cell.Width, cell.Height);
+}
+
+constexpr std::int64_t kMegaThreshold = 100000000;
+
+struct TDirection {
+  std::int64_t Usage;
+  std::int64_t Rate;
+  const TSkinSection& Section;
+  TBitmap& Graph;
+  const TBitmap& Bar;
+};
+
+void RenderDirection(TMeterSkin& m, const TDirection& d) {
+  DrawNumber(m.FBuffer, d.Usage, 3, 2, m.FCharBitmap, d.Section.Usage);
+
+  std::int64_t rate = d.Rate;
+  if (m.FUnitBps) {
+    // Far beyond any link: saturate rather than wrap.
+    constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int64_t>::max() / 8;
+    rate = rate > kMaxBytes ? std::numeric_limits<std::int64_t>::max() : rate * 8;
+  }
+  const TBitmap* badge;
+  if (rate >= kMegaThreshold) {
+    DrawNumber(m.FBuffer, rate / 10000, 5, 2, m.FCharBitmap, d.Section.Value);
+    badge = m.FUnitBps ? &m.FUnitMbps : &m.FUnitMB;
+  } else {
+    DrawNumber(m.FBuffer, rate / 10, 5, 2, m.FCharBitmap, d.Section.Value);
+    badge = m.FUnitBps ? &m.FUnitKbps : &m.FUnitKB;
+  }
+  DrawUnitBadge(m.FBuffer, *badge, d.Section.UnitBadge);
+
+  DrawGraph(m.FBuffer, m.FGraphType, d.Usage / 100, d.Graph, d.Bar, d.Section.Graph);
+}
+
+}  // namespace
+
+void DrawNumber(TBitmap& buffer, std::int64_t value, std::uint8_t intCells, std::uint8_t fracCells,
+                const TBitmap& charBitmap, const TSkinRect& cell) {
+  // A negative value has no glyphs (its remainders are negative): its digit
+  // cells keep what the frame holds.
+  const bool digits = value >= 0;
+  for (int k = fracCells - 1; k >= 0; --k) {
+    if (digits) DrawGlyph(buffer, charBitmap, cell, intCells + 1 + k, static_cast<int>(value % 10));
+    value /= 10;
+  }
+  DrawGlyph(buffer, charBitmap, cell, intCells, 10);
+  if (!digits) return;
+  for (int k = intCells - 1; k >= 0; --k) {
+    DrawGlyph(buffer, charBitmap, cell, k, static_cast<int>(value % 10));
+    value /= 10;
+    if (value == 0) break;
+  }
+}
+
+void DrawUnitBadge(TBitmap& buffer, const TBitmap& badge, const TSkinRect& pos) {
+  buffer.Draw(pos.Left, pos.Top, badge);
+}
+
+void RenderMeter(TMeterSkin& meter, std::int64_t UsageTotal, std::int64_t RateTotal,
+                 std::int64_t UsageIn, std::int64_t RateIn, std::int64_t UsageOut,
+                 std::int64_t RateOut) {
+  meter.FBuffer.Draw(0, 0, meter.FBackground);
+  RenderDirection(
+      meter, {UsageTotal, RateTotal, meter.FSectionTotal, meter.FGraphTotal, meter.FGraphBarTotal});
+  RenderDirection(meter, {UsageIn, RateIn, meter.FSectionIn, meter.FGraphIn, meter.FGraphBarIn});
+  RenderDirection(meter,
+                  {UsageOut, RateOut, meter.FSectionOut, meter.FGraphOut, meter.FGraphBarOut});
+}

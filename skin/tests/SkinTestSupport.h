@@ -1,0 +1,162 @@
+#pragma once
+
+// Test skins written to a temporary folder: every picture is a solid or
+// striped BMP whose pixels say where they came from, and the variant number
+// makes two skins differ in every picture, size and position.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <system_error>
+
+#include "core/Bitmap.h"
+#include "core/BmpWriter.h"
+
+namespace skintest {
+
+class TTempDir {
+ public:
+  TTempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zindrel-skin-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    FPath = pattern;
+  }
+  ~TTempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+  }
+  TTempDir(const TTempDir&) = delete;
+  TTempDir& operator=(const TTempDir&) = delete;
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
+
+inline void WriteText(const std::string& path, const std::string& text) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+inline TBitmap Solid(std::int32_t w, std::int32_t h, TPixel p) {
+  TBitmap b(w, h);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) b.SetPixel(x, y, p);
+  return b;
+}
+
+inline void WriteBmp(const std::string& path, const TBitmap& b) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  SaveBitmapToFile(b, path);
+}
+
+// Glyph k of a strip, and row r of a bar, each have a colour of their own.
+inline TPixel GlyphPixel(int k) {
+  return 0xFF101000u + static_cast<TPixel>(k);
+}
+inline TPixel BarPixel(int r) {
+  return 0xFF00A000u + static_cast<TPixel>(r);
+}
+
+inline TBitmap GlyphStrip(std::int32_t cellW, std::int32_t h, std::int32_t extra = 0) {
+  TBitmap b(cellW * 11 + extra, h);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < b.Width(); ++x) b.SetPixel(x, y, GlyphPixel(x / cellW));
+  return b;
+}
+
+inline TBitmap Bar(std::int32_t h, std::int32_t w = 1) {
+  TBitmap b(w, h);
+  for (std::int32_t y = 0; y < h; ++y)
+    for (std::int32_t x = 0; x < w; ++x) b.SetPixel(x, y, BarPixel(y));
+  return b;
+}
+
+inline constexpr const char* kDirections[] = {"Total", "Incoming", "Outgoing"};
+
+// The pictures of skin variant v, as the skin writes them.
+struct TVariantPictures {
+  TBitmap Background, Char, UnitKB, UnitMB, UnitKbps, UnitMbps, Bars[3];
+};
+
+inline TVariantPictures Pictures(int v) {
+  const auto tag = static_cast<TPixel>(v) << 16;
+  TVariantPictures p;
+  p.Background = Solid(30 + v, 12 + v, 0xFF000001u | tag);
+  p.Char = GlyphStrip(2 + v, 3 + v);
+  p.UnitKB = Solid(4 + v, 2 + v, 0xFF000002u | tag);
+  p.UnitMB = Solid(5 + v, 3 + v, 0xFF000003u | tag);
+  p.UnitKbps = Solid(6 + v, 4 + v, 0xFF000004u | tag);
+  p.UnitMbps = Solid(7 + v, 5 + v, 0xFF000005u | tag);
+  for (int d = 0; d < 3; ++d) p.Bars[d] = Bar(8 + v + d, 1 + d);
+  return p;
+}
+
+// skin.ini keys of variant v; override maps "Section.Key" to a value, or to
+// "" with the key in drop to leave it out.
+inline std::string SkinIni(int v, const std::map<std::string, std::string>& override = {},
+                           const std::set<std::string>& drop = {}) {
+  std::map<std::string, std::string> values;
+  auto put = [&](const std::string& sk, const std::string& value) { values[sk] = value; };
+  put("Window.BMP_Background", "back.bmp");
+  put("Window.Width", std::to_string(40 + v));
+  put("Window.Height", std::to_string(16 + v));
+  put("Window.BMP_Char", "char.bmp");
+  put("Window.BMP_UnitKB", "kb.bmp");
+  put("Window.BMP_UnitMB", "mb.bmp");
+  put("Window.BMP_UnitKbps", "kbps.bmp");
+  put("Window.BMP_UnitMbps", "mbps.bmp");
+  for (int d = 0; d < 3; ++d) {
+    const std::string s = std::string(kDirections[d]) + ".";
+    const int n = 10 * v + d;
+    put(s + "BMP_GraphBar", "bar" + std::to_string(d) + ".bmp");
+    put(s + "Graph_Color", std::to_string(0x102030 + n));
+    put(s + "Graph_Top", std::to_string(1 + n));
+    put(s + "Graph_Left", std::to_string(2 + n));
+    put(s + "Graph_Width", std::to_string(5 + n));
+    put(s + "Graph_Height", std::to_string(4 + n));
+    put(s + "Pos_Char_Usage_Top", std::to_string(3 + n));
+    put(s + "Pos_Char_Usage_Left", std::to_string(4 + n));
+    put(s + "Pos_Char_Value_Top", std::to_string(5 + n));
+    put(s + "Pos_Char_Value_Left", std::to_string(6 + n));
+    put(s + "Pos_Unit_Top", std::to_string(7 + n));
+    put(s + "Pos_Unit_Left", std::to_string(8 + n));
+  }
+  for (const auto& [k, value] : override) values[k] = value;
+
+  std::string text;
+  for (const char* section : {"Window", "Total", "Incoming", "Outgoing"}) {
+    if (drop.count(section)) continue;
+    text += "[" + std::string(section) + "]\n";
+    const std::string prefix = std::string(section) + ".";
+    for (const auto& [k, value] : values) {
+      if (k.rfind(prefix, 0) != 0 || drop.count(k)) continue;
+      text += k.substr(prefix.size()) + "=" + value + "\n";
+    }
+  }
+  return text;
+}
+
+inline void WritePictures(const std::string& folder, int v) {
+  const TVariantPictures p = Pictures(v);
+  WriteBmp(folder + "/back.bmp", p.Background);
+  WriteBmp(folder + "/char.bmp", p.Char);
+  WriteBmp(folder + "/kb.bmp", p.UnitKB);
+  WriteBmp(folder + "/mb.bmp", p.UnitMB);
+  WriteBmp(folder + "/kbps.bmp", p.UnitKbps);
+  WriteBmp(folder + "/mbps.bmp", p.UnitMbps);
+  for (int d = 0; d < 3; ++d) WriteBmp(folder + "/bar" + std::to_string(d) + ".bmp", p.Bars[d]);
+}
+
+// A complete skin of variant v in folder.
+inline void WriteSkin(const std::string& folder, int v,
+                      const std::map<std::string, std::string>& override = {},
+                      const std::set<std::string>& drop = {}) {
+  WritePictures(folder, v);
+  WriteText(folder + "/skin.ini", SkinIni(v, override, drop));
+}
+
+}  // namespace skintest
