@@ -7,6 +7,8 @@
 #include <ostream>
 #include <string>
 
+#include "ifmeter/ifmeter.h"
+#include "ifmeter/ifmeter_fake.h"
 #include "measure/tests/AllocationCounter.h"
 
 namespace {
@@ -319,6 +321,92 @@ TEST(TrafficSampler, StepAllocatesNothing) {
                nanoseconds(Ms(1000)));
   sampler.Step("eth0", 20, 20, nanoseconds(Ms(2000)));
   EXPECT_EQ(before, AllocationCount());
+}
+
+// TakeSample against the scripted library, with a clock the test moves.
+class TakeSampleWithFake : public testing::Test {
+ protected:
+  void SetUp() override {
+    IfmeterFake_Reset();
+    FSampler.SetMaxTransfer(10000, 10000, 10000);
+  }
+  void TearDown() override { IfmeterFake_Reset(); }
+
+  TTrafficSample Tick() {
+    FNow += nanoseconds(Ms(1000));
+    return FSampler.TakeSample();
+  }
+
+  nanoseconds FNow{0};
+  TTrafficSampler FSampler{[this] { return FNow; }};
+};
+
+TEST_F(TakeSampleWithFake, ReadsTheSelectedInterfacesCountersIn64Bits) {
+  const std::int32_t eth0 = IfmeterFake_AddInterface("eth0", nullptr, 1'000'000'000, 1500);
+  IfmeterFake_SetCounters(eth0, 5'000'000'000, 100);
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(eth0);
+  IfmeterFake_ClearCalls();
+
+  ExpectSample(kNothing, Tick());
+  IfmeterFake_SetCounters(eth0, 5'000'001'500, 600);
+  ExpectSample({2000, 2000, 1500, 1500, 500, 500, kInOut}, Tick());
+
+  // Each step updates, then reads; it never selects and never takes the
+  // 32-bit counters.
+  EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_Update"));
+  EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_GetInOctets64"));
+  EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_GetOutOctets64"));
+  EXPECT_EQ(0, IfmeterFake_CallCount("Ifmeter_GetInOctets"));
+  EXPECT_EQ(0, IfmeterFake_CallCount("Ifmeter_GetOutOctets"));
+  EXPECT_EQ(0, IfmeterFake_CallCount("Ifmeter_SetIndex"));
+}
+
+TEST_F(TakeSampleWithFake, InterfaceChangedBehindItsBackShowsNoTraffic) {
+  const std::int32_t eth0 = IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_SetCounters(eth0, 1000, 1000);
+  IfmeterFake_SetCounters(wlan0, 9'000'000, 9'000'000);
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(eth0);
+  Tick();
+
+  // Another selection (the options dialog's): wlan0's higher counters are
+  // not traffic, only the next baseline.
+  Ifmeter_SetIndex(wlan0);
+  ExpectSample(kNothing, Tick());
+  IfmeterFake_SetCounters(wlan0, 9'001'000, 9'000'000);
+  ExpectSample({1000, 1000, 1000, 1000, 0, 0, kIn}, Tick());
+
+  // A fresh list under the same index 0 names another interface now.
+  Ifmeter_SetIndex(eth0);
+  Tick();
+  IfmeterFake_RemoveInterface(eth0);
+  Ifmeter_Finalize();
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  IfmeterFake_SetCounters(wlan0, 9'002'000, 9'000'000);
+  ExpectSample(kNothing, Tick());
+}
+
+TEST_F(TakeSampleWithFake, SameInterfaceAfterRefreshKeepsMeasuring) {
+  const std::int32_t eth0 = IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  IfmeterFake_SetCounters(eth0, 1000, 1000);
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(eth0);
+  Tick();
+
+  Ifmeter_Finalize();
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(eth0);
+  IfmeterFake_SetCounters(eth0, 1500, 1000);
+  ExpectSample({500, 500, 500, 500, 0, 0, kIn}, Tick());
+
+  // The interface was re-created: its counters start again from 0.
+  IfmeterFake_SetCounters(eth0, 10, 10);
+  ExpectSample(kNothing, Tick());
+  IfmeterFake_SetCounters(eth0, 210, 10);
+  ExpectSample({200, 200, 200, 200, 0, 0, kIn}, Tick());
 }
 
 }  // namespace
