@@ -1,9 +1,16 @@
 /* libifmeter: statistics of the machine's network interfaces.
  *
- * The library keeps a list of the interfaces, built by Ifmeter_Initialize,
- * and one selected interface that every reader reports on. The selection is
- * one state for the whole process. An index outside 0..Ifmeter_Num()-1 never
- * fails: the readers then give 0, an empty name and an all-zero address. */
+ * The library keeps a list of the interfaces of the caller's network
+ * namespace, built by Ifmeter_Initialize: the interface of the IPv4 default
+ * route first, then that of the IPv6 default route, then the others by
+ * kernel index, loopback last. One selected interface is what every reader
+ * reports on; the selection is one state for the whole process, kept across
+ * Finalize and Initialize. Call the library from one thread.
+ *
+ * Nothing here fails: an index outside 0..Ifmeter_Num()-1 (-1 included), a
+ * call before Initialize or after Finalize, and an interface that vanished
+ * since Initialize (found so by Update) all read as 0, an empty name and an
+ * all-zero address, until the next Initialize. */
 #ifndef IFMETER_H
 #define IFMETER_H
 
