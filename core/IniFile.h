@@ -12,6 +12,8 @@ inline constexpr const char* kFileWriteMessage = "ファイル %s に書き込�
 // section and key names matched ignoring ASCII case, white space around
 // values ignored, UTF-8 with or without a byte-order mark, LF or CRLF.
 // Writing keeps other sections, other keys, comments and the file's order.
+// Of duplicate sections or keys the first one is read and written, as on
+// Windows. Only lines starting with ";" are comments.
 class TIniFile {
  public:
   TIniFile() = default;
@@ -19,25 +21,31 @@ class TIniFile {
   // kept as they are and otherwise ignored).
   static TIniFile FromText(std::string_view text);
   // Reads the file at path; an absent or unreadable file reads as empty.
+  // Never creates a file.
   static TIniFile Open(const std::string& path);
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;
   // A 32-bit integer in decimal with an optional sign, or hexadecimal after
   // "0x", "0X" or "$"; a missing key or a value that is not wholly a number
-  // gives defaultValue.
+  // gives defaultValue. Hexadecimal above 0x7FFFFFFF up to 0xFFFFFFFF reads
+  // as the 32-bit two's complement; decimal outside the 32-bit range, or
+  // hexadecimal above 0xFFFFFFFF, gives defaultValue.
   std::int32_t ReadInteger(std::string_view section, std::string_view key,
                            std::int32_t defaultValue) const;
   // An integer that is true when not 0; the default reads as 1 or 0.
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
   // Replaces the key's value in place, or appends the key to its section
-  // (appending the section when it does not exist).
+  // (appending the section when it does not exist). The key goes after the
+  // section's last key line. A value is written up to its first line break,
+  // so it can never add lines to the file.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
   void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
-  // The whole file as text, as it will be written.
+  // The whole file as text, as it will be written: with the byte-order mark
+  // and line ends the file had (new files: LF, no mark).
   std::string Text() const;
   // Writes Text() to a temporary file in the same folder and renames it over
   // path, so the old file stays whole if anything fails. Throws EZDError
