@@ -1,5 +1,6 @@
 #include "render/MeterFrame.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "render/Graph.h"
@@ -20,6 +21,8 @@ void DrawGlyph(TBitmap& buffer, const TBitmap& charBitmap, const TSkinRect& cell
 }
 
 constexpr std::int64_t kMegaThreshold = 100000000;
+// The largest number five integer and two fraction cells can show.
+constexpr std::int64_t kMaxValueCells = 9999999;
 
 struct TDirection {
   std::int64_t Usage;
@@ -40,7 +43,10 @@ void RenderDirection(TMeterSkin& m, const TDirection& d) {
   }
   const TBitmap* badge;
   if (rate >= kMegaThreshold) {
-    DrawNumber(m.FBuffer, rate / 10000, 5, 2, m.FCharBitmap, d.Section.Value);
+    // From 100 Gbit/s up the mega figure needs six integer digits; show the
+    // largest figure the cells hold rather than drop its leading digit.
+    DrawNumber(m.FBuffer, std::min(rate / 10000, kMaxValueCells), 5, 2, m.FCharBitmap,
+               d.Section.Value);
     badge = m.FUnitBps ? &m.FUnitMbps : &m.FUnitMB;
   } else {
     DrawNumber(m.FBuffer, rate / 10, 5, 2, m.FCharBitmap, d.Section.Value);

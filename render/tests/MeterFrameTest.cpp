@@ -161,11 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // 4.8 Gbit/s: past 32 bits once times eight, and shown unwrapped.
                       TRateCase{"Bits600000000", true, 600000000, "__4800.00_", 'B'},
                       TRateCase{"Bytes4800000000", false, 4800000000, "__4800.00_", 'M'},
-                      // 100 Gbit/s is 100000.00 Mbps: the sixth integer digit is dropped.
-                      TRateCase{"Bits100G", true, 12500000000, "_00000.00_", 'B'},
+                      // 100 Gbit/s is 100000.00 Mbps, one digit more than the cells
+                      // hold: the figure saturates instead of reading as zero.
+                      TRateCase{"Bits100G", true, 12500000000, "_99999.99_", 'B'},
+                      TRateCase{"Bits99999G", true, 12499998750, "_99999.99_", 'B'},
                       // Far beyond any link the bits saturate instead of wrapping.
                       TRateCase{"BitsSaturate", true, std::numeric_limits<std::int64_t>::max(),
-                                "_36854.77_", 'B'},
+                                "_99999.99_", 'B'},
                       TRateCase{"NegativeRate", false, -5000, "______.___", 'k'}),
     [](const auto& info) { return std::string(info.param.Name); });
 
