@@ -1,0 +1,55 @@
+#include "app/SignalBridge.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QSocketNotifier>
+#include <array>
+#include <cerrno>
+#include <csignal>
+
+namespace {
+
+int gSignalPipe[2] = {-1, -1};
+constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
+
+extern "C" void OnSignal(int signal) {
+  const int savedErrno = errno;
+  const unsigned char byte = static_cast<unsigned char>(signal);
+  // A full socket already holds a wake-up; losing this byte loses nothing.
+  [[maybe_unused]] const ssize_t written = ::write(gSignalPipe[0], &byte, 1);
+  errno = savedErrno;
+}
+
+}  // namespace
+
+TSignalBridge::TSignalBridge(QObject* parent) : QObject(parent) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) return;
+  for (int fd : gSignalPipe) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+  FNotifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, this);
+  connect(FNotifier, &QSocketNotifier::activated, this, &TSignalBridge::Drain);
+
+  struct sigaction action {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+}
+
+TSignalBridge::~TSignalBridge() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  delete FNotifier;
+  for (int& fd : gSignalPipe) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+  }
+}
+
+void TSignalBridge::Drain() {
+  unsigned char byte = 0;
+  while (::read(gSignalPipe[1], &byte, 1) == 1) emit Signalled(byte);
+}

@@ -1,0 +1,114 @@
+#include "app/TaskTrayIcon.h"
+
+#include <QByteArray>
+#include <QCursor>
+#include <QMenu>
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+// Cuts UTF-8 text to at most maxBytes without splitting a character: a cut
+// that lands on a continuation byte moves back to the character's start.
+QByteArray CutUtf8(QByteArray bytes, int maxBytes) {
+  const qsizetype nul = bytes.indexOf('\0');
+  if (nul >= 0) bytes.truncate(nul);
+  if (bytes.size() <= maxBytes) return bytes;
+  qsizetype end = maxBytes;
+  while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0u) == 0x80u) --end;
+  bytes.truncate(end);
+  return bytes;
+}
+
+// An icon with no image still takes its place in the tray, as an empty one.
+const QIcon& BlankIcon() {
+  static const QIcon blank = [] {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    return QIcon(pixmap);
+  }();
+  return blank;
+}
+
+// How often to look for a tray that was not there: a tray seldom starts
+// after the program, so a slow poll costs nothing that matters.
+constexpr int kTrayPollMs = 3000;
+
+}  // namespace
+
+TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
+    : QObject(owner),
+      FOwner(owner),
+      FSystemIcon(new QSystemTrayIcon(this)),
+      FTrayPoll(new QTimer(this)) {
+  connect(FSystemIcon, &QSystemTrayIcon::activated, this, &TTaskTrayIcon::WMTrayCallback);
+  FTrayPoll->setInterval(kTrayPollMs);
+  connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
+}
+
+TTaskTrayIcon::~TTaskTrayIcon() {
+  if (FAdded) {
+    ++FRequests.Delete;
+    FSystemIcon->hide();
+  }
+}
+
+void TTaskTrayIcon::SetIcon(const QIcon* value) {
+  if (value == nullptr) {
+    ++FRequests.Delete;
+    FSystemIcon->hide();
+    FTrayPoll->stop();
+    FAdded = false;
+    return;
+  }
+  FIcon = *value;
+  Refresh();
+}
+
+void TTaskTrayIcon::SetTip(const QString& value) {
+  FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), kMaxTipBytes));
+  Refresh();
+}
+
+void TTaskTrayIcon::Refresh() {
+  FSystemIcon->setIcon(FIcon.isNull() ? BlankIcon() : FIcon);
+  FSystemIcon->setToolTip(FTip);
+  if (FAdded) {
+    ++FRequests.Modify;
+    return;
+  }
+  ++FRequests.Add;
+  FAdded = true;
+  FSystemIcon->show();
+  if (!QSystemTrayIcon::isSystemTrayAvailable()) FTrayPoll->start();
+}
+
+void TTaskTrayIcon::PollForTray() {
+  if (!FAdded || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  FTrayPoll->stop();
+  // Showing again docks the icon into the tray that has just appeared.
+  FSystemIcon->hide();
+  FSystemIcon->show();
+}
+
+void TTaskTrayIcon::PopupLMenu(const QPoint& at) {
+  if (FLMenu) FLMenu->popup(at);
+}
+
+void TTaskTrayIcon::PopupRMenu(const QPoint& at) {
+  if (FRMenu) FRMenu->popup(at);
+}
+
+void TTaskTrayIcon::WMTrayCallback(QSystemTrayIcon::ActivationReason reason) {
+  const QPoint cursor = QCursor::pos();
+  if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+  if (FOwner != nullptr && FOwner->isVisible()) {
+    FOwner->raise();
+    FOwner->activateWindow();
+  }
+  if (reason == QSystemTrayIcon::Trigger)
+    PopupLMenu(cursor);
+  else
+    PopupRMenu(cursor);
+}

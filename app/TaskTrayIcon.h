@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QIcon>
+#include <QMenu>
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+#include <QSystemTrayIcon>
+
+class QTimer;
+class QWidget;
+
+// One icon with a tooltip in the desktop's notification area, and a menu for
+// each mouse button. Nothing shows until the first SetIcon with an icon or the
+// first SetTip; from then on the icon counts as added until SetIcon(nullptr)
+// or destruction. Where no tray runs yet, the icon appears once one does.
+class TTaskTrayIcon : public QObject {
+  Q_OBJECT
+
+ public:
+  // The requests sent to the notification area so far.
+  struct TRequests {
+    int Add = 0;
+    int Modify = 0;
+    int Delete = 0;
+  };
+
+  // The tray icon belongs to owner, which is raised when a menu opens.
+  explicit TTaskTrayIcon(QWidget* owner);
+  ~TTaskTrayIcon() override;
+
+  const QIcon& Icon() const { return FIcon; }
+  // nullptr removes the icon from the notification area (the image is kept);
+  // an icon is copied (shared, so the caller may drop its own) and shown.
+  void SetIcon(const QIcon* value);
+
+  const QString& Tip() const { return FTip; }
+  // Keeps at most 63 bytes of UTF-8, never cutting a character in two, and
+  // stops at an embedded NUL, as the notification area's tip field would.
+  void SetTip(const QString& value);
+
+  QMenu* LMenu() const { return FLMenu; }
+  void SetLMenu(QMenu* menu) { FLMenu = menu; }
+  QMenu* RMenu() const { return FRMenu; }
+  void SetRMenu(QMenu* menu) { FRMenu = menu; }
+
+  bool Added() const { return FAdded; }
+  const TRequests& Requests() const { return FRequests; }
+
+  // Sends the current icon and tip: adds the icon first time, modifies it after.
+  void Refresh();
+  // Open LMenu or RMenu at a screen point; nothing when the menu is unset.
+  void PopupLMenu(const QPoint& at);
+  void PopupRMenu(const QPoint& at);
+
+  // What the notification area reports for a click on the icon: a press of
+  // the left or right button raises the owner and opens that button's menu
+  // at the cursor; anything else (double click, middle button) does nothing.
+  void WMTrayCallback(QSystemTrayIcon::ActivationReason reason);
+
+  // The longest tip the notification area holds, in bytes.
+  static constexpr int kMaxTipBytes = 63;
+
+ private:
+  void PollForTray();
+
+  QWidget* FOwner;
+  QSystemTrayIcon* FSystemIcon;
+  QTimer* FTrayPoll;
+  bool FAdded = false;
+  QIcon FIcon;
+  QPointer<QMenu> FLMenu;
+  QPointer<QMenu> FRMenu;
+  QString FTip;
+  TRequests FRequests;
+};

@@ -1,0 +1,85 @@
+#include "app/ZDApplication.h"
+
+#include <QDir>
+#include <QIcon>
+#include <QSessionManager>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+
+#include "app/MessageBox.h"
+#include "app/SignalBridge.h"
+#include "app/ZDMain.h"
+#include "ifmeter/ifmeter.h"
+
+TZDApplication::TZDApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+bool TZDApplication::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const std::exception& e) {
+    ZDMessageBox::ShowError(nullptr, QString::fromUtf8(e.what()));
+  }
+  return false;
+}
+
+QIcon ZindrelAppIcon() {
+  QIcon icon;
+  const QDir icons(QStringLiteral(":/icons"));
+  for (const QString& name : icons.entryList({QStringLiteral("*.png")}, QDir::Files))
+    icon.addFile(icons.filePath(name));
+  return icon;
+}
+
+void PreferX11Platform() {
+  const auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+  };
+  if (set("WAYLAND_DISPLAY") && set("DISPLAY") && std::getenv("QT_QPA_PLATFORM") == nullptr)
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+}
+
+int RunZindrel(int argc, char** argv) {
+  PreferX11Platform();
+  // Whole scale factors only, so the skin's pixels stay crisp.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  Ifmeter_Update();
+
+  TZDApplication app(argc, argv);
+  TZDApplication::setApplicationName(QStringLiteral("Zindrel"));
+  TZDApplication::setDesktopFileName(QStringLiteral("org.example.Zindrel"));
+  TZDApplication::setWindowIcon(ZindrelAppIcon());
+  // The meter lives on in the tray while its window is hidden.
+  TZDApplication::setQuitOnLastWindowClosed(false);
+
+  TSignalBridge signalBridge;
+  std::unique_ptr<TZDMainWindow> window;
+  bool ending = false;
+  QObject::connect(&signalBridge, &TSignalBridge::Signalled, &app, [&] {
+    if (ending) return;
+    ending = true;
+    if (window) window->EndBySignal();
+    TZDApplication::quit();
+  });
+
+  window = std::make_unique<TZDMainWindow>(TAppPaths::ForRunningProgram());
+  QObject::connect(window.get(), &TZDMainWindow::Closed, &app, [&] {
+    ending = true;
+    TZDApplication::quit();
+  });
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                   [&](QSessionManager&) { window->WMEndSession(); });
+
+  int result = 0;
+  if (!ending) {
+    window->show();
+    result = TZDApplication::exec();
+  }
+  Ifmeter_Finalize();
+  window.reset();
+  return result;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QApplication>
+
+// The application object: an error that escapes an event handler is shown
+// in an error box titled "Zindrel" and the program goes on.
+class TZDApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  TZDApplication(int& argc, char** argv);
+  bool notify(QObject* receiver, QEvent* event) override;
+};
+
+// The program's icon, compiled into it (empty where none was built in).
+QIcon ZindrelAppIcon();
+
+// Prefers the X11 platform (XWayland) where both it and Wayland are offered
+// and the user chose none, so position and stay-on-top keep working.
+void PreferX11Platform();
+
+// The whole program: the statistics library started, the meter window run
+// until it closes or a termination signal arrives, the library finalised,
+// the window destroyed (which writes the settings).
+int RunZindrel(int argc, char** argv);

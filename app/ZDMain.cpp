@@ -1,0 +1,475 @@
+#include "app/ZDMain.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QCursor>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QShowEvent>
+#include <QStringList>
+#include <QTimer>
+#include <QWindow>
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <utility>
+
+#include "app/MessageBox.h"
+#include "app/TaskTrayIcon.h"
+#include "app/X11Hints.h"
+#include "core/BmpReader.h"
+#include "core/Error.h"
+#include "core/Settings.h"
+#include "ifmeter/ifmeter.h"
+#include "render/MeterFrame.h"
+
+#ifdef ZINDREL_HAVE_ABOUT
+#include "about/VersionDialog.h"
+#endif
+#ifdef ZINDREL_HAVE_OPTIONS
+#include "options/ZDOption.h"
+#endif
+
+namespace {
+
+const QString kTitle = QStringLiteral("Zindrel");
+// The form's design size, kept when no skin could be loaded.
+constexpr int kDesignWidth = 126;
+constexpr int kDesignHeight = 29;
+
+QString FromStd(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+// Reads an icon file, failing with the message the user sees.
+QIcon LoadIconFile(const std::string& path) {
+  QImageReader reader(FromStd(path));
+  const QImage image = reader.read();
+  if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
+  if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(FromStd(path)).isReadable()) {
+    std::string message = kFileOpenMessage;
+    message.replace(message.find("%s"), 2, path);
+    throw EZDError(message);
+  }
+  throw EZDError("アイコン イメージが不正です: " + path);
+}
+
+}  // namespace
+
+TAppPaths TAppPaths::ForRunningProgram() {
+  std::error_code error;
+  std::string exe = std::filesystem::canonical("/proc/self/exe", error).string();
+  if (error) exe = GetExeDir() + "/Zindrel";
+  return TAppPaths{ExeDirOf(exe), SettingsPathFor(exe)};
+}
+
+template <typename F>
+void TZDMainWindow::Guard(F&& handler) {
+  try {
+    std::forward<F>(handler)();
+  } catch (const std::exception& e) {
+    ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+  }
+}
+
+TZDMainWindow::TZDMainWindow(TAppPaths paths, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), FPaths(std::move(paths)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setFixedSize(kDesignWidth, kDesignHeight);
+  move(192, 109);
+
+  FTimer = new QTimer(this);
+  FTimer->setInterval(1000);
+  connect(FTimer, &QTimer::timeout, this, [this] { Guard([this] { TimerTimer(); }); });
+  CreateMenu();
+  FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
+
+  FormCreate();
+  FTimer->start();
+}
+
+void TZDMainWindow::CreateMenu() {
+  FPopupMenu = new QMenu(this);
+  auto item = [this](const char* caption, void (TZDMainWindow::*handler)()) {
+    QAction* action = FPopupMenu->addAction(QString::fromUtf8(caption));
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guard([&] { (this->*handler)(); }); });
+    return action;
+  };
+  MI_StayOnTop = item("常に手前に表示(&A)", &TZDMainWindow::MI_StayOnTopClick);
+  MI_StayOnTop->setCheckable(true);
+  MI_FixPosition = item("位置を固定する(&F)", &TZDMainWindow::MI_FixPositionClick);
+  MI_FixPosition->setCheckable(true);
+  MI_SP1 = FPopupMenu->addSeparator();
+  MI_Option = item("オプション(&O)...", &TZDMainWindow::MI_OptionClick);
+  MI_SP2 = FPopupMenu->addSeparator();
+  MI_Version = item("バージョン(&V)...", &TZDMainWindow::MI_VersionClick);
+  MI_SP3 = FPopupMenu->addSeparator();
+  MI_Show = item("表示(&R)", &TZDMainWindow::MI_ShowClick);
+  MI_Show->setVisible(false);
+  MI_Minimize = item("最小化(&N)", &TZDMainWindow::MI_MinimizeClick);
+  MI_SP4 = FPopupMenu->addSeparator();
+  MI_Exit = item("終了(&X)", &TZDMainWindow::MI_ExitClick);
+#ifndef ZINDREL_HAVE_OPTIONS
+  MI_Option->setEnabled(false);
+#endif
+#ifndef ZINDREL_HAVE_ABOUT
+  MI_Version->setEnabled(false);
+#endif
+}
+
+// Each step's failure is shown and start-up goes on, so that the settings
+// are always read before anything can write them back.
+void TZDMainWindow::FormCreate() {
+  setWindowTitle(kTitle);
+  FAppIcon = QGuiApplication::windowIcon();
+  CreateTrayIcon();
+
+  Ifmeter_SetIndex(0);
+  Ifmeter_Update();
+
+  LoadActivityIcons();
+
+  Guard([this] { LoadSettings(); });
+  SetFixPosition(FFixPosition);
+  SetStayOnTop(FStayOnTop);
+
+  // A skin that fails leaves interface 0 selected until the options close.
+  bool skinLoaded = false;
+  Guard([this, &skinLoaded] {
+    LoadSkin();
+    skinLoaded = true;
+  });
+  if (!skinLoaded) return;
+  Ifmeter_SetIndex(FAdapter);
+  Ifmeter_Update();
+}
+
+void TZDMainWindow::CreateTrayIcon() {
+  FTrayIcon = new TTaskTrayIcon(this);
+  FTrayIcon->SetIcon(&FAppIcon);
+  FTrayIcon->SetTip(kTitle);
+  FTrayIcon->SetRMenu(FPopupMenu);
+}
+
+// An icon that cannot be read is reported and replaced by the program's own
+// icon, so the meter still starts with its settings and skin.
+void TZDMainWindow::LoadActivityIcons() {
+  const std::string images = FPaths.ExeDir + "/images/";
+  QStringList failures;
+  for (auto [icon, name] : {std::pair{&FIconInOut, "inout.ico"}, std::pair{&FIconIn, "in.ico"},
+                            std::pair{&FIconOut, "out.ico"}, std::pair{&FIconIdle, "idle.ico"}}) {
+    try {
+      *icon = LoadIconFile(images + name);
+    } catch (const std::exception& e) {
+      *icon = FAppIcon;
+      failures << QString::fromUtf8(e.what());
+    }
+  }
+  if (!failures.isEmpty()) ZDMessageBox::ShowError(this, failures.join(QLatin1Char('\n')));
+}
+
+void TZDMainWindow::LoadSettings() {
+  const TSettings s = ::LoadSettings(FPaths.SettingsPath, [] { return Ifmeter_GetSpeed(); });
+  move(s.Left, s.Top);
+  FTimer->setInterval(EffectiveInterval(s.Interval));
+  FAlpha = s.Alpha;
+  setWindowOpacity(FAlpha / 255.0);
+  FFixPosition = s.FixPosition;
+  FStayOnTop = s.StayOnTop;
+  FGraphType = s.GraphType;
+  FSkinDirectory = s.SkinDirectory;
+  FAdapter = s.Adapter;
+  FMaxTransferTotal = s.MaxTransferTotal;
+  FMaxTransferIn = s.MaxTransferIn;
+  FMaxTransferOut = s.MaxTransferOut;
+  FUnitBps = s.UnitBps;
+  FMeter.FGraphType = FGraphType;
+  FMeter.FUnitBps = FUnitBps;
+  ApplyMaxTransfer();
+}
+
+void TZDMainWindow::ApplyMaxTransfer() {
+  FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
+}
+
+void TZDMainWindow::SaveSettings() {
+  TSettings s;
+  s.Top = y();
+  s.Left = x();
+  s.Interval = FTimer->interval();
+  s.Alpha = FAlpha;
+  s.FixPosition = FFixPosition;
+  s.StayOnTop = FStayOnTop;
+  s.GraphType = FGraphType;
+  s.SkinDirectory = FSkinDirectory;
+  s.Adapter = FAdapter;
+  s.MaxTransferTotal = FMaxTransferTotal;
+  s.MaxTransferIn = FMaxTransferIn;
+  s.MaxTransferOut = FMaxTransferOut;
+  s.UnitBps = FUnitBps;
+  Guard([&] { ::SaveSettings(FPaths.SettingsPath, s); });
+}
+
+std::string TZDMainWindow::SkinFolder() const {
+  return FPaths.ExeDir + "/skin/" + FSkinDirectory;
+}
+
+void TZDMainWindow::LoadSkin() {
+  FRepaintAll = true;
+  try {
+    FMeter.LoadSkin(SkinFolder());
+  } catch (...) {
+    WrapFrame();
+    update();
+    throw;
+  }
+  WrapFrame();
+  update();
+}
+
+void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
+  setFixedSize(std::max(width, 0), std::max(height, 0));
+}
+
+void TZDMainWindow::SetFixPosition(bool value) {
+  FFixPosition = value;
+  MI_FixPosition->setChecked(value);
+  setCursor(value ? Qt::ArrowCursor : Qt::SizeAllCursor);
+}
+
+void TZDMainWindow::SetStayOnTop(bool value) {
+  delete FTrayIcon;
+  FTrayIcon = nullptr;
+  FStayOnTop = value;
+  MI_StayOnTop->setChecked(value);
+  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
+    // Changing the flag re-creates the native window, hidden: put it back.
+    const bool shown = isVisible();
+    const QPoint at = pos();
+    setWindowFlag(Qt::WindowStaysOnTopHint, value);
+    move(at);
+    if (shown) show();
+  }
+  CreateTrayIcon();
+}
+
+void TZDMainWindow::TimerTimer() {
+  const TTrafficSample s = FSampler.TakeSample();
+  RenderMeter(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  ShowFrame();
+  const QIcon& icon = IconFor(s.Activity);
+  if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+}
+
+const QIcon& TZDMainWindow::IconFor(TActivity activity) const {
+  switch (activity) {
+    case TActivity::InOut:
+      return FIconInOut;
+    case TActivity::In:
+      return FIconIn;
+    case TActivity::Out:
+      return FIconOut;
+    case TActivity::Idle:
+      break;
+  }
+  return FIconIdle;
+}
+
+// Wraps the frame buffer for painting, again whenever a skin load moved or
+// resized its pixels.
+void TZDMainWindow::WrapFrame() {
+  TBitmap& buffer = FMeter.FBuffer;
+  const TPixel* pixels = buffer.Empty() ? nullptr : buffer.Pixels();
+  if (pixels == FWrappedPixels && FFrameImage.width() == buffer.Width() &&
+      FFrameImage.height() == buffer.Height())
+    return;
+  FWrappedPixels = pixels;
+  if (pixels == nullptr) {
+    FFrameImage = QImage();
+    FShownFrame.clear();
+  } else {
+    FFrameImage =
+        QImage(reinterpret_cast<const uchar*>(pixels), buffer.Width(), buffer.Height(),
+               static_cast<qsizetype>(buffer.Width()) * sizeof(TPixel), QImage::Format_RGB32);
+    FShownFrame.assign(static_cast<std::size_t>(buffer.Width()) * buffer.Height(), 0);
+  }
+  FRepaintAll = true;
+}
+
+// Repaints only the bounding box of the pixels that changed since the frame
+// last shown; an unchanged frame repaints nothing.
+void TZDMainWindow::ShowFrame() {
+  WrapFrame();
+  FHaveFrame = true;
+  const TBitmap& buffer = FMeter.FBuffer;
+  const int w = buffer.Width();
+  const int h = FFrameImage.isNull() ? 0 : buffer.Height();
+  int top = h, bottom = -1, left = w, right = -1;
+  const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(TPixel);
+  for (int y = 0; y < h; ++y) {
+    const TPixel* now = buffer.ScanLine(y);
+    TPixel* shown = FShownFrame.data() + static_cast<std::size_t>(y) * w;
+    if (!FRepaintAll && std::memcmp(now, shown, rowBytes) == 0) continue;
+    int l = 0;
+    while (l < w && now[l] == shown[l] && !FRepaintAll) ++l;
+    int r = w - 1;
+    while (r > l && now[r] == shown[r] && !FRepaintAll) --r;
+    left = std::min(left, l);
+    right = std::max(right, r);
+    top = std::min(top, y);
+    bottom = y;
+    std::memcpy(shown, now, rowBytes);
+  }
+  if (FRepaintAll && h == 0) {
+    FLastDirty = rect();
+  } else if (bottom < 0) {
+    FLastDirty = QRect();
+  } else {
+    FLastDirty = QRect(QPoint(left, top), QPoint(right, bottom));
+  }
+  FRepaintAll = false;
+  if (!FLastDirty.isEmpty()) update(FLastDirty);
+}
+
+void TZDMainWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  MarkTaskbarSkip();
+  // The first paint needs a frame; after that only the timer samples.
+  if (!FHaveFrame) Guard([this] { TimerTimer(); });
+}
+
+void TZDMainWindow::MarkTaskbarSkip() {
+  if (windowHandle() != nullptr) SetSkipTaskbarAndPager(windowHandle());
+}
+
+void TZDMainWindow::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect area = event->rect();
+  if (FFrameImage.isNull()) {
+    painter.fillRect(area, palette().button());
+    return;
+  }
+  painter.drawImage(area.topLeft(), FFrameImage, area);
+  // Outside the frame (only while a failed skin left sizes apart).
+  const QRegion rest = QRegion(area) - QRegion(FFrameImage.rect());
+  for (const QRect& r : rest) painter.fillRect(r, palette().button());
+}
+
+void TZDMainWindow::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || FFixPosition) return;
+  QWindow* window = windowHandle();
+  if (window != nullptr && window->startSystemMove()) return;
+  // No system move here: follow the mouse ourselves.
+  FManualDrag = true;
+  FDragOffset = event->globalPosition().toPoint() - pos();
+}
+
+void TZDMainWindow::mouseMoveEvent(QMouseEvent* event) {
+  if (FManualDrag) move(event->globalPosition().toPoint() - FDragOffset);
+}
+
+void TZDMainWindow::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) FManualDrag = false;
+}
+
+void TZDMainWindow::contextMenuEvent(QContextMenuEvent* event) {
+  FPopupMenu->popup(event->globalPos());
+}
+
+void TZDMainWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  emit Closed();
+}
+
+void TZDMainWindow::MI_StayOnTopClick() {
+  SetStayOnTop(!FStayOnTop);
+}
+
+void TZDMainWindow::MI_FixPositionClick() {
+  SetFixPosition(!FFixPosition);
+}
+
+// Applies whatever the dialog hands back, confirmed or not, then points the
+// library at the configured interface again and reloads the skin.
+void TZDMainWindow::MI_OptionClick() {
+#ifdef ZINDREL_HAVE_OPTIONS
+  // A second options command while the dialog is open only raises it.
+  if (RaiseOpenOptionWindow()) return;
+  TOptionInformation info;
+  info.Alpha = FAlpha;
+  info.Interval = FTimer->interval();
+  info.GraphType = FGraphType;
+  info.SkinRoot = "skin";
+  info.SkinDirectory = FSkinDirectory;
+  info.Adapter = FAdapter;
+  info.MaxTransfer_Total = FMaxTransferTotal;
+  info.MaxTransfer_In = FMaxTransferIn;
+  info.MaxTransfer_Out = FMaxTransferOut;
+  info.UnitBps = FUnitBps;
+  ExecuteOptionWindow(info, FPaths.ExeDir, this);
+
+  FAlpha = info.Alpha;
+  setWindowOpacity(FAlpha / 255.0);
+  FTimer->setInterval(EffectiveInterval(info.Interval));
+  FGraphType = static_cast<std::uint8_t>(info.GraphType & 0xFF);
+  FSkinDirectory = info.SkinDirectory;
+  FAdapter = info.Adapter;
+  FMaxTransferTotal = info.MaxTransfer_Total;
+  FMaxTransferIn = info.MaxTransfer_In;
+  FMaxTransferOut = info.MaxTransfer_Out;
+  FUnitBps = info.UnitBps;
+  FMeter.FGraphType = FGraphType;
+  FMeter.FUnitBps = FUnitBps;
+  ApplyMaxTransfer();
+  Ifmeter_SetIndex(FAdapter);
+  LoadSkin();
+#endif
+}
+
+void TZDMainWindow::MI_VersionClick() {
+#ifdef ZINDREL_HAVE_ABOUT
+  ShowVersionDialog(this);
+#endif
+}
+
+void TZDMainWindow::MI_MinimizeClick() {
+  hide();
+  MI_Show->setVisible(true);
+  MI_Minimize->setVisible(false);
+}
+
+void TZDMainWindow::MI_ShowClick() {
+  const QPoint at = pos();
+  show();
+  move(at);
+  raise();
+  MI_Show->setVisible(false);
+  MI_Minimize->setVisible(true);
+}
+
+void TZDMainWindow::MI_ExitClick() {
+  close();
+}
+
+void TZDMainWindow::WMEndSession() {
+  SaveSettings();
+}
+
+void TZDMainWindow::EndBySignal() {
+  SaveSettings();
+  FSavedAtEnd = true;
+  close();
+}
+
+TZDMainWindow::~TZDMainWindow() {
+  if (!FSavedAtEnd) SaveSettings();
+}

@@ -1,0 +1,5 @@
+#include "app/ZDApplication.h"
+
+int main(int argc, char** argv) {
+  return RunZindrel(argc, argv);
+}

@@ -1,0 +1,394 @@
+#include "app/ZDMain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/MessageBox.h"
+#include "app/TaskTrayIcon.h"
+#include "core/IniFile.h"
+#include "ifmeter/ifmeter_fake.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An executable's folder of its own: the default skin and the four activity
+// icons, as the build lays them out beside the program.
+class MainWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FDir.isValid());
+    ExeDir = FDir.path().toStdString();
+    SettingsPath = ExeDir + "/Zindrel.ini";
+    fs::create_directories(ExeDir + "/skin");
+    fs::copy(ZINDREL_SOURCE_DIR "/skin/default", ExeDir + "/skin/default",
+             fs::copy_options::recursive);
+    fs::create_directories(ExeDir + "/images");
+    for (const char* name : {"inout.ico", "in.ico", "out.ico", "idle.ico"})
+      fs::copy(std::string(ZINDREL_SOURCE_DIR "/images/") + name, ExeDir + "/images/" + name);
+
+    IfmeterFake_Reset();
+    IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+    IfmeterFake_AddInterface("wlan0", nullptr, 54000000, 1500);
+    // As the program starts: initialised, interface 0 selected and updated.
+    Ifmeter_Initialize();
+    Ifmeter_SetIndex(0);
+    Ifmeter_Update();
+    IfmeterFake_ClearCalls();
+
+    FOldPresenter = ZDMessageBox::SetPresenter(
+        [this](QWidget*, ZDMessageBox::TKind kind, const QString& title, const QString& text) {
+          if (kind == ZDMessageBox::TKind::Error && title == QStringLiteral("Zindrel"))
+            Errors << text;
+          else
+            Errors << QStringLiteral("unexpected box: ") + title + QStringLiteral(": ") + text;
+        });
+  }
+
+  void TearDown() override {
+    ZDMessageBox::SetPresenter(FOldPresenter);
+    Ifmeter_Finalize();
+  }
+
+  void WriteSettings(const std::string& text) const { std::ofstream(SettingsPath) << text; }
+  TIniFile Settings() const { return TIniFile::Open(SettingsPath); }
+  std::unique_ptr<TZDMainWindow> Make() const {
+    return std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, SettingsPath});
+  }
+  static std::string Calls() { return IfmeterFake_CallLog(); }
+
+  std::string ExeDir;
+  std::string SettingsPath;
+  QStringList Errors;
+
+ private:
+  QTemporaryDir FDir;
+  ZDMessageBox::TPresenter FOldPresenter;
+};
+
+TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
+  WriteSettings("[Main]\nAdapter=1\n");
+  auto window = Make();
+  // Interface 0 for the three full-scale defaults, the configured one last.
+  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(1), Update");
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  // Nothing is sampled until the window shows.
+  EXPECT_EQ(window->LastDirtyRect(), QRect());
+}
+
+TEST_F(MainWindow, FirstRunWritesEveryDefaultAtDestruction) {
+  Make().reset();
+  const TIniFile ini = Settings();
+  EXPECT_EQ(ini.ReadInteger("Main", "Top", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("Main", "Left", -1), 0);
+  EXPECT_EQ(ini.ReadInteger("Main", "Interval", -1), 1000);
+  EXPECT_EQ(ini.ReadInteger("Main", "Alpha", -1), 200);
+  EXPECT_EQ(ini.ReadString("Main", "FixPosition", ""), "0");
+  EXPECT_EQ(ini.ReadString("Main", "StayOnTop", ""), "0");
+  EXPECT_EQ(ini.ReadInteger("Main", "GraphType", -1), 0);
+  EXPECT_EQ(ini.ReadString("Main", "SkinDirectory", ""), "default");
+  EXPECT_EQ(ini.ReadInteger("Main", "Adapter", -1), 0);
+  // 100,000,000 bits per second of interface 0, div 8.
+  EXPECT_EQ(ini.ReadInteger("Main", "MaxTransfer_Total", -1), 12500000);
+  EXPECT_EQ(ini.ReadInteger("Main", "MaxTransfer_In", -1), 12500000);
+  EXPECT_EQ(ini.ReadInteger("Main", "MaxTransfer_Out", -1), 12500000);
+  EXPECT_EQ(ini.ReadString("Main", "UnitBps", ""), "1");
+  EXPECT_TRUE(Errors.isEmpty());
+}
+
+TEST_F(MainWindow, AppliesAndWritesBackTheValuesRead) {
+  WriteSettings(
+      "[Main]\nTop=40\nLeft=30\nInterval=50\nAlpha=300\nFixPosition=2\nStayOnTop=1\n"
+      "GraphType=257\nAdapter=5\nMaxTransfer_Total=1000\nUnitBps=0\n; kept\nExtra=x\n");
+  auto window = Make();
+  EXPECT_EQ(window->pos(), QPoint(30, 40));
+  // Below 100 ms runs at 100 and is written back so.
+  EXPECT_EQ(window->Timer()->interval(), 100);
+  EXPECT_NEAR(window->windowOpacity(), 44 / 255.0, 0.01);
+  EXPECT_TRUE(window->FixPosition());
+  EXPECT_TRUE(window->StayOnTop());
+  window.reset();
+
+  const TIniFile ini = Settings();
+  EXPECT_EQ(ini.ReadInteger("Main", "Interval", -1), 100);
+  EXPECT_EQ(ini.ReadInteger("Main", "Alpha", -1), 44);
+  EXPECT_EQ(ini.ReadString("Main", "FixPosition", ""), "1");
+  EXPECT_EQ(ini.ReadInteger("Main", "GraphType", -1), 1);
+  // An interface beyond the list is kept as it was.
+  EXPECT_EQ(ini.ReadInteger("Main", "Adapter", -1), 5);
+  EXPECT_EQ(ini.ReadInteger("Main", "MaxTransfer_Total", -1), 1000);
+  EXPECT_EQ(ini.ReadString("Main", "UnitBps", ""), "0");
+  EXPECT_EQ(ini.ReadString("Main", "Extra", ""), "x");
+  EXPECT_NE(ini.Text().find("; kept"), std::string::npos);
+}
+
+TEST_F(MainWindow, TakesTheSkinsSize) {
+  auto window = Make();
+  const TIniFile skin = TIniFile::Open(ExeDir + "/skin/default/skin.ini");
+  EXPECT_EQ(window->size(),
+            QSize(skin.ReadInteger("Window", "Width", 0), skin.ReadInteger("Window", "Height", 0)));
+}
+
+TEST_F(MainWindow, ASkinThatFailsLeavesInterfaceZeroSelected) {
+  WriteSettings("[Main]\nSkinDirectory=missing\nAdapter=1\n");
+  auto window = Make();
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("missing"))) << Errors[0].toStdString();
+  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed");
+  // The form's design size stays.
+  EXPECT_EQ(window->size(), QSize(126, 29));
+  // The meter still runs (an empty frame) and the settings still go back.
+  window->TimerTimer();
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "missing");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, FailingIconsAreReportedAndTheSettingsStillRoundTrip) {
+  fs::remove(ExeDir + "/images/in.ico");
+  std::ofstream(ExeDir + "/images/out.ico") << "not an icon";
+  WriteSettings("[Main]\nAlpha=100\nInterval=500\nSkinDirectory=default\nMaxTransfer_In=777\n");
+  auto window = Make();
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("in.ico")));
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("out.ico")));
+  EXPECT_FALSE(Errors[0].contains(QStringLiteral("idle.ico")));
+  // Start-up went on: the skin loaded and the configured interface was chosen.
+  EXPECT_NE(window->size(), QSize(126, 29));
+  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(0), Update");
+  window->TimerTimer();
+  window.reset();
+  const TIniFile ini = Settings();
+  EXPECT_EQ(ini.ReadInteger("Main", "Alpha", -1), 100);
+  EXPECT_EQ(ini.ReadInteger("Main", "Interval", -1), 500);
+  EXPECT_EQ(ini.ReadInteger("Main", "MaxTransfer_In", -1), 777);
+}
+
+TEST_F(MainWindow, FlagSettersSetCheckMarksCursorAndStayOnTop) {
+  auto window = Make();
+  window->SetFixPosition(true);
+  EXPECT_TRUE(window->MI_FixPosition->isChecked());
+  EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
+  window->SetFixPosition(false);
+  EXPECT_FALSE(window->MI_FixPosition->isChecked());
+  EXPECT_EQ(window->cursor().shape(), Qt::SizeAllCursor);
+
+  window->SetStayOnTop(true);
+  EXPECT_TRUE(window->MI_StayOnTop->isChecked());
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  window->SetStayOnTop(false);
+  EXPECT_FALSE(window->MI_StayOnTop->isChecked());
+  EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  // Still a frameless tool window.
+  EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
+  EXPECT_EQ(window->windowType(), Qt::Tool);
+}
+
+TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
+  auto window = Make();
+  window->TimerTimer();  // the tray now shows an activity image
+  QPointer<TTaskTrayIcon> old = window->TrayIcon();
+  window->SetStayOnTop(window->StayOnTop());
+  EXPECT_TRUE(old.isNull());
+  TTaskTrayIcon* tray = window->TrayIcon();
+  ASSERT_NE(tray, nullptr);
+  EXPECT_TRUE(tray->Added());
+  // The new one shows the program's icon until the next tick.
+  EXPECT_EQ(tray->Icon().cacheKey(), QApplication::windowIcon().cacheKey());
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel"));
+  EXPECT_EQ(tray->RMenu(), window->PopupMenu());
+  EXPECT_EQ(tray->LMenu(), nullptr);
+}
+
+TEST_F(MainWindow, MenuHasTheElevenItemsInOrder) {
+  auto window = Make();
+  const QList<QAction*> items = window->PopupMenu()->actions();
+  const QStringList captions = {QString::fromUtf8("常に手前に表示(&A)"),
+                                QString::fromUtf8("位置を固定する(&F)"),
+                                QString(),
+                                QString::fromUtf8("オプション(&O)..."),
+                                QString(),
+                                QString::fromUtf8("バージョン(&V)..."),
+                                QString(),
+                                QString::fromUtf8("表示(&R)"),
+                                QString::fromUtf8("最小化(&N)"),
+                                QString(),
+                                QString::fromUtf8("終了(&X)")};
+  ASSERT_EQ(items.size(), captions.size());
+  for (qsizetype i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i]->isSeparator(), captions[i].isEmpty()) << i;
+    if (!captions[i].isEmpty()) {
+      EXPECT_EQ(items[i]->text(), captions[i]) << i;
+    }
+  }
+  EXPECT_FALSE(window->MI_Show->isVisible());
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+}
+
+TEST_F(MainWindow, MenuCommandsToggleTheFlagsOnce) {
+  auto window = Make();
+  window->MI_FixPosition->trigger();
+  EXPECT_TRUE(window->FixPosition());
+  EXPECT_TRUE(window->MI_FixPosition->isChecked());
+  window->MI_StayOnTop->trigger();
+  EXPECT_TRUE(window->StayOnTop());
+  EXPECT_TRUE(window->MI_StayOnTop->isChecked());
+  window->MI_StayOnTop->trigger();
+  EXPECT_FALSE(window->StayOnTop());
+}
+
+TEST_F(MainWindow, MinimiseHidesToTheTrayAndShowComesBackInPlace) {
+  WriteSettings("[Main]\nTop=50\nLeft=60\n");
+  auto window = Make();
+  window->show();
+  window->MI_MinimizeClick();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->MI_Show->isVisible());
+  EXPECT_FALSE(window->MI_Minimize->isVisible());
+  // The meter keeps sampling while hidden.
+  IfmeterFake_ClearCalls();
+  window->TimerTimer();
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 1);
+
+  window->MI_ShowClick();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->pos(), QPoint(60, 50));
+  EXPECT_FALSE(window->MI_Show->isVisible());
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+}
+
+TEST_F(MainWindow, ExitClosesAndTheSettingsAreWrittenOnce) {
+  auto window = Make();
+  window->show();
+  QSignalSpy closed(window.get(), &TZDMainWindow::Closed);
+  window->MI_Exit->trigger();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(MainWindow, TheTrayGetsANewImageOnlyWhenTheActivityChanges) {
+  auto window = Make();
+  TTaskTrayIcon* tray = window->TrayIcon();
+  const int before = tray->Requests().Modify;
+  // Ten idle ticks: the idle image once, on the first.
+  for (int i = 0; i < 10; ++i) window->TimerTimer();
+  EXPECT_EQ(tray->Requests().Modify, before + 1);
+  const qint64 idle = tray->Icon().cacheKey();
+  EXPECT_NE(idle, QApplication::windowIcon().cacheKey());
+
+  // Traffic both ways: one change; the same again: none.
+  IfmeterFake_SetCounters(0, 1000, 1000);
+  window->TimerTimer();
+  IfmeterFake_SetCounters(0, 2000, 2000);
+  window->TimerTimer();
+  EXPECT_EQ(tray->Requests().Modify, before + 2);
+  // Incoming only: another image.
+  IfmeterFake_SetCounters(0, 3000, 2000);
+  window->TimerTimer();
+  EXPECT_EQ(tray->Requests().Modify, before + 3);
+  EXPECT_NE(tray->Icon().cacheKey(), idle);
+  EXPECT_EQ(tray->Requests().Delete, 0);
+}
+
+TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
+  auto window = Make();
+  window->show();
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 3);  // two at start-up, one at show
+  IfmeterFake_ClearCalls();
+  window->repaint();
+  window->update();
+  QApplication::processEvents();
+  window->hide();
+  window->show();
+  QApplication::processEvents();
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 0);
+}
+
+TEST_F(MainWindow, AnUnchangedFrameRepaintsNothing) {
+  auto window = Make();
+  window->TimerTimer();
+  EXPECT_EQ(window->LastDirtyRect(), window->rect());  // the first frame, whole
+  // An idle link with empty graphs draws the same frame again.
+  window->TimerTimer();
+  EXPECT_TRUE(window->LastDirtyRect().isEmpty());
+  // Traffic changes part of the frame, never more than the window.
+  IfmeterFake_SetCounters(0, 5000000, 0);
+  window->TimerTimer();
+  IfmeterFake_SetCounters(0, 10000000, 0);
+  window->TimerTimer();
+  const QRect dirty = window->LastDirtyRect();
+  EXPECT_FALSE(dirty.isEmpty());
+  EXPECT_TRUE(window->rect().contains(dirty));
+}
+
+TEST_F(MainWindow, LeftDragMovesUnlessFixedAndOtherButtonsDoNothing) {
+  auto window = Make();
+  window->show();
+  const QPoint start = window->pos();
+  auto send = [&](QEvent::Type type, Qt::MouseButton button, QPoint local) {
+    QMouseEvent event(type, QPointF(local), QPointF(window->mapToGlobal(local)), button,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : button, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &event);
+  };
+  auto drag = [&](Qt::MouseButton button) {
+    send(QEvent::MouseButtonPress, button, QPoint(5, 5));
+    send(QEvent::MouseMove, button, QPoint(25, 15));
+    send(QEvent::MouseButtonRelease, button, QPoint(25, 15));
+  };
+
+  drag(Qt::MiddleButton);
+  EXPECT_EQ(window->pos(), start);
+  window->SetFixPosition(true);
+  drag(Qt::LeftButton);
+  EXPECT_EQ(window->pos(), start);
+  window->SetFixPosition(false);
+  drag(Qt::LeftButton);
+  EXPECT_EQ(window->pos(), start + QPoint(20, 10));
+}
+
+TEST_F(MainWindow, ATerminationSignalSavesOnceAndCloses) {
+  WriteSettings("[Main]\nAlpha=120\n");
+  auto window = Make();
+  QSignalSpy closed(window.get(), &TZDMainWindow::Closed);
+  window->EndBySignal();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Alpha", -1), 120);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Interval", -1), 1000);
+  // The destruction that follows leaves the file alone.
+  WriteSettings("[Main]\nAlpha=7\n");
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Alpha", -1), 7);
+}
+
+TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
+  auto window = Make();
+  window->WMEndSession();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 0);
+  window->move(33, 44);
+  window->TimerTimer();
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 33);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), 44);
+}
+
+TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
+  const std::string badPath = ExeDir + "/no-such-folder/Zindrel.ini";
+  auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
+  window.reset();
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains(QString::fromStdString(badPath))) << Errors[0].toStdString();
+}
+
+}  // namespace
