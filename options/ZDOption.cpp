@@ -1,0 +1,450 @@
+#include "options/ZDOption.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/MessageBox.h"
+#include "ifmeter/ifmeter.h"
+#include "options/FolderListBox.h"
+
+TOptionInformation OptionInformation;
+
+namespace {
+
+// At most one dialog works on OptionInformation at a time.
+QPointer<TZDOptionWindow> OpenWindow;
+
+QString Text(const std::string& utf8) {
+  return QString::fromStdString(utf8);
+}
+
+void UseDialogFont(QWidget* widget) {
+  const QString family = QStringLiteral("ＭＳ Ｐゴシック");
+  QFont::insertSubstitutions(family, {QStringLiteral("IPAPGothic"), QStringLiteral("VL PGothic"),
+                                      QStringLiteral("Noto Sans CJK JP")});
+  QFont font(family);
+  font.setPixelSize(12);
+  widget->setFont(font);
+}
+
+QLabel* NewLabel(const QString& text, QWidget* parent, Qt::Alignment align, int minWidth) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(align | Qt::AlignVCenter);
+  label->setMinimumWidth(minWidth);
+  return label;
+}
+
+QSlider* NewTrackBar(int min, int max, int position, QWidget* parent) {
+  auto* bar = new QSlider(Qt::Horizontal, parent);
+  bar->setRange(min, max);
+  bar->setValue(position);
+  bar->setTickPosition(QSlider::NoTicks);
+  bar->setMinimumWidth(265);
+  return bar;
+}
+
+QSpinBox* NewSpinEdit(QWidget* parent) {
+  auto* spin = new QSpinBox(parent);
+  spin->setRange(OptionRules::kKbpsMin, OptionRules::kKbpsMax);
+  spin->setSingleStep(1);
+  spin->setValue(1);
+  spin->setMinimumWidth(81);
+  return spin;
+}
+
+// A titled group of two radio buttons side by side, ids 0 and 1.
+QGroupBox* NewRadioGroup(const QString& title, const QString& first, const QString& second,
+                         QWidget* parent, QButtonGroup** items) {
+  auto* box = new QGroupBox(title, parent);
+  auto* row = new QHBoxLayout(box);
+  row->setContentsMargins(8, 2, 8, 2);
+  *items = new QButtonGroup(box);
+  int id = 0;
+  for (const QString& text : {first, second}) {
+    auto* button = new QRadioButton(text, box);
+    (*items)->addButton(button, id++);
+    row->addWidget(button, 1);
+  }
+  return box;
+}
+
+std::string JoinPath(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '/') return dir + name;
+  return dir + "/" + name;
+}
+
+}  // namespace
+
+TZDOptionWindow* OpenOptionWindow() {
+  return OpenWindow.data();
+}
+
+bool RaiseOpenOptionWindow() {
+  TZDOptionWindow* window = OpenWindow.data();
+  if (!window) return false;
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return true;
+}
+
+void ExecuteOptionWindow(TOptionInformation& info, const std::string& exeDir, QWidget* parent) {
+  if (RaiseOpenOptionWindow()) return;
+  OptionInformation = info;
+  QPointer<TZDOptionWindow> window = new TZDOptionWindow(exeDir, parent);
+  OpenWindow = window;
+  const int result = window->exec();
+  // The owner may have destroyed the dialog while it was open.
+  delete window.data();
+  if (result == QDialog::Accepted) info = OptionInformation;
+}
+
+TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
+    : QDialog(owner), FExeDir(exeDir) {
+  setObjectName(QStringLiteral("ZDOptionWindow"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  UseDialogFont(this);
+
+  PageControl = new QTabWidget(this);
+  TabSheet = new QWidget;
+  TabSheet_Adapter = new QWidget;
+  PageControl->addTab(TabSheet, QStringLiteral("基本"));
+  PageControl->addTab(TabSheet_Adapter, QStringLiteral("ネットワークアダプタ"));
+  PageControl->setMinimumSize(289, 329);
+  BuildBasicPage();
+  BuildAdapterPage();
+
+  Button_Cancel = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
+  Button_OK = new QPushButton(QStringLiteral("更新(&A)"), this);
+  for (QPushButton* button : {Button_Cancel, Button_OK}) {
+    // Neither is the default or cancel button: Enter presses neither.
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setMinimumSize(137, 25);
+  }
+
+  auto* frame = new QVBoxLayout(this);
+  frame->setContentsMargins(8, 8, 8, 6);
+  frame->setSpacing(7);
+  frame->addWidget(PageControl);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button_Cancel);
+  buttons->addStretch();
+  buttons->addWidget(Button_OK);
+  frame->addLayout(buttons);
+  frame->setSizeConstraint(QLayout::SetFixedSize);
+  move(371, 171);
+
+  connect(Button_Cancel, &QPushButton::clicked, this, &TZDOptionWindow::Button_CancelClick);
+  connect(Button_OK, &QPushButton::clicked, this, &TZDOptionWindow::Button_OKClick);
+  connect(Button_Update, &QPushButton::clicked, this, &TZDOptionWindow::Button_UpdateClick);
+  // Value handlers run only when a value actually changes, from code too.
+  connect(TrackBar_Alpha, &QSlider::valueChanged, this, &TZDOptionWindow::TrackBar_AlphaChange);
+  connect(TrackBar_Interval, &QSlider::valueChanged, this,
+          &TZDOptionWindow::TrackBar_IntervalChange);
+  connect(SpinEdit_MaxTransfer_Total, &QSpinBox::valueChanged, this,
+          &TZDOptionWindow::SpinEdit_MaxTransfer_TotalChange);
+  connect(SpinEdit_MaxTransfer_In, &QSpinBox::valueChanged, this,
+          &TZDOptionWindow::SpinEdit_MaxTransfer_InChange);
+  connect(SpinEdit_MaxTransfer_Out, &QSpinBox::valueChanged, this,
+          &TZDOptionWindow::SpinEdit_MaxTransfer_OutChange);
+  // Only the user's pick: selecting an entry from code runs no handler.
+  connect(ComboBox_Adapter, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_AdapterChange);
+  connect(RadioGroup_Unit_Items, &QButtonGroup::idClicked, this,
+          &TZDOptionWindow::RadioGroup_UnitClick);
+
+  FormCreate();
+}
+
+void TZDOptionWindow::BuildBasicPage() {
+  auto* page = new QVBoxLayout(TabSheet);
+  page->setContentsMargins(4, 4, 4, 4);
+  page->setSpacing(7);
+
+  auto trackGroup = [&](const QString& title, QLabel*& current, QLabel*& min, QLabel*& max,
+                        QSlider*& bar, const QString& minText, const QString& maxText, int barMin,
+                        int barMax, int barPos) {
+    auto* box = new QGroupBox(title, TabSheet);
+    auto* grid = new QGridLayout(box);
+    grid->setContentsMargins(8, 0, 8, 2);
+    grid->setVerticalSpacing(0);
+    current = NewLabel(QString(), box, Qt::AlignRight, 89);
+    bar = NewTrackBar(barMin, barMax, barPos, box);
+    min = NewLabel(minText, box, Qt::AlignLeft, 25);
+    max = NewLabel(maxText, box, Qt::AlignRight, 33);
+    grid->addWidget(current, 0, 1, Qt::AlignRight);
+    grid->addWidget(bar, 1, 0, 1, 2);
+    grid->addWidget(min, 2, 0, Qt::AlignLeft);
+    grid->addWidget(max, 2, 1, Qt::AlignRight);
+    page->addWidget(box);
+    return box;
+  };
+  GroupBox_Alpha =
+      trackGroup(QStringLiteral("透明度"), Label_CurrentAlpha, Label_AlphaMin, Label_AlphaMax,
+                 TrackBar_Alpha, QStringLiteral("0%"), QStringLiteral("100%"),
+                 OptionRules::kAlphaMin, OptionRules::kAlphaMax, 0);
+  GroupBox_Interval = trackGroup(
+      QStringLiteral("更新間隔"), Label_CurrentInterval, Label_IntervalMin, Label_IntervalMax,
+      TrackBar_Interval, QStringLiteral("100ms"), QStringLiteral("10,000ms"),
+      OptionRules::kIntervalPosMin, OptionRules::kIntervalPosMax, OptionRules::kIntervalPosMin);
+
+  RadioGroup_GraphType = NewRadioGroup(QStringLiteral("グラフの種類"), QStringLiteral("ノーマル"),
+                                       QStringLiteral("炎"), TabSheet, &RadioGroup_GraphType_Items);
+  RadioGroup_GraphType_Items->button(0)->setChecked(true);
+  page->addWidget(RadioGroup_GraphType);
+
+  GroupBox_SkinFolder = new QGroupBox(QStringLiteral("スキンのフォルダ"), TabSheet);
+  page->addWidget(GroupBox_SkinFolder);
+  page->addStretch();
+}
+
+void TZDOptionWindow::BuildAdapterPage() {
+  QWidget* p = TabSheet_Adapter;
+  auto* page = new QVBoxLayout(p);
+  page->setContentsMargins(8, 8, 8, 8);
+  page->setSpacing(4);
+
+  ComboBox_Adapter = new QComboBox(p);
+  ComboBox_Adapter->setMinimumWidth(265);
+  page->addWidget(ComboBox_Adapter);
+
+  auto* details = new QGridLayout;
+  details->setVerticalSpacing(4);
+  details->setColumnStretch(1, 1);
+  Label_MaxSpeed = NewLabel(QStringLiteral("Max Speed :"), p, Qt::AlignRight, 89);
+  Label_MaxSpeed_Value = NewLabel(QString(), p, Qt::AlignLeft, 161);
+  Label_MTU = NewLabel(QStringLiteral("MTU :"), p, Qt::AlignRight, 89);
+  Label_MTU_Value = NewLabel(QString(), p, Qt::AlignLeft, 161);
+  Label_MAC = NewLabel(QStringLiteral("MAC Address :"), p, Qt::AlignRight, 89);
+  Label_MAC_Value = NewLabel(QString(), p, Qt::AlignLeft, 153);
+  int row = 0;
+  for (auto [label, value] :
+       {std::pair{Label_MaxSpeed, Label_MaxSpeed_Value}, std::pair{Label_MTU, Label_MTU_Value},
+        std::pair{Label_MAC, Label_MAC_Value}}) {
+    details->addWidget(label, row, 0);
+    details->addWidget(value, row++, 1);
+  }
+  page->addLayout(details);
+
+  auto* limits = new QGridLayout;
+  limits->setVerticalSpacing(3);
+  limits->setColumnStretch(3, 1);
+  auto limitRow = [&](const QString& text, QLabel*& label, QSpinBox*& spin, QLabel*& unit) {
+    label = NewLabel(text, p, Qt::AlignRight, 89);
+    spin = NewSpinEdit(p);
+    unit = NewLabel(QStringLiteral("Kbps"), p, Qt::AlignLeft, 25);
+    limits->addWidget(label, row, 0);
+    limits->addWidget(spin, row, 1);
+    limits->addWidget(unit, row++, 2);
+  };
+  row = 0;
+  limitRow(QStringLiteral("基準 (Total) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
+           Label_MaxTransfer_Total_Unit);
+  limitRow(QStringLiteral("基準 (Incoming) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
+           Label_MaxTransfer_In_Unit);
+  limitRow(QStringLiteral("基準 (Outgoing) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
+           Label_MaxTransfer_Out_Unit);
+  page->addSpacing(10);
+  page->addLayout(limits);
+
+  Label_Notes = new QLabel(QStringLiteral("* 上の数値をグラフ、および％表示の基準にします"), p);
+  Label_Notes->setWordWrap(true);
+  page->addWidget(Label_Notes);
+
+  RadioGroup_Unit = NewRadioGroup(QStringLiteral("単位 (1B/s = 8bps)"), QStringLiteral("bps"),
+                                  QStringLiteral("B/s"), p, &RadioGroup_Unit_Items);
+  page->addWidget(RadioGroup_Unit);
+
+  Button_Update = new QPushButton(QStringLiteral("最新の情報に更新"), p);
+  Button_Update->setAutoDefault(false);
+  Button_Update->setMinimumSize(123, 25);
+  auto* updateRow = new QHBoxLayout;
+  updateRow->addStretch();
+  updateRow->addWidget(Button_Update);
+  updateRow->addSpacing(6);
+  page->addLayout(updateRow);
+  page->addStretch();
+}
+
+void TZDOptionWindow::FormCreate() {
+  setWindowTitle(QStringLiteral("Zindrel - オプション"));
+  FFolderListBox = new TFolderListBox(GroupBox_SkinFolder);
+  // Six rows as designed (89 px at the default font); it scrolls for more.
+  FFolderListBox->setMinimumWidth(265);
+  FFolderListBox->setFixedHeight(
+      std::max(89, 6 * FFolderListBox->fontMetrics().height() + 2 * FFolderListBox->frameWidth()));
+  auto* box = new QVBoxLayout(GroupBox_SkinFolder);
+  box->setContentsMargins(8, 2, 8, 8);
+  box->addWidget(FFolderListBox);
+  InitAlpha();
+  InitInterval();
+  InitGraphType();
+  InitSkinFolder();
+  InitAdapterPage();
+  PageControl->setCurrentIndex(0);
+}
+
+void TZDOptionWindow::InitAlpha() {
+  TrackBar_Alpha->setValue(OptionInformation.Alpha);
+  ShowAlpha();
+}
+
+void TZDOptionWindow::InitInterval() {
+  TrackBar_Interval->setValue(OptionRules::IntervalToPosition(OptionInformation.Interval));
+  ShowInterval();
+}
+
+void TZDOptionWindow::InitGraphType() {
+  const int index = OptionRules::ClampGraphType(OptionInformation.GraphType);
+  if (index >= 0) {
+    RadioGroup_GraphType_Items->button(index)->setChecked(true);
+    return;
+  }
+  // An exclusive group cannot be emptied by unchecking its checked button.
+  RadioGroup_GraphType_Items->setExclusive(false);
+  for (QAbstractButton* button : RadioGroup_GraphType_Items->buttons()) button->setChecked(false);
+  RadioGroup_GraphType_Items->setExclusive(true);
+}
+
+void TZDOptionWindow::InitSkinFolder() {
+  FFolderListBox->SetDirectory(JoinPath(FExeDir, OptionInformation.SkinRoot));
+  FFolderListBox->SelectFolder(OptionInformation.SkinDirectory);
+}
+
+void TZDOptionWindow::InitAdapterPage() {
+  Button_UpdateClick();
+  const int adapter = OptionInformation.Adapter;
+  ComboBox_Adapter->setCurrentIndex(adapter >= 0 && adapter < ComboBox_Adapter->count() ? adapter
+                                                                                        : -1);
+  Ifmeter_SetIndex(ComboBox_Adapter->currentIndex());
+  SpinEdit_MaxTransfer_Total->setValue(
+      OptionRules::BytesToKbps(OptionInformation.MaxTransfer_Total));
+  SpinEdit_MaxTransfer_In->setValue(OptionRules::BytesToKbps(OptionInformation.MaxTransfer_In));
+  SpinEdit_MaxTransfer_Out->setValue(OptionRules::BytesToKbps(OptionInformation.MaxTransfer_Out));
+  ShowAdapterDetails();
+  RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
+      ->setChecked(true);
+  RadioGroup_UnitClick();
+}
+
+void TZDOptionWindow::ShowAlpha() {
+  Label_CurrentAlpha->setText(Text(OptionRules::AlphaLabel(TrackBar_Alpha->value())));
+}
+
+void TZDOptionWindow::ShowInterval() {
+  const std::string separator = QLocale().decimalPoint().toStdString();
+  Label_CurrentInterval->setText(Text(OptionRules::IntervalLabel(
+      OptionRules::PositionToInterval(TrackBar_Interval->value()), separator)));
+}
+
+void TZDOptionWindow::ShowAdapterDetails() {
+  Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(Ifmeter_GetSpeed())));
+  Label_MTU_Value->setText(Text(OptionRules::MtuLabel(Ifmeter_GetMTU())));
+  Label_MAC_Value->setText(Text(OptionRules::MacLabel(Ifmeter_GetAddress())));
+}
+
+void TZDOptionWindow::TrackBar_AlphaChange() {
+  OptionInformation.Alpha = static_cast<uint8_t>(TrackBar_Alpha->value());
+  ShowAlpha();
+}
+
+void TZDOptionWindow::TrackBar_IntervalChange() {
+  OptionInformation.Interval = OptionRules::PositionToInterval(TrackBar_Interval->value());
+  ShowInterval();
+}
+
+void TZDOptionWindow::Button_CancelClick() {
+  done(QDialog::Rejected);
+}
+
+void TZDOptionWindow::Button_OKClick() {
+  done(QDialog::Accepted);
+}
+
+void TZDOptionWindow::Button_UpdateClick() {
+  Ifmeter_Finalize();
+  Ifmeter_Initialize();
+  Ifmeter_Update();
+  ComboBox_Adapter->clear();
+  const int32_t count = Ifmeter_Num();
+  for (int32_t i = 0; i < count; ++i) {
+    Ifmeter_SetIndex(i);
+    Ifmeter_Update();
+    const char* name = Ifmeter_GetName();
+    ComboBox_Adapter->addItem(QString::fromUtf8(name ? name : ""));
+  }
+  // Filling an empty combo selects its first entry; the list starts unselected.
+  ComboBox_Adapter->setCurrentIndex(-1);
+}
+
+void TZDOptionWindow::ComboBox_AdapterChange() {
+  OptionInformation.Adapter = ComboBox_Adapter->currentIndex();
+  Ifmeter_SetIndex(OptionInformation.Adapter);
+  ShowAdapterDetails();
+  const int kbps = OptionRules::SpeedToKbps(Ifmeter_GetSpeed());
+  for (QSpinBox* spin :
+       {SpinEdit_MaxTransfer_Total, SpinEdit_MaxTransfer_In, SpinEdit_MaxTransfer_Out})
+    spin->setValue(kbps);
+}
+
+void TZDOptionWindow::SpinEdit_MaxTransfer_TotalChange() {
+  OptionInformation.MaxTransfer_Total =
+      OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_Total->value());
+}
+
+void TZDOptionWindow::SpinEdit_MaxTransfer_InChange() {
+  OptionInformation.MaxTransfer_In = OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_In->value());
+}
+
+void TZDOptionWindow::SpinEdit_MaxTransfer_OutChange() {
+  OptionInformation.MaxTransfer_Out = OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_Out->value());
+}
+
+void TZDOptionWindow::RadioGroup_UnitClick() {
+  OptionInformation.UnitBps = OptionRules::UnitBpsFromIndex(RadioGroup_Unit_Items->checkedId());
+}
+
+void TZDOptionWindow::FormClose() {
+  OptionInformation.GraphType = RadioGroup_GraphType_Items->checkedId();
+  const int selected = FFolderListBox->SelectedIndex();
+  if (selected < 0) {
+    ZDMessageBox::Show(this, ZDMessageBox::TKind::Information, windowTitle(),
+                       QStringLiteral("スキンを選んでください"));
+  } else {
+    OptionInformation.SkinDirectory = FFolderListBox->Folder(selected);
+  }
+}
+
+void TZDOptionWindow::done(int result) {
+  // FormClose's message box runs a nested loop; a close asked for meanwhile is dropped.
+  if (FClosing) return;
+  FClosing = true;
+  FormClose();
+  FClosing = false;
+  QDialog::done(result);
+}
+
+void TZDOptionWindow::keyPressEvent(QKeyEvent* event) {
+  // No button is the cancel button, so Esc closes nothing.
+  if (event->key() == Qt::Key_Escape) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}

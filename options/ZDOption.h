@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDialog>
+#include <string>
+
+#include "core/OptionRules.h"
+
+class QButtonGroup;
+class QComboBox;
+class QGroupBox;
+class QKeyEvent;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QSpinBox;
+class QTabWidget;
+class QWidget;
+class TFolderListBox;
+
+// The dialog's one working copy of the settings; its handlers edit it in place.
+extern TOptionInformation OptionInformation;
+
+// Runs the options dialog modally on a copy of info; info takes the edited
+// values only when the dialog is closed with its OK button. Skin folders are
+// listed from exeDir + "/" + info.SkinRoot. While a dialog is already open,
+// a second call raises that one and returns with info unchanged.
+void ExecuteOptionWindow(TOptionInformation& info, const std::string& exeDir,
+                         QWidget* parent = nullptr);
+
+// Brings an open options dialog to the front; false when none is open.
+bool RaiseOpenOptionWindow();
+
+// The options dialog now open, or nullptr.
+class TZDOptionWindow;
+TZDOptionWindow* OpenOptionWindow();
+
+class TZDOptionWindow : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Builds the dialog from OptionInformation (FormCreate).
+  explicit TZDOptionWindow(const std::string& exeDir, QWidget* owner = nullptr);
+
+  QPushButton* Button_Cancel;
+  QPushButton* Button_OK;
+  QTabWidget* PageControl;
+  QWidget* TabSheet;
+  QWidget* TabSheet_Adapter;
+  QGroupBox* GroupBox_Alpha;
+  QLabel* Label_CurrentAlpha;
+  QLabel* Label_AlphaMin;
+  QLabel* Label_AlphaMax;
+  QSlider* TrackBar_Alpha;
+  QGroupBox* GroupBox_Interval;
+  QLabel* Label_CurrentInterval;
+  QLabel* Label_IntervalMin;
+  QLabel* Label_IntervalMax;
+  QSlider* TrackBar_Interval;
+  QGroupBox* RadioGroup_GraphType;
+  QButtonGroup* RadioGroup_GraphType_Items;
+  QGroupBox* GroupBox_SkinFolder;
+  QComboBox* ComboBox_Adapter;
+  QLabel* Label_MaxSpeed;
+  QLabel* Label_MaxSpeed_Value;
+  QLabel* Label_MTU;
+  QLabel* Label_MTU_Value;
+  QLabel* Label_MAC;
+  QLabel* Label_MAC_Value;
+  QLabel* Label_MaxTransfer_Total;
+  QSpinBox* SpinEdit_MaxTransfer_Total;
+  QLabel* Label_MaxTransfer_Total_Unit;
+  QLabel* Label_MaxTransfer_In;
+  QSpinBox* SpinEdit_MaxTransfer_In;
+  QLabel* Label_MaxTransfer_In_Unit;
+  QLabel* Label_MaxTransfer_Out;
+  QSpinBox* SpinEdit_MaxTransfer_Out;
+  QLabel* Label_MaxTransfer_Out_Unit;
+  QLabel* Label_Notes;
+  QGroupBox* RadioGroup_Unit;
+  QButtonGroup* RadioGroup_Unit_Items;
+  QPushButton* Button_Update;
+
+  TFolderListBox* FolderListBox() const { return FFolderListBox; }
+
+  void FormCreate();
+  void FormClose();
+  void TrackBar_AlphaChange();
+  void TrackBar_IntervalChange();
+  void Button_CancelClick();
+  void Button_OKClick();
+  void Button_UpdateClick();
+  void ComboBox_AdapterChange();
+  void SpinEdit_MaxTransfer_TotalChange();
+  void SpinEdit_MaxTransfer_InChange();
+  void SpinEdit_MaxTransfer_OutChange();
+  void RadioGroup_UnitClick();
+
+  // Every close (OK, Cancel, close box) goes through FormClose first.
+  void done(int result) override;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void BuildBasicPage();
+  void BuildAdapterPage();
+  void InitAlpha();
+  void InitInterval();
+  void InitGraphType();
+  void InitSkinFolder();
+  void InitAdapterPage();
+  void ShowAdapterDetails();
+  void ShowAlpha();
+  void ShowInterval();
+
+  std::string FExeDir;
+  TFolderListBox* FFolderListBox = nullptr;
+  bool FClosing = false;
+};

@@ -1,0 +1,492 @@
+#include "options/ZDOption.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/MessageBox.h"
+#include "ifmeter/ifmeter_fake.h"
+#include "options/FolderListBox.h"
+
+namespace fs = std::filesystem;
+
+namespace {}  // namespace
+
+// Readable failures for whole records.
+void PrintTo(const TOptionInformation& i, std::ostream* os) {
+  *os << "{Alpha " << int{i.Alpha} << ", Interval " << i.Interval << ", GraphType " << i.GraphType
+      << ", SkinRoot " << i.SkinRoot << ", SkinDirectory " << i.SkinDirectory << ", Adapter "
+      << i.Adapter << ", Total " << i.MaxTransfer_Total << ", In " << i.MaxTransfer_In << ", Out "
+      << i.MaxTransfer_Out << ", UnitBps " << i.UnitBps << "}";
+}
+
+namespace {
+
+struct TShownBox {
+  QString title;
+  QString text;
+};
+
+const uint8_t kMac0[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
+const uint8_t kMac1[6] = {0x02, 0x00, 0x00, 0xAB, 0xCD, 0xEF};
+
+class OptionWindowTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    exeDir_ = fs::temp_directory_path() / ("zindrel-options-" + std::to_string(getpid()));
+    fs::remove_all(exeDir_);
+    for (const char* name : {"default", "Blue", "_old", ".svn"})
+      fs::create_directories(exeDir_ / "skin" / name);
+    std::ofstream(exeDir_ / "skin" / "readme.txt") << "x";
+
+    IfmeterFake_Reset();
+    IfmeterFake_AddInterface("eth0", kMac0, 100'000'000, 1500);
+    IfmeterFake_AddInterface("wlan0", kMac1, 54'000'000, 1492);
+
+    oldPresenter_ = ZDMessageBox::SetPresenter(
+        [this](QWidget*, ZDMessageBox::TKind, const QString& title, const QString& text) {
+          boxes_.push_back({title, text});
+        });
+  }
+
+  void TearDown() override {
+    ZDMessageBox::SetPresenter(oldPresenter_);
+    fs::remove_all(exeDir_);
+  }
+
+  static TOptionInformation Settings() {
+    TOptionInformation info;
+    info.Alpha = 200;
+    info.Interval = 1000;
+    info.GraphType = 0;
+    info.SkinRoot = "skin";
+    info.SkinDirectory = "default";
+    info.Adapter = 0;
+    info.MaxTransfer_Total = 12'500'000;
+    info.MaxTransfer_In = 1'000'000;
+    info.MaxTransfer_Out = 1'250'000;
+    info.UnitBps = true;
+    return info;
+  }
+
+  // Runs the modal dialog on info; act drives the open dialog and closes it.
+  TOptionInformation Run(TOptionInformation info, std::function<void(TZDOptionWindow&)> act) {
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+      TZDOptionWindow* window = OpenOptionWindow();
+      ASSERT_NE(window, nullptr);
+      acted = true;
+      act(*window);
+      // A case that forgot to close the dialog must not hang the run.
+      if (OpenOptionWindow() && OpenOptionWindow()->isVisible()) {
+        ADD_FAILURE() << "the dialog was left open";
+        OpenOptionWindow()->QDialog::done(QDialog::Rejected);
+      }
+    });
+    ExecuteOptionWindow(info, exeDir_.string(), nullptr);
+    EXPECT_TRUE(acted);
+    EXPECT_EQ(OpenOptionWindow(), nullptr);
+    return info;
+  }
+
+  static std::string CallLog() { return IfmeterFake_CallLog(); }
+
+  fs::path exeDir_;
+  std::vector<TShownBox> boxes_;
+  ZDMessageBox::TPresenter oldPresenter_;
+};
+
+std::string Str(const QString& text) {
+  return text.toStdString();
+}
+
+TEST_F(OptionWindowTest, OpensWithTheTextsOfBothPages) {
+  Run(Settings(), [](TZDOptionWindow& w) {
+    EXPECT_EQ(Str(w.windowTitle()), "Zindrel - オプション");
+    EXPECT_EQ(w.PageControl->currentIndex(), 0);
+    EXPECT_EQ(Str(w.PageControl->tabText(0)), "基本");
+    EXPECT_EQ(Str(w.PageControl->tabText(1)), "ネットワークアダプタ");
+    EXPECT_EQ(Str(w.Button_Cancel->text()), "キャンセル(&C)");
+    EXPECT_EQ(Str(w.Button_OK->text()), "更新(&A)");
+    EXPECT_EQ(Str(w.Label_AlphaMin->text()), "0%");
+    EXPECT_EQ(Str(w.Label_AlphaMax->text()), "100%");
+    EXPECT_EQ(Str(w.Label_IntervalMax->text()), "10,000ms");
+    EXPECT_EQ(Str(w.RadioGroup_GraphType_Items->button(1)->text()), "炎");
+    EXPECT_EQ(Str(w.Label_MaxTransfer_In->text()), "基準 (Incoming) :");
+    EXPECT_EQ(Str(w.Label_Notes->text()), "* 上の数値をグラフ、および％表示の基準にします");
+    EXPECT_EQ(Str(w.RadioGroup_Unit->title()), "単位 (1B/s = 8bps)");
+    EXPECT_EQ(Str(w.Button_Update->text()), "最新の情報に更新");
+    EXPECT_EQ(w.font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+    EXPECT_EQ(w.font().pixelSize(), 12);
+    // The skin list: folders only, no dot folders, ordered ignoring case.
+    TFolderListBox* list = w.FolderListBox();
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(Str(list->item(0)->text()), "_old");
+    EXPECT_EQ(Str(list->item(1)->text()), "Blue");
+    EXPECT_EQ(Str(list->item(2)->text()), "default");
+    EXPECT_EQ(list->SelectedIndex(), 2);
+    w.Button_Cancel->click();
+  });
+}
+
+// Each row opens the dialog on Settings() changed by `in`, checks what the
+// dialog shows, presses OK untouched and compares with `out`.
+struct TUntouchedCase {
+  const char* name;
+  std::function<void(TOptionInformation&)> in;
+  std::function<void(TZDOptionWindow&)> shows;
+  std::function<void(TOptionInformation&)> out;
+};
+
+void PrintTo(const TUntouchedCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class OptionWindowUntouched : public OptionWindowTest,
+                              public testing::WithParamInterface<TUntouchedCase> {};
+
+TEST_P(OptionWindowUntouched, OkReturnsTheValuesTheRulesGive) {
+  const TUntouchedCase& c = GetParam();
+  TOptionInformation info = Settings();
+  c.in(info);
+  TOptionInformation expected = info;
+  c.out(expected);
+  const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
+    c.shows(w);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result, expected);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+auto Alpha(int position, const char* label) {
+  return [=](TZDOptionWindow& w) {
+    EXPECT_EQ(w.TrackBar_Alpha->value(), position);
+    EXPECT_EQ(Str(w.Label_CurrentAlpha->text()), label);
+  };
+}
+auto Interval(int position, const char* label) {
+  return [=](TZDOptionWindow& w) {
+    EXPECT_EQ(w.TrackBar_Interval->value(), position);
+    EXPECT_EQ(Str(w.Label_CurrentInterval->text()), label);
+  };
+}
+auto GraphShown(int index) {
+  return [=](TZDOptionWindow& w) { EXPECT_EQ(w.RadioGroup_GraphType_Items->checkedId(), index); };
+}
+auto SpinsShow(int total, int in, int out) {
+  return [=](TZDOptionWindow& w) {
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_Total->value(), total);
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_In->value(), in);
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_Out->value(), out);
+  };
+}
+void Same(TOptionInformation&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, OptionWindowUntouched,
+    testing::Values(
+        TUntouchedCase{"Alpha200", Same, Alpha(200, "200 ポイント"), Same},
+        TUntouchedCase{"Alpha0", [](auto& i) { i.Alpha = 0; }, Alpha(0, "0 ポイント"), Same},
+        TUntouchedCase{"Interval1000", Same, Interval(10, "1 秒"), Same},
+        TUntouchedCase{"Interval250", [](auto& i) { i.Interval = 250; }, Interval(2, "0.2 秒"),
+                       [](auto& i) { i.Interval = 200; }},
+        TUntouchedCase{"Interval150", [](auto& i) { i.Interval = 150; }, Interval(1, "0.1 秒"),
+                       Same},
+        TUntouchedCase{"Interval20000", [](auto& i) { i.Interval = 20000; }, Interval(100, "10 秒"),
+                       [](auto& i) { i.Interval = 10000; }},
+        TUntouchedCase{"GraphType5", [](auto& i) { i.GraphType = 5; }, GraphShown(1),
+                       [](auto& i) { i.GraphType = 1; }},
+        TUntouchedCase{"GraphTypeMinus3", [](auto& i) { i.GraphType = -3; }, GraphShown(-1),
+                       [](auto& i) { i.GraphType = -1; }},
+        TUntouchedCase{"FullScaleRewrittenOrKept",
+                       [](auto& i) {
+                         i.MaxTransfer_Total = 12'500'000;
+                         i.MaxTransfer_In = 1'000'060;
+                         i.MaxTransfer_Out = 200;
+                       },
+                       SpinsShow(100'000, 8000, 1), [](auto& i) { i.MaxTransfer_In = 1'000'000; }},
+        TUntouchedCase{"FullScaleAboveTheRange", [](auto& i) { i.MaxTransfer_Total = INT32_MAX; },
+                       SpinsShow(10'000'000, 8000, 10'000),
+                       [](auto& i) { i.MaxTransfer_Total = 1'250'000'000; }},
+        TUntouchedCase{
+            "UnitBytes", [](auto& i) { i.UnitBps = false; },
+            [](TZDOptionWindow& w) { EXPECT_EQ(w.RadioGroup_Unit_Items->checkedId(), 1); }, Same},
+        TUntouchedCase{"SkinNamedInOtherCase", [](auto& i) { i.SkinDirectory = "DEFAULT"; },
+                       [](TZDOptionWindow& w) {
+                         EXPECT_EQ(Str(w.FolderListBox()->currentItem()->text()), "default");
+                       },
+                       [](auto& i) { i.SkinDirectory = "default"; }},
+        TUntouchedCase{"AdapterBeyondTheList", [](auto& i) { i.Adapter = 3; },
+                       [](TZDOptionWindow& w) {
+                         EXPECT_EQ(w.ComboBox_Adapter->count(), 2);
+                         EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
+                       },
+                       Same}),
+    [](const testing::TestParamInfo<TUntouchedCase>& p) { return std::string(p.param.name); });
+
+TEST_F(OptionWindowTest, TrackbarsWriteTheirValues) {
+  TOptionInformation info = Settings();
+  info.Interval = 150;
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    w.TrackBar_Alpha->setValue(128);
+    EXPECT_EQ(Str(w.Label_CurrentAlpha->text()), "128 ポイント");
+    w.TrackBar_Interval->setValue(15);
+    EXPECT_EQ(Str(w.Label_CurrentInterval->text()), "1.5 秒");
+    // Moved away and back: the handler has rewritten the untouched 150.
+    w.TrackBar_Interval->setValue(1);
+    EXPECT_EQ(Str(w.Label_CurrentInterval->text()), "0.1 秒");
+    w.RadioGroup_GraphType_Items->button(1)->click();
+    w.FolderListBox()->setCurrentRow(1);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.Alpha, 128);
+  EXPECT_EQ(result.Interval, 100);
+  EXPECT_EQ(result.GraphType, 1);
+  EXPECT_EQ(result.SkinDirectory, "Blue");
+}
+
+TEST_F(OptionWindowTest, CancelAndCloseBoxReturnAllTenUnchanged) {
+  struct Case {
+    const char* name;
+    const char* skin;  // "missing" leaves the list without a selection
+    std::function<void(TZDOptionWindow&)> close;
+  };
+  const Case cases[] = {
+      {"cancel", "default", [](TZDOptionWindow& w) { w.Button_Cancel->click(); }},
+      {"close box", "default", [](TZDOptionWindow& w) { w.close(); }},
+      {"cancel without skin", "missing", [](TZDOptionWindow& w) { w.Button_Cancel->click(); }},
+      {"close box without skin", "missing", [](TZDOptionWindow& w) { w.close(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes_.clear();
+    TOptionInformation info = Settings();
+    info.SkinDirectory = c.skin;
+    info.Interval = 250;
+    info.MaxTransfer_In = 1'000'060;
+    const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
+      w.TrackBar_Alpha->setValue(10);
+      w.RadioGroup_GraphType_Items->button(1)->click();
+      w.RadioGroup_Unit_Items->button(1)->click();
+      w.ComboBox_Adapter->setCurrentIndex(1);
+      emit w.ComboBox_Adapter->activated(1);
+      w.FolderListBox()->setCurrentRow(0);
+      if (std::string(c.skin) == "missing") w.FolderListBox()->SelectFolder("");
+      c.close(w);
+    });
+    EXPECT_EQ(result, info);
+    EXPECT_EQ(boxes_.size(), std::string(c.skin) == "missing" ? 1u : 0u);
+  }
+}
+
+TEST_F(OptionWindowTest, OkWithoutSkinAsksForOneAndStillCloses) {
+  TOptionInformation info = Settings();
+  info.SkinDirectory = "Green";
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.FolderListBox()->SelectedIndex(), -1);
+    w.TrackBar_Alpha->setValue(50);
+    w.RadioGroup_GraphType_Items->button(1)->click();
+    w.Button_OK->click();
+  });
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(Str(boxes_[0].title), "Zindrel - オプション");
+  EXPECT_EQ(Str(boxes_[0].text), "スキンを選んでください");
+  EXPECT_EQ(result.SkinDirectory, "Green");
+  EXPECT_EQ(result.Alpha, 50);
+  EXPECT_EQ(result.GraphType, 1);
+}
+
+TEST_F(OptionWindowTest, MissingSkinRootLeavesTheListEmpty) {
+  fs::remove_all(exeDir_ / "skin");
+  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.FolderListBox()->count(), 0);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(result, Settings());
+}
+
+TEST_F(OptionWindowTest, EnterAndEscapePressNoButton) {
+  Run(Settings(), [](TZDOptionWindow& w) {
+    for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+      QTest::keyClick(&w, static_cast<Qt::Key>(key));
+      EXPECT_TRUE(w.isVisible()) << key;
+    }
+    w.Button_Cancel->click();
+  });
+}
+
+TEST_F(OptionWindowTest, OpeningReadsTheListAfreshAndSelectsTheAdapter) {
+  IfmeterFake_ClearCalls();
+  TOptionInformation info = Settings();
+  info.Adapter = 1;
+  std::string log;
+  Run(info, [&](TZDOptionWindow& w) {
+    log = CallLog();
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(0)), "eth0");
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(1)), "wlan0");
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54000 Kbps (6750 KB/s)");
+    EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
+    EXPECT_EQ(Str(w.Label_MAC_Value->text()), "02:00:00:AB:CD:EF");
+    w.Button_Cancel->click();
+  });
+  EXPECT_EQ(
+      log.rfind("Finalize, Initialize, Update, Num, SetIndex(0), Update, GetName, SetIndex(1), "
+                "Update, GetName, SetIndex(1), ",
+                0),
+      0u)
+      << log;
+  // The details are read after the selection, with no update in between.
+  EXPECT_EQ(log.find("Update", log.rfind("SetIndex")), std::string::npos) << log;
+}
+
+TEST_F(OptionWindowTest, AdapterBeyondTheListSelectsNoInterface) {
+  TOptionInformation info = Settings();
+  info.Adapter = 3;
+  IfmeterFake_ClearCalls();
+  std::string log;
+  const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
+    log = CallLog();
+    w.Button_Cancel->click();
+  });
+  EXPECT_NE(log.find("GetName, SetIndex(-1)"), std::string::npos) << log;
+  EXPECT_EQ(result.Adapter, 3);
+}
+
+TEST_F(OptionWindowTest, NoInterfacesLeavesTheComboEmpty) {
+  IfmeterFake_Reset();
+  TOptionInformation info = Settings();
+  info.Adapter = 0;
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->count(), 0);
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.Adapter, 0);
+}
+
+TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
+  IfmeterFake_AddInterface("slow0", nullptr, 999, 576);
+  struct Case {
+    int index;
+    const char* speed;
+    int kbps;
+    int32_t bytes;
+  };
+  const Case cases[] = {
+      {0, "100000 Kbps (12500 KB/s)", 100'000, 12'500'000},
+      {1, "54000 Kbps (6750 KB/s)", 54'000, 6'750'000},
+      {2, "0 Kbps (0 KB/s)", 1, 125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    TOptionInformation info = Settings();
+    info.Adapter = 3;  // none selected at open, so every pick is a change
+    const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
+      w.ComboBox_Adapter->setCurrentIndex(c.index);
+      IfmeterFake_ClearCalls();
+      emit w.ComboBox_Adapter->activated(c.index);
+      EXPECT_EQ(CallLog().rfind("SetIndex(" + std::to_string(c.index) + ")", 0), 0u);
+      EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), c.speed);
+      SpinsShow(c.kbps, c.kbps, c.kbps)(w);
+      w.Button_OK->click();
+    });
+    EXPECT_EQ(result.Adapter, c.index);
+    EXPECT_EQ(result.MaxTransfer_Total, c.bytes);
+    EXPECT_EQ(result.MaxTransfer_In, c.bytes);
+    EXPECT_EQ(result.MaxTransfer_Out, c.bytes);
+  }
+}
+
+TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
+  std::string log;
+  const TOptionInformation result = Run(Settings(), [&](TZDOptionWindow& w) {
+    IfmeterFake_AddInterface("usb0", nullptr, 10'000'000, 1400);
+    IfmeterFake_ClearCalls();
+    w.Button_Update->click();
+    log = CallLog();
+    EXPECT_EQ(w.ComboBox_Adapter->count(), 3);
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
+    // The labels still describe the interface shown before.
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100000 Kbps (12500 KB/s)");
+    EXPECT_EQ(Str(w.Label_MAC_Value->text()), "0A:1B:2C:3D:4E:5F");
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(log,
+            "Finalize, Initialize, Update, Num, SetIndex(0), Update, GetName, SetIndex(1), Update, "
+            "GetName, SetIndex(2), Update, GetName");
+  EXPECT_EQ(result, Settings());
+}
+
+TEST_F(OptionWindowTest, SpinEditsStoreKbpsTimes125WithoutWrapping) {
+  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
+    w.SpinEdit_MaxTransfer_Total->setValue(10'000'000);
+    w.SpinEdit_MaxTransfer_In->setValue(1);
+    EXPECT_EQ(OptionInformation.MaxTransfer_Total, 1'250'000'000);
+    EXPECT_EQ(OptionInformation.MaxTransfer_In, 125);
+    // Typing far past the range never leaves a wrapped value behind.
+    QSpinBox* out = w.SpinEdit_MaxTransfer_Out;
+    out->setFocus();
+    out->selectAll();
+    QTest::keyClicks(out, "99999999999");
+    EXPECT_GE(OptionInformation.MaxTransfer_Out, 125);
+    EXPECT_LE(OptionInformation.MaxTransfer_Out, 1'250'000'000);
+    EXPECT_EQ(OptionInformation.MaxTransfer_Out, out->value() * 125);
+    out->setValue(7);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.MaxTransfer_Total, 1'250'000'000);
+  EXPECT_EQ(result.MaxTransfer_In, 125);
+  EXPECT_EQ(result.MaxTransfer_Out, 875);
+}
+
+TEST_F(OptionWindowTest, UnitRadioGroupSetsTheFlag) {
+  TOptionInformation info = Settings();
+  info.UnitBps = false;
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.RadioGroup_Unit_Items->checkedId(), 1);
+    w.RadioGroup_Unit_Items->button(0)->click();
+    w.Button_OK->click();
+  });
+  EXPECT_TRUE(result.UnitBps);
+}
+
+TEST_F(OptionWindowTest, SecondCallRaisesTheOpenDialog) {
+  EXPECT_FALSE(RaiseOpenOptionWindow());
+  TOptionInformation info = Settings();
+  Run(info, [&](TZDOptionWindow& w) {
+    w.TrackBar_Alpha->setValue(10);
+    EXPECT_TRUE(RaiseOpenOptionWindow());
+    TOptionInformation second = Settings();
+    second.Alpha = 99;
+    const TOptionInformation passed = second;
+    ExecuteOptionWindow(second, exeDir_.string(), nullptr);
+    EXPECT_EQ(second, passed);               // refused, left as it came
+    EXPECT_EQ(OptionInformation.Alpha, 10);  // the working copy is untouched
+    EXPECT_EQ(OpenOptionWindow(), &w);
+    w.Button_Cancel->click();
+  });
+  EXPECT_FALSE(RaiseOpenOptionWindow());
+}
+
+}  // namespace
