@@ -1,0 +1,226 @@
+#!/usr/bin/env bash
+# The meter as a user meets it, in a private X session, against the scripted
+# statistics library. Usage:
+#   meter_test.sh CASE ZINDREL FAKE_LIB FRAME_TOOL
+# CASE is one of the functions named case_* below. Exit 0 passed, 1 failed,
+# 77 skipped (the X session tools are missing).
+set -uo pipefail
+
+CASE=${1:?case}
+ZINDREL=${2:?the Zindrel program}
+FAKE_LIB=${3:?the fake libifmeter.so.1}
+FRAME_TOOL=${4:?zindrel-frame}
+METER_DIR=""
+
+# shellcheck source=session.sh
+source "$(dirname "$0")/session.sh"
+
+SKIN_DIR="$(dirname "$ZINDREL")/skin/default"
+
+# One interface of 100 Mbit/s whose counters never move: every sample is 0.
+IDLE_LINK=("if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 5000,7000")
+
+# settings KEY=VALUE...: a fresh settings file, section Main.
+settings() {
+  printf '[Main]\n' >"$SETTINGS"
+  printf '%s\n' "$@" >>"$SETTINGS"
+}
+
+expect_ini() {
+  local key=$1 want=$2 got
+  got=$(ini_value "$SETTINGS" "$key")
+  [ "$got" = "$want" ] || fail "$key in the saved settings is '$got', expected '$want'"
+}
+
+expect_geometry() {
+  local want=$1 what=$2 got
+  same() { [ "$(geometry "$METER_WINDOW")" = "$want" ]; }
+  wait_until 3 same || fail "$what: window at '$(geometry "$METER_WINDOW")' (x y w h), expected '$want'"
+}
+
+expect_clean_exit() {
+  [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with status $METER_STATUS; log: $(tail -5 "$WORK/meter.log")"
+}
+
+# Start-up: the settings' position, the skin's size, no taskbar entry, and the
+# tray icon docked in the tray.
+case_startup() {
+  prepare_meter_dir
+  settings Left=60 Top=50 Alpha=255 SkinDirectory=default
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r skin_w skin_h < <(skin_size "$SKIN_DIR")
+  [ "${skin_w:-0}" -gt 0 ] && [ "${skin_h:-0}" -gt 0 ] || fail "cannot read the skin's size"
+  expect_geometry "60 50 $skin_w $skin_h" "at start"
+
+  xprop -id "$METER_WINDOW" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR' ||
+    fail "no _NET_WM_STATE_SKIP_TASKBAR: $(xprop -id "$METER_WINDOW" _NET_WM_STATE)"
+
+  docked() { xwininfo -tree -id "$(tray_panel)" | grep -q '"Zindrel"'; }
+  wait_until 10 docked || fail "no tray icon in trayer's panel: $(xwininfo -tree -id "$(tray_panel)")"
+}
+
+# The window shows exactly the frame the core composes for the same samples.
+# Idle counters make every sample 0, however many ticks have passed.
+case_frame_pixels() {
+  local graph unit_bps tool_args
+  for row in "0 1" "1 0"; do
+    read -r graph unit_bps <<<"$row"
+    tool_args=()
+    [ "$unit_bps" = 0 ] && tool_args+=(--bytes)
+    tool_args+=(--graph "$graph")
+    note "GraphType=$graph UnitBps=$unit_bps"
+
+    prepare_meter_dir_once
+    settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default \
+      "GraphType=$graph" "UnitBps=$unit_bps"
+    write_script "${IDLE_LINK[@]}"
+    local expected="$WORK/expected-$graph-$unit_bps.bmp"
+    for _ in $(seq 20); do echo "0 0 0 0 0 0"; done |
+      "$FRAME_TOOL" "$SKIN_DIR" "$expected" "${tool_args[@]}" ||
+      fail "zindrel-frame failed"
+
+    start_meter
+    local shot="$WORK/window-$graph-$unit_bps.png"
+    matches() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$expected"; }
+    wait_until 5 matches ||
+      fail "the window differs from zindrel-frame's frame in $(differing_pixels "$shot" "$expected") pixels ($shot, $expected)"
+    stop_meter TERM
+    expect_clean_exit
+  done
+}
+
+prepare_meter_dir_once() {
+  [ -n "$METER_DIR" ] || prepare_meter_dir
+}
+
+# A left drag moves the window with the pointer; SIGTERM then saves the new
+# position (and keeps the other settings as they were read).
+case_drag_and_save() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255 Interval=500 FixPosition=0 GraphType=1
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  expect_geometry "200 150 $w $h" "before the drag"
+
+  drag $((x + w / 2)) $((y + h / 2)) $((x + w / 2 + 130)) $((y + h / 2 + 90)) 1
+  expect_geometry "330 240 $w $h" "after a drag by (+130, +90)"
+
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Left 330
+  expect_ini Top 240
+  expect_ini Interval 500
+  expect_ini GraphType 1
+  expect_ini FixPosition 0
+}
+
+# With the position fixed, neither a left nor a middle drag moves anything,
+# and the saved position is the one read.
+case_fixed_position() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255 FixPosition=1
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  for button in 1 2; do
+    drag $((x + w / 2)) $((y + h / 2)) $((x + w / 2 + 130)) $((y + h / 2 + 90)) "$button"
+    sleep 0.5
+    [ "$(geometry "$METER_WINDOW")" = "200 150 $w $h" ] ||
+      fail "button $button moved a fixed window to $(geometry "$METER_WINDOW")"
+  done
+
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Left 200
+  expect_ini Top 150
+  expect_ini FixPosition 1
+}
+
+# A right click opens the menu at the pointer; Esc closes it; a middle click
+# opens nothing and does not move the window.
+case_popup_menu() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  local before click_x=$((x + w / 2)) click_y=$((y + h / 2))
+  sleep 0.3
+  before=$(popup_windows | sort)
+
+  xdotool mousemove "$click_x" "$click_y" sleep 0.2 click 2
+  sleep 0.5
+  [ "$(popup_windows | sort)" = "$before" ] || fail "a middle click opened a window"
+  [ "$(geometry "$METER_WINDOW")" = "$x $y $w $h" ] || fail "a middle click moved the window"
+
+  xdotool click 3
+  new_menu() { comm -13 <(echo "$before") <(popup_windows | sort) | head -1 | grep .; }
+  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click"
+  local menu mx my
+  menu=$(new_menu)
+  read -r mx my _ _ < <(geometry "$menu")
+  [ $((mx - click_x)) -ge -4 ] && [ $((mx - click_x)) -le 4 ] &&
+    [ $((my - click_y)) -ge -4 ] && [ $((my - click_y)) -le 4 ] ||
+    fail "the menu opened at ($mx, $my), not at the pointer ($click_x, $click_y)"
+
+  xdotool key Escape
+  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
+  wait_until 5 menu_closed || fail "Esc did not close the menu"
+  [ "$(geometry "$METER_WINDOW")" = "$x $y $w $h" ] || fail "the menu moved the window"
+}
+
+# The options dialog driven by the keyboard alone: menu, o, the interval
+# slider to its end (10 s), Alt+A. The running timer follows at once, and the
+# settings saved at SIGTERM hold the new interval.
+case_options_interval() {
+  prepare_meter_dir
+  # Full scale well above the traffic so graphs and digits move on every tick.
+  settings Left=200 Top=150 Alpha=255 Interval=100 FixPosition=0 \
+    MaxTransfer_Total=400000 MaxTransfer_In=400000 MaxTransfer_Out=400000
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 150000 60000"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+
+  # At 100 ms the frame changes within a second: the graphs scroll.
+  sleep 0.5
+  snapshot "$METER_WINDOW" "$WORK/fast-1.png"
+  sleep 1
+  snapshot "$METER_WINDOW" "$WORK/fast-2.png"
+  same_pixels "$WORK/fast-1.png" "$WORK/fast-2.png" &&
+    fail "at 100 ms with traffic the meter did not change in a second"
+
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key o
+  dialog_open() { xdotool search --onlyvisible --name '^Zindrel - オプション$' 2>/dev/null | head -1 | grep .; }
+  wait_until 10 dialog_open >/dev/null || fail "no dialog \"Zindrel - オプション\" after the menu and o"
+  local dialog
+  dialog=$(dialog_open)
+  xdotool windowactivate --sync "$dialog" 2>/dev/null || true
+  # Focus starts on the page tabs; Tab, Tab reaches the interval slider.
+  xdotool sleep 0.3 key --clearmodifiers Tab sleep 0.1 key --clearmodifiers Tab sleep 0.1 \
+    key --clearmodifiers End sleep 0.3 key --clearmodifiers alt+a
+  dialog_closed() { ! dialog_open >/dev/null; }
+  wait_until 10 dialog_closed || fail "Alt+A did not close the dialog"
+
+  # A 10 s timer restarted by the dialog: no tick for the next seconds.
+  sleep 0.5
+  snapshot "$METER_WINDOW" "$WORK/slow-1.png"
+  sleep 2
+  snapshot "$METER_WINDOW" "$WORK/slow-2.png"
+  same_pixels "$WORK/slow-1.png" "$WORK/slow-2.png" ||
+    fail "the meter still changed within 2 s after choosing a 10 s interval ($(differing_pixels "$WORK/slow-1.png" "$WORK/slow-2.png") pixels)"
+
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Interval 10000
+  expect_ini Left 200
+  expect_ini Top 150
+}
+
+require_tools
+[ -x "$ZINDREL" ] || fail "no program at $ZINDREL"
+declare -F "case_$CASE" >/dev/null || fail "no such case: $CASE"
+start_session
+"case_$CASE"
+echo "PASS: $CASE"

@@ -1,0 +1,255 @@
+# Sourced by the whole-program tests: a private X session (Xvfb, openbox,
+# trayer) and the meter running from a scratch copy of its folder, plus the
+# small waits and window queries the tests share. Every wait is bounded and
+# everything started here is stopped on exit, also when a check fails.
+#
+# Needs from the caller: ZINDREL (the built program; skin/ and images/ sit
+# beside it), FAKE_LIB (the scripted libifmeter.so.1) and FRAME_TOOL.
+
+SKIP=77
+export LC_ALL=C.UTF-8
+
+# Skipped, not passed, where the session cannot be built at all.
+require_tools() {
+  local missing=() tool
+  for tool in Xvfb openbox trayer xdotool xwininfo xprop import compare identify; do
+    command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "SKIP: the X session tools are not installed: ${missing[*]}" \
+      "(Debian: xvfb openbox trayer xdotool x11-utils imagemagick)"
+    exit "$SKIP"
+  fi
+}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+note() {
+  echo "-- $*"
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s; false on timeout.
+wait_until() {
+  local limit=$1
+  shift
+  local end=$((SECONDS + limit))
+  while ! "$@"; do
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.1
+  done
+  return 0
+}
+
+WORK=""
+XVFB_PID=""
+OPENBOX_PID=""
+TRAYER_PID=""
+METER_PID=""
+KEEP_WORK=0
+WATCHDOG_PID=""
+
+stop_pid() {
+  local pid=$1
+  [ -n "$pid" ] || return 0
+  kill -0 "$pid" 2>/dev/null || return 0
+  kill -TERM "$pid" 2>/dev/null
+  local i
+  for i in $(seq 30); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+
+cleanup() {
+  local status=$?
+  [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
+  stop_pid "$METER_PID"
+  stop_pid "$TRAYER_PID"
+  stop_pid "$OPENBOX_PID"
+  stop_pid "$XVFB_PID"
+  if [ -n "$WORK" ]; then
+    if [ "$status" -ne 0 ] && [ "$status" -ne "$SKIP" ]; then
+      echo "Kept for a look: $WORK (logs, screenshots, the meter's folder)" >&2
+    elif [ "$KEEP_WORK" -eq 0 ]; then
+      rm -rf "$WORK"
+    fi
+  fi
+  exit "$status"
+}
+
+start_session() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/zindrel-xsession.XXXXXX")
+  trap cleanup EXIT
+  trap 'echo "FAIL: stopped (signal or the ${CASE_DEADLINE:-60} s deadline)" >&2; exit 1' INT TERM HUP
+  # A last bound on the whole case, so nothing it started outlives a hang.
+  (sleep "${CASE_DEADLINE:-60}" && kill -TERM $$) >/dev/null 2>&1 &
+  WATCHDOG_PID=$!
+
+  # Xvfb picks a free display itself and names it once it accepts clients.
+  Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset \
+    9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  display_known() { grep -q '^[0-9]\+$' "$WORK/display" 2>/dev/null; }
+  wait_until 15 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
+  export DISPLAY=":$(head -1 "$WORK/display")"
+  note "X session on $DISPLAY"
+
+  # Nothing of the caller's desktop leaks in: no session bus (so the tray
+  # icon takes the XEmbed road to trayer), no Wayland, a private home.
+  unset DBUS_SESSION_BUS_ADDRESS WAYLAND_DISPLAY SESSION_MANAGER QT_QPA_PLATFORMTHEME
+  export QT_QPA_PLATFORM=xcb
+  export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/home/.config"
+  mkdir -p "$HOME" "$XDG_CONFIG_HOME"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+
+  openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
+  OPENBOX_PID=$!
+  wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_until 15 wm_ready || fail "openbox did not start: $(tail -3 "$WORK/openbox.log")"
+
+  trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+    >"$WORK/trayer.log" 2>&1 &
+  TRAYER_PID=$!
+  wait_until 15 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
+}
+
+# The window trayer docks icons into.
+tray_panel() {
+  local id
+  for id in $(xdotool search --class '^trayer$' 2>/dev/null); do
+    if xwininfo -id "$id" 2>/dev/null | grep -q '"panel"' &&
+      xwininfo -id "$id" | grep -q 'IsViewable'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A scratch copy of the program's folder: the executable is copied (it finds
+# its folder through /proc/self/exe, which resolves links), the rest linked,
+# and the statistics library is the scripted fake.
+prepare_meter_dir() {
+  local bin
+  bin=$(dirname "$ZINDREL")
+  METER_DIR="$WORK/meter"
+  mkdir -p "$METER_DIR"
+  cp "$ZINDREL" "$METER_DIR/Zindrel"
+  ln -s "$bin/skin" "$METER_DIR/skin"
+  ln -s "$bin/images" "$METER_DIR/images"
+  ln -s "$FAKE_LIB" "$METER_DIR/libifmeter.so.1"
+  SETTINGS="$METER_DIR/Zindrel.ini"
+  SCRIPT="$WORK/ifmeter.script"
+}
+
+# write_script LINE...: the fake's interfaces and counters, replaced whole
+# (the fake re-reads a file that changed, so a rename is atomic for it).
+write_script() {
+  printf '%s\n' "$@" >"$SCRIPT.new"
+  mv "$SCRIPT.new" "$SCRIPT"
+}
+
+start_meter() {
+  [ -n "$METER_DIR" ] || prepare_meter_dir
+  (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
+    exec ./Zindrel >>"$WORK/meter.log" 2>&1) &
+  METER_PID=$!
+  wait_until 20 main_window >/dev/null ||
+    fail "the meter's window did not appear; its log: $(tail -5 "$WORK/meter.log")"
+  METER_WINDOW=$(main_window)
+  note "meter window $METER_WINDOW (pid $METER_PID)"
+}
+
+# stop_meter SIGNAL: sends it and waits for the end; the exit status is
+# left in METER_STATUS.
+stop_meter() {
+  local signal=${1:-TERM}
+  kill "-$signal" "$METER_PID" 2>/dev/null || fail "the meter was no longer running"
+  meter_gone() { ! kill -0 "$METER_PID" 2>/dev/null; }
+  wait_until 15 meter_gone || fail "the meter did not end within 15 s of SIG$signal"
+  METER_STATUS=0
+  wait "$METER_PID" || METER_STATUS=$?
+  METER_PID=""
+}
+
+# The meter's own top-level window: mapped, managed (menus and the tray
+# icon's window are override-redirect) and titled Zindrel.
+main_window() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Zindrel$' 2>/dev/null); do
+    if [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] &&
+      xwininfo -id "$id" | grep -q 'Override Redirect State: no'; then
+      echo "$id"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# Override-redirect windows of the meter that are on screen (menus, the
+# docked tray icon).
+popup_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --class '^Zindrel$' 2>/dev/null); do
+    xwininfo -id "$id" | grep -q 'Override Redirect State: yes' && echo "$id"
+  done
+  return 0
+}
+
+# geometry ID: "X Y WIDTH HEIGHT" of the window's client area on screen.
+geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X:/ { x = $NF }
+    /Absolute upper-left Y:/ { y = $NF }
+    /^ *Width:/ { w = $NF }
+    /^ *Height:/ { h = $NF }
+    END { print x, y, w, h }'
+}
+
+# ini_value FILE KEY: the value of KEY in section Main.
+ini_value() {
+  awk -F= -v key="$2" '
+    /^\[/ { in_main = (tolower($0) ~ /^\[main\]/) }
+    in_main && tolower($1) == tolower(key) { sub(/\r$/, "", $2); print $2; exit }' "$1"
+}
+
+# skin_size SKIN_DIR: "WIDTH HEIGHT" from the skin's [Window] section.
+skin_size() {
+  awk -F= '
+    /^\[/ { in_window = (tolower($0) ~ /^\[window\]/) }
+    in_window && tolower($1) == "width" { w = $2 + 0 }
+    in_window && tolower($1) == "height" { h = $2 + 0 }
+    END { print w, h }' "$1/skin.ini"
+}
+
+# snapshot ID FILE: the window's pixels as a PNG.
+snapshot() {
+  import -window "$1" "png:$2" 2>>"$WORK/import.log"
+}
+
+# same_pixels A B: true when no pixel differs.
+same_pixels() {
+  compare -metric AE "$1" "$2" null: >/dev/null 2>&1
+}
+
+differing_pixels() {
+  compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# drag FROM_X FROM_Y TO_X TO_Y BUTTON: press, move in steps, release; the
+# pauses let the window manager take over the move before the pointer runs.
+drag() {
+  local x0=$1 y0=$2 x1=$3 y1=$4 button=${5:-1}
+  xdotool mousemove "$x0" "$y0" sleep 0.2 mousedown "$button" sleep 0.4
+  local i
+  for i in 1 2 3 4 5; do
+    xdotool mousemove $((x0 + (x1 - x0) * i / 5)) $((y0 + (y1 - y0) * i / 5)) sleep 0.1
+  done
+  xdotool sleep 0.3 mouseup "$button"
+}
