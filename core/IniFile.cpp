@@ -143,14 +143,19 @@ TIniFile TIniFile::FromText(std::string_view text) {
   return ini;
 }
 
-TIniFile TIniFile::Open(const std::string& path) {
-  // Anything that is not a readable regular file reads as empty; O_NONBLOCK
-  // keeps a FIFO from blocking the open.
+namespace {
+
+// Reads a whole regular file. Returns false with errno set when the path
+// cannot be read as one; O_NONBLOCK keeps a FIFO from blocking the open.
+bool ReadRegularFile(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+  if (fd < 0) return false;
   struct stat st {};
-  std::string text;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  bool ok = ::fstat(fd, &st) == 0;
+  if (ok && !S_ISREG(st.st_mode)) {
+    errno = EINVAL;
+    ok = false;
+  }
   char buffer[65536];
   while (ok) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -161,8 +166,27 @@ TIniFile TIniFile::Open(const std::string& path) {
     }
     text.append(buffer, static_cast<std::size_t>(n));
   }
+  const int saved = errno;
   ::close(fd);
-  return ok ? FromText(text) : TIniFile();
+  errno = saved;
+  return ok;
+}
+
+}  // namespace
+
+TIniFile TIniFile::Open(const std::string& path) {
+  // Anything that is not a readable regular file reads as empty.
+  std::string text;
+  return ReadRegularFile(path, text) ? FromText(text) : TIniFile();
+}
+
+TIniFile TIniFile::OpenForUpdate(const std::string& path) {
+  std::string text;
+  if (ReadRegularFile(path, text)) return FromText(text);
+  if (errno == ENOENT) return {};
+  // Something is there that could not be read: writing would replace it with
+  // a file that lacks whatever it held.
+  throw EZDError(WithPath(kFileWriteMessage, path));
 }
 
 std::size_t TIniFile::FindSection(std::string_view section) const {

@@ -23,6 +23,10 @@ class TIniFile {
   // Reads the file at path; an absent or unreadable file reads as empty.
   // Never creates a file.
   static TIniFile Open(const std::string& path);
+  // Reads the file at path before keys are written back to it: an absent
+  // file reads as empty, but one that exists and cannot be read throws
+  // EZDError naming it, so that saving never replaces what it could not read.
+  static TIniFile OpenForUpdate(const std::string& path);
 
   std::string ReadString(std::string_view section, std::string_view key,
                          std::string_view defaultValue) const;

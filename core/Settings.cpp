@@ -57,7 +57,7 @@ TSettings LoadSettings(const std::string& path,
 }
 
 void SaveSettings(const std::string& path, const TSettings& s) {
-  TIniFile ini = TIniFile::Open(path);
+  TIniFile ini = TIniFile::OpenForUpdate(path);
   ini.WriteInteger(kMain, "Top", s.Top);
   ini.WriteInteger(kMain, "Left", s.Left);
   ini.WriteInteger(kMain, "Interval", EffectiveInterval(s.Interval));

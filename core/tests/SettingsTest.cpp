@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <cstdint>
@@ -200,6 +201,19 @@ TEST_F(SettingsFile, FailedWriteThrowsWithTheNameAndKeepsTheOldFile) {
   const std::string inFile = (FDir / "file" / "Zindrel.ini").string();
   EXPECT_THROW(SaveSettings(inFile, s), EZDError);
   EXPECT_EQ(std::distance(fs::directory_iterator(FDir), fs::directory_iterator()), 2);
+}
+
+// Something at the settings path that cannot be read as a file is never
+// replaced by a file of defaults: saving fails and leaves it there.
+TEST_F(SettingsFile, SavingNeverReplacesWhatItCouldNotRead) {
+  ASSERT_EQ(::mkfifo(FPath.c_str(), 0600), 0);
+  try {
+    SaveSettings(FPath, TSettings{});
+    ADD_FAILURE() << "saved";
+  } catch (const EZDError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + FPath + " に書き込めません");
+  }
+  EXPECT_TRUE(fs::is_fifo(FPath));
 }
 
 struct TPathCase {
