@@ -79,8 +79,10 @@ void TZDMainWindow::Guard(F&& handler) {
   }
 }
 
-TZDMainWindow::TZDMainWindow(TAppPaths paths, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), FPaths(std::move(paths)) {
+TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
+      FPaths(std::move(paths)),
+      FSampler(clock ? TTrafficSampler(std::move(clock)) : TTrafficSampler()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   setFixedSize(kDesignWidth, kDesignHeight);

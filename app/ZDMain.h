@@ -35,7 +35,9 @@ class TZDMainWindow : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TZDMainWindow(TAppPaths paths, QWidget* parent = nullptr);
+  // clock: the sampler's clock, the system's monotonic one when empty.
+  explicit TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock = {},
+                         QWidget* parent = nullptr);
   ~TZDMainWindow() override;
 
   // One sampling step: sample, compose the frame, repaint what changed, and

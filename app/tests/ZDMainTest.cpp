@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "app/TaskTrayIcon.h"
 #include "core/IniFile.h"
 #include "ifmeter/ifmeter_fake.h"
+#include "options/ZDOption.h"
 
 namespace fs = std::filesystem;
 
@@ -65,13 +67,19 @@ class MainWindow : public testing::Test {
   void WriteSettings(const std::string& text) const { std::ofstream(SettingsPath) << text; }
   TIniFile Settings() const { return TIniFile::Open(SettingsPath); }
   std::unique_ptr<TZDMainWindow> Make() const {
-    return std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, SettingsPath});
+    return std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, SettingsPath}, [this] { return Now; });
+  }
+  // Ticks one second apart: rates are the octets moved per tick.
+  void Tick(TZDMainWindow& window) {
+    Now += std::chrono::seconds(1);
+    window.TimerTimer();
   }
   static std::string Calls() { return IfmeterFake_CallLog(); }
 
   std::string ExeDir;
   std::string SettingsPath;
   QStringList Errors;
+  std::chrono::nanoseconds Now{0};
 
  private:
   QTemporaryDir FDir;
@@ -150,7 +158,7 @@ TEST_F(MainWindow, ASkinThatFailsLeavesInterfaceZeroSelected) {
   // The form's design size stays.
   EXPECT_EQ(window->size(), QSize(126, 29));
   // The meter still runs (an empty frame) and the settings still go back.
-  window->TimerTimer();
+  Tick(*window);
   window.reset();
   EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "missing");
   EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
@@ -168,7 +176,7 @@ TEST_F(MainWindow, FailingIconsAreReportedAndTheSettingsStillRoundTrip) {
   // Start-up went on: the skin loaded and the configured interface was chosen.
   EXPECT_NE(window->size(), QSize(126, 29));
   EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(0), Update");
-  window->TimerTimer();
+  Tick(*window);
   window.reset();
   const TIniFile ini = Settings();
   EXPECT_EQ(ini.ReadInteger("Main", "Alpha", -1), 100);
@@ -198,7 +206,7 @@ TEST_F(MainWindow, FlagSettersSetCheckMarksCursorAndStayOnTop) {
 
 TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   auto window = Make();
-  window->TimerTimer();  // the tray now shows an activity image
+  Tick(*window);  // the tray now shows an activity image
   QPointer<TTaskTrayIcon> old = window->TrayIcon();
   window->SetStayOnTop(window->StayOnTop());
   EXPECT_TRUE(old.isNull());
@@ -259,7 +267,7 @@ TEST_F(MainWindow, MinimiseHidesToTheTrayAndShowComesBackInPlace) {
   EXPECT_FALSE(window->MI_Minimize->isVisible());
   // The meter keeps sampling while hidden.
   IfmeterFake_ClearCalls();
-  window->TimerTimer();
+  Tick(*window);
   EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 1);
 
   window->MI_ShowClick();
@@ -283,20 +291,20 @@ TEST_F(MainWindow, TheTrayGetsANewImageOnlyWhenTheActivityChanges) {
   TTaskTrayIcon* tray = window->TrayIcon();
   const int before = tray->Requests().Modify;
   // Ten idle ticks: the idle image once, on the first.
-  for (int i = 0; i < 10; ++i) window->TimerTimer();
+  for (int i = 0; i < 10; ++i) Tick(*window);
   EXPECT_EQ(tray->Requests().Modify, before + 1);
   const qint64 idle = tray->Icon().cacheKey();
   EXPECT_NE(idle, QApplication::windowIcon().cacheKey());
 
   // Traffic both ways: one change; the same again: none.
   IfmeterFake_SetCounters(0, 1000, 1000);
-  window->TimerTimer();
+  Tick(*window);
   IfmeterFake_SetCounters(0, 2000, 2000);
-  window->TimerTimer();
+  Tick(*window);
   EXPECT_EQ(tray->Requests().Modify, before + 2);
   // Incoming only: another image.
   IfmeterFake_SetCounters(0, 3000, 2000);
-  window->TimerTimer();
+  Tick(*window);
   EXPECT_EQ(tray->Requests().Modify, before + 3);
   EXPECT_NE(tray->Icon().cacheKey(), idle);
   EXPECT_EQ(tray->Requests().Delete, 0);
@@ -318,16 +326,16 @@ TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
 
 TEST_F(MainWindow, AnUnchangedFrameRepaintsNothing) {
   auto window = Make();
-  window->TimerTimer();
+  Tick(*window);
   EXPECT_EQ(window->LastDirtyRect(), window->rect());  // the first frame, whole
   // An idle link with empty graphs draws the same frame again.
-  window->TimerTimer();
+  Tick(*window);
   EXPECT_TRUE(window->LastDirtyRect().isEmpty());
   // Traffic changes part of the frame, never more than the window.
   IfmeterFake_SetCounters(0, 5000000, 0);
-  window->TimerTimer();
+  Tick(*window);
   IfmeterFake_SetCounters(0, 10000000, 0);
-  window->TimerTimer();
+  Tick(*window);
   const QRect dirty = window->LastDirtyRect();
   EXPECT_FALSE(dirty.isEmpty());
   EXPECT_TRUE(window->rect().contains(dirty));
@@ -358,6 +366,40 @@ TEST_F(MainWindow, LeftDragMovesUnlessFixedAndOtherButtonsDoNothing) {
   EXPECT_EQ(window->pos(), start + QPoint(20, 10));
 }
 
+TEST_F(MainWindow, CancelledOptionsStillReselectTheInterfaceAndReloadTheSkin) {
+  WriteSettings("[Main]\nAdapter=1\nInterval=150\nGraphType=1\n");
+  auto window = Make();
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  // Traffic on interface 1 (half its full scale) draws bars into the graphs.
+  Tick(*window);
+  IfmeterFake_SetCounters(1, 6250000, 6250000);
+  Tick(*window);
+  ASSERT_FALSE(window->Meter().FGraphTotal == fresh.FGraphTotal);
+
+  bool secondReturned = false;
+  QTimer::singleShot(0, [&] {
+    // A second options command while the dialog is open only raises it.
+    window->MI_OptionClick();
+    secondReturned = true;
+    ASSERT_NE(OpenOptionWindow(), nullptr);
+    OpenOptionWindow()->reject();
+  });
+  IfmeterFake_ClearCalls();
+  window->MI_OptionClick();
+  EXPECT_TRUE(secondReturned);
+  EXPECT_EQ(OpenOptionWindow(), nullptr);
+  // The configured interface again, with no update; then the skin reloads.
+  const std::string calls = Calls();
+  EXPECT_EQ(calls.substr(calls.rfind(", ") + 2), "SetIndex(1)");
+  EXPECT_TRUE(window->Meter().FGraphTotal == fresh.FGraphTotal);
+  EXPECT_EQ(window->Timer()->interval(), 150);
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "GraphType", -1), 1);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Interval", -1), 150);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(MainWindow, ATerminationSignalSavesOnceAndCloses) {
   WriteSettings("[Main]\nAlpha=120\n");
   auto window = Make();
@@ -377,7 +419,7 @@ TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
   window->WMEndSession();
   EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 0);
   window->move(33, 44);
-  window->TimerTimer();
+  Tick(*window);
   window.reset();
   EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 33);
   EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), 44);
