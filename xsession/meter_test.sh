@@ -60,6 +60,30 @@ case_startup() {
   wait_until 10 docked || fail "no tray icon in trayer's panel: $(xwininfo -tree -id "$(tray_panel)")"
 }
 
+# First run without a settings file, ended by each of the signals a session
+# end brings: the window opens at (0, 0) and the signal writes the file whole,
+# with the defaults (interface 0 of 100 Mbit/s gives full scales of 12500000).
+case_first_run_signals() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  for signal in TERM HUP INT; do
+    note "SIG$signal"
+    rm -f "$SETTINGS"
+    start_meter
+    read -r _ _ w h < <(geometry "$METER_WINDOW")
+    expect_geometry "0 0 $w $h" "at first start"
+    stop_meter "$signal"
+    expect_clean_exit
+    [ -f "$SETTINGS" ] || fail "SIG$signal wrote no settings file"
+    local row
+    for row in Top=0 Left=0 Interval=1000 Alpha=200 FixPosition=0 StayOnTop=0 GraphType=0 \
+      SkinDirectory=default Adapter=0 MaxTransfer_Total=12500000 MaxTransfer_In=12500000 \
+      MaxTransfer_Out=12500000 UnitBps=1; do
+      expect_ini "${row%%=*}" "${row#*=}"
+    done
+  done
+}
+
 # The window shows exactly the frame the core composes for the same samples.
 # Idle counters make every sample 0, however many ticks have passed.
 case_frame_pixels() {
@@ -169,6 +193,49 @@ case_popup_menu() {
   menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
   wait_until 5 menu_closed || fail "Esc did not close the menu"
   [ "$(geometry "$METER_WINDOW")" = "$x $y $w $h" ] || fail "the menu moved the window"
+
+  # The same menu from the tray icon.
+  local icon
+  icon=$(wait_for_tray_icon) || fail "no tray icon docked"
+  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3
+  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click on the tray icon"
+  xdotool key Escape
+  wait_until 5 menu_closed || fail "Esc did not close the tray icon's menu"
+}
+
+# The tray icon's window inside trayer's panel.
+wait_for_tray_icon() {
+  icon_window() {
+    xwininfo -tree -id "$(tray_panel)" 2>/dev/null | awk '/"Zindrel"/ { print $1; exit }' | grep .
+  }
+  wait_until 10 icon_window >/dev/null || return 1
+  icon_window
+}
+
+# Minimise from the window's menu (n), show again from the tray icon's menu
+# (r): the window comes back where it was, still kept off the taskbar.
+case_minimize_restore() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  local at icon
+  at=$(geometry "$METER_WINDOW")
+  read -r x y w h <<<"$at"
+  icon=$(wait_for_tray_icon) || fail "no tray icon docked"
+
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key n
+  hidden() { ! main_window >/dev/null; }
+  wait_until 5 hidden || fail "the window is still shown after 最小化(&N)"
+  sleep 0.5
+  xwininfo -tree -id "$(tray_panel)" | grep -q '"Zindrel"' || fail "the tray icon went away with the window"
+
+  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key r
+  wait_until 5 main_window >/dev/null || fail "the window did not come back after 表示(&R)"
+  METER_WINDOW=$(main_window)
+  expect_geometry "$at" "after minimising and showing again"
+  xprop -id "$METER_WINDOW" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR' ||
+    fail "back from the tray without _NET_WM_STATE_SKIP_TASKBAR"
 }
 
 # The options dialog driven by the keyboard alone: menu, o, the interval
