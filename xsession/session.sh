@@ -88,7 +88,12 @@ start_session() {
   trap cleanup EXIT
   trap 'echo "FAIL: stopped (signal or the ${CASE_DEADLINE:-60} s deadline)" >&2; exit 1' INT TERM HUP
   # A last bound on the whole case, so nothing it started outlives a hang.
-  (sleep "${CASE_DEADLINE:-60}" && kill -TERM $$) >/dev/null 2>&1 &
+  (
+    trap 'kill "$nap" 2>/dev/null; exit 0' TERM
+    sleep "${CASE_DEADLINE:-60}" &
+    nap=$!
+    wait "$nap" && kill -TERM $$
+  ) >/dev/null 2>&1 &
   WATCHDOG_PID=$!
 
   # Xvfb picks a free display itself and names it once it accepts clients.
