@@ -42,22 +42,29 @@ expect_clean_exit() {
   [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with status $METER_STATUS; log: $(tail -5 "$WORK/meter.log")"
 }
 
-# Start-up: the settings' position, the skin's size, no taskbar entry, and the
-# tray icon docked in the tray.
+# Start-up: the settings' position, the skin's size (for each shipped skin),
+# no taskbar entry, and the tray icon docked in the tray.
 case_startup() {
   prepare_meter_dir
-  settings Left=60 Top=50 Alpha=255 SkinDirectory=default
   write_script "${IDLE_LINK[@]}"
-  start_meter
-  read -r skin_w skin_h < <(skin_size "$SKIN_DIR")
-  [ "${skin_w:-0}" -gt 0 ] && [ "${skin_h:-0}" -gt 0 ] || fail "cannot read the skin's size"
-  expect_geometry "60 50 $skin_w $skin_h" "at start"
+  local skin_ini skin
+  for skin_ini in "$(dirname "$ZINDREL")"/skin/*/skin.ini; do
+    skin=$(basename "$(dirname "$skin_ini")")
+    note "skin $skin"
+    settings Left=60 Top=50 Alpha=255 "SkinDirectory=$skin"
+    start_meter
+    read -r skin_w skin_h < <(skin_size "$(dirname "$skin_ini")")
+    [ "${skin_w:-0}" -gt 0 ] && [ "${skin_h:-0}" -gt 0 ] || fail "cannot read the size of skin $skin"
+    expect_geometry "60 50 $skin_w $skin_h" "at start with skin $skin"
 
-  xprop -id "$METER_WINDOW" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR' ||
-    fail "no _NET_WM_STATE_SKIP_TASKBAR: $(xprop -id "$METER_WINDOW" _NET_WM_STATE)"
+    xprop -id "$METER_WINDOW" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR' ||
+      fail "no _NET_WM_STATE_SKIP_TASKBAR: $(xprop -id "$METER_WINDOW" _NET_WM_STATE)"
 
-  docked() { xwininfo -tree -id "$(tray_panel)" | grep -q '"Zindrel"'; }
-  wait_until 10 docked || fail "no tray icon in trayer's panel: $(xwininfo -tree -id "$(tray_panel)")"
+    wait_for_tray_icon >/dev/null ||
+      fail "no tray icon in trayer's panel: $(xwininfo -tree -id "$(tray_panel)")"
+    stop_meter TERM
+    expect_clean_exit
+  done
 }
 
 # First run without a settings file, ended by each of the signals a session

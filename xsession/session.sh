@@ -12,7 +12,7 @@ export LC_ALL=C.UTF-8
 # Skipped, not passed, where the session cannot be built at all.
 require_tools() {
   local missing=() tool
-  for tool in Xvfb openbox trayer xdotool xwininfo xprop import compare identify; do
+  for tool in Xvfb openbox trayer xdotool xwininfo xprop import compare; do
     command -v "$tool" >/dev/null 2>&1 || missing+=("$tool")
   done
   if [ ${#missing[@]} -gt 0 ]; then
