@@ -95,6 +95,7 @@ case_first_run_signals() {
 # Idle counters make every sample 0, however many ticks have passed.
 case_frame_pixels() {
   local graph unit_bps tool_args
+  prepare_meter_dir
   for row in "0 1" "1 0"; do
     read -r graph unit_bps <<<"$row"
     tool_args=()
@@ -102,7 +103,6 @@ case_frame_pixels() {
     tool_args+=(--graph "$graph")
     note "GraphType=$graph UnitBps=$unit_bps"
 
-    prepare_meter_dir_once
     settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default \
       "GraphType=$graph" "UnitBps=$unit_bps"
     write_script "${IDLE_LINK[@]}"
@@ -119,10 +119,6 @@ case_frame_pixels() {
     stop_meter TERM
     expect_clean_exit
   done
-}
-
-prepare_meter_dir_once() {
-  [ -n "$METER_DIR" ] || prepare_meter_dir
 }
 
 # A left drag moves the window with the pointer; SIGTERM then saves the new
