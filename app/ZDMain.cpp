@@ -315,30 +315,30 @@ void TZDMainWindow::ShowFrame() {
   const TBitmap& buffer = FMeter.FBuffer;
   const int w = buffer.Width();
   const int h = FFrameImage.isNull() ? 0 : buffer.Height();
-  int top = h, bottom = -1, left = w, right = -1;
   const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(TPixel);
+  if (FRepaintAll) {
+    if (h > 0) std::memcpy(FShownFrame.data(), buffer.Pixels(), rowBytes * h);
+    FRepaintAll = false;
+    FLastDirty = rect();
+    update();
+    return;
+  }
+  int top = h, bottom = -1, left = w, right = -1;
   for (int y = 0; y < h; ++y) {
     const TPixel* now = buffer.ScanLine(y);
     TPixel* shown = FShownFrame.data() + static_cast<std::size_t>(y) * w;
-    if (!FRepaintAll && std::memcmp(now, shown, rowBytes) == 0) continue;
+    if (std::memcmp(now, shown, rowBytes) == 0) continue;
     int l = 0;
-    while (l < w && now[l] == shown[l] && !FRepaintAll) ++l;
+    while (now[l] == shown[l]) ++l;  // the row differs somewhere
     int r = w - 1;
-    while (r > l && now[r] == shown[r] && !FRepaintAll) --r;
+    while (now[r] == shown[r]) --r;
     left = std::min(left, l);
     right = std::max(right, r);
     top = std::min(top, y);
     bottom = y;
-    std::memcpy(shown, now, rowBytes);
+    std::memcpy(shown + l, now + l, static_cast<std::size_t>(r - l + 1) * sizeof(TPixel));
   }
-  if (FRepaintAll && h == 0) {
-    FLastDirty = rect();
-  } else if (bottom < 0) {
-    FLastDirty = QRect();
-  } else {
-    FLastDirty = QRect(QPoint(left, top), QPoint(right, bottom));
-  }
-  FRepaintAll = false;
+  FLastDirty = bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
   if (!FLastDirty.isEmpty()) update(FLastDirty);
 }
 
