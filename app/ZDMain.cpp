@@ -90,7 +90,18 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
 
   FTimer = new QTimer(this);
   FTimer->setInterval(1000);
-  connect(FTimer, &QTimer::timeout, this, [this] { Guard([this] { TimerTimer(); }); });
+  connect(FTimer, &QTimer::timeout, this, [this] {
+    // Ticks go on inside an error box's loop: one failing tick must not
+    // stack a box per tick on top of it.
+    if (FTickFailing) return;
+    try {
+      TimerTimer();
+    } catch (const std::exception& e) {
+      FTickFailing = true;
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+      FTickFailing = false;
+    }
+  });
   CreateMenu();
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 

@@ -157,4 +157,5 @@ class TZDMainWindow : public QWidget {
   QPoint FDragOffset;
   bool FManualDrag = false;
   bool FSavedAtEnd = false;
+  bool FTickFailing = false;
 };
