@@ -107,11 +107,13 @@ void ExecuteOptionWindow(TOptionInformation& info, const std::string& exeDir, QW
   if (RaiseOpenOptionWindow()) return;
   OptionInformation = info;
   QPointer<TZDOptionWindow> window = new TZDOptionWindow(exeDir, parent);
+  // Released on every way out; the owner may also have destroyed it meanwhile.
+  struct TRelease {
+    QPointer<TZDOptionWindow>& window;
+    ~TRelease() { delete window.data(); }
+  } release{window};
   OpenWindow = window;
-  const int result = window->exec();
-  // The owner may have destroyed the dialog while it was open.
-  delete window.data();
-  if (result == QDialog::Accepted) info = OptionInformation;
+  if (window->exec() == QDialog::Accepted) info = OptionInformation;
 }
 
 TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
