@@ -10,7 +10,8 @@
 // can answer them without a box blocking the test.
 namespace ZDMessageBox {
 
-enum class TKind { Error, Information, Warning };
+// Plain is a box with an OK button and no icon.
+enum class TKind { Error, Information, Warning, Plain };
 
 // Shows a box; the default presenter is QMessageBox, modal to parent.
 using TPresenter =
@@ -29,6 +30,11 @@ inline TPresenter& Presenter() {
       case TKind::Information:
         QMessageBox::information(parent, title, text);
         break;
+      case TKind::Plain: {
+        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+        break;
+      }
     }
   };
   return presenter;

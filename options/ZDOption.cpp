@@ -426,7 +426,7 @@ void TZDOptionWindow::FormClose() {
   OptionInformation.GraphType = RadioGroup_GraphType_Items->checkedId();
   const int selected = FFolderListBox->SelectedIndex();
   if (selected < 0) {
-    ZDMessageBox::Show(this, ZDMessageBox::TKind::Information, windowTitle(),
+    ZDMessageBox::Show(this, ZDMessageBox::TKind::Plain, windowTitle(),
                        QStringLiteral("スキンを選んでください"));
   } else {
     OptionInformation.SkinDirectory = FFolderListBox->Folder(selected);

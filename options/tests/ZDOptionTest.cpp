@@ -41,6 +41,7 @@ void PrintTo(const TOptionInformation& i, std::ostream* os) {
 namespace {
 
 struct TShownBox {
+  ZDMessageBox::TKind kind;
   QString title;
   QString text;
 };
@@ -62,8 +63,8 @@ class OptionWindowTest : public testing::Test {
     IfmeterFake_AddInterface("wlan0", kMac1, 54'000'000, 1492);
 
     oldPresenter_ = ZDMessageBox::SetPresenter(
-        [this](QWidget*, ZDMessageBox::TKind, const QString& title, const QString& text) {
-          boxes_.push_back({title, text});
+        [this](QWidget*, ZDMessageBox::TKind kind, const QString& title, const QString& text) {
+          boxes_.push_back({kind, title, text});
         });
   }
 
@@ -310,6 +311,7 @@ TEST_F(OptionWindowTest, OkWithoutSkinAsksForOneAndStillCloses) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(Str(boxes_[0].title), "Zindrel - オプション");
   EXPECT_EQ(Str(boxes_[0].text), "スキンを選んでください");
+  EXPECT_EQ(boxes_[0].kind, ZDMessageBox::TKind::Plain);  // no icon
   EXPECT_EQ(result.SkinDirectory, "Green");
   EXPECT_EQ(result.Alpha, 50);
   EXPECT_EQ(result.GraphType, 1);
