@@ -143,6 +143,8 @@ tray_panel() {
 prepare_meter_dir() {
   local bin
   bin=$(dirname "$ZINDREL")
+  [ -f "$bin/skin/default/skin.ini" ] && [ -d "$bin/images" ] ||
+    fail "no skin/default or images/ beside $ZINDREL: build the default targets first"
   METER_DIR="$WORK/meter"
   mkdir -p "$METER_DIR"
   cp "$ZINDREL" "$METER_DIR/Zindrel"
@@ -165,10 +167,33 @@ start_meter() {
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
     exec ./Zindrel >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!
-  wait_until 20 main_window >/dev/null ||
+  # Start-up errors show a modal box before the window does.
+  up_or_error() { main_window >/dev/null || error_box >/dev/null; }
+  wait_until 20 up_or_error ||
     fail "the meter's window did not appear; its log: $(tail -5 "$WORK/meter.log")"
+  sleep 0.3
+  local box
+  if box=$(error_box); then
+    snapshot "$box" "$WORK/error-box.png"
+    fail "the meter showed an error box at start (see $WORK/error-box.png)"
+  fi
   METER_WINDOW=$(main_window)
   note "meter window $METER_WINDOW (pid $METER_PID)"
+}
+
+# is_dialog ID: a dialog window (message boxes, the options dialog).
+is_dialog() {
+  xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'
+}
+
+# A message box of the meter titled like its window.
+error_box() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Zindrel$' 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] && is_dialog "$id" &&
+      { echo "$id"; return 0; }
+  done
+  return 1
 }
 
 # stop_meter SIGNAL: sends it and waits for the end; the exit status is
@@ -184,12 +209,13 @@ stop_meter() {
 }
 
 # The meter's own top-level window: mapped, managed (menus and the tray
-# icon's window are override-redirect) and titled Zindrel.
+# icon's window are override-redirect), no dialog (an error box has the same
+# title) and titled Zindrel.
 main_window() {
   local id
   for id in $(xdotool search --onlyvisible --name '^Zindrel$' 2>/dev/null); do
     if [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] &&
-      xwininfo -id "$id" | grep -q 'Override Redirect State: no'; then
+      xwininfo -id "$id" | grep -q 'Override Redirect State: no' && ! is_dialog "$id"; then
       echo "$id"
       return 0
     fi
