@@ -33,7 +33,7 @@ setups=("100 ms, traffic|100|traffic" "1000 ms, traffic|1000|traffic"
 slots=$((rounds * ${#setups[@]} * 2))
 export CASE_DEADLINE=$((slots * (run_seconds + warmup_seconds + 15) + 60))
 
-# shellcheck source=../xsession/session.sh
+# shellcheck source-path=SCRIPTDIR source=../xsession/session.sh disable=SC2317
 source "$root/xsession/session.sh"
 METER_DIR=""
 require_tools

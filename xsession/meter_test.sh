@@ -12,7 +12,7 @@ FAKE_LIB=${3:?the fake libifmeter.so.1}
 FRAME_TOOL=${4:?zindrel-frame}
 METER_DIR=""
 
-# shellcheck source=session.sh
+# shellcheck source-path=SCRIPTDIR source=session.sh disable=SC2317
 source "$(dirname "$0")/session.sh"
 
 SKIN_DIR="$(dirname "$ZINDREL")/skin/default"

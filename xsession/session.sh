@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2317,SC2034  # waits called through wait_until; variables for the caller
 # Sourced by the whole-program tests: a private X session (Xvfb, openbox,
 # trayer) and the meter running from a scratch copy of its folder, plus the
 # small waits and window queries the tests share. Every wait is bounded and
@@ -102,7 +103,8 @@ start_session() {
   XVFB_PID=$!
   display_known() { grep -q '^[0-9]\+$' "$WORK/display" 2>/dev/null; }
   wait_until 15 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
-  export DISPLAY=":$(head -1 "$WORK/display")"
+  DISPLAY=":$(head -1 "$WORK/display")"
+  export DISPLAY
   note "X session on $DISPLAY"
 
   # Nothing of the caller's desktop leaks in: no session bus (so the tray
@@ -111,7 +113,8 @@ start_session() {
   export QT_QPA_PLATFORM=xcb
   export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/home/.config"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  mkdir -p "$XDG_RUNTIME_DIR"
+  chmod 700 "$XDG_RUNTIME_DIR"
 
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   OPENBOX_PID=$!
