@@ -16,7 +16,10 @@
 #include <QUrl>
 #include <memory>
 
+#include <algorithm>
+#include <initializer_list>
 #include "app/MessageBox.h"
+
 #include "core/Error.h"
 #include "core/Version.h"
 
@@ -110,6 +113,39 @@ void TVersionDialogWindow::SetCaption(QLabel* label, const QString& text) {
   label->adjustSize();
 }
 
+void TVersionDialogWindow::FitToTexts() {
+  auto extra = [](std::initializer_list<QLabel*> labels) {
+    int more = 0;
+    for (QLabel* label : labels) more = std::max(more, label->sizeHint().width() - label->width());
+    return more;
+  };
+  auto widen = [](QLabel* label, int more) {
+    label->resize(label->width() + more, label->height());
+  };
+  auto shift = [](QWidget* widget, int more) { widget->move(widget->x() + more, widget->y()); };
+
+  const int captions = extra({Label_Caption1, Label_Caption2, Label_Caption3});
+  for (QLabel* label : {Label_Caption1, Label_Caption2, Label_Caption3}) widen(label, captions);
+  for (QLabel* label : {Label_FileDescription, Label_FileVersion, Label_LegalCopyright})
+    shift(label, captions);
+  const int web = extra({Label_Web, Label_Email});
+  for (QLabel* label : {Label_Web, Label_Email}) widen(label, web);
+  for (QLabel* label : {Label_URL, Label_EmailAddress}) shift(label, web);
+
+  // The close button keeps clear of the two values beside it.
+  const int beside =
+      std::max(Label_FileDescription->geometry().right(), Label_FileVersion->geometry().right()) +
+      9;
+  Button_Close->move(std::max({Button_Close->x(), Button_Close->x() + captions, beside}),
+                     Button_Close->y());
+  int width = ClientWidth;
+  for (QWidget* widget : std::initializer_list<QWidget*>{Button_Close, Label_LegalCopyright,
+                                                         Label_URL, Label_EmailAddress})
+    width = std::max(width, widget->geometry().right() + 1 + 6);
+  Bevel->resize(width - 16, Bevel->height());
+  setFixedSize(width, ClientHeight);
+}
+
 void TVersionDialogWindow::Button_CloseClick() {
   close();
 }
@@ -150,11 +186,12 @@ void ShowVersionDialog(QWidget* parent, const QString& caption, const QString& u
                                    ReadField(exeName, LegalCopyrightIndex));
   TVersionDialogWindow::SetCaption(dialog->Label_URL, url);
   TVersionDialogWindow::SetCaption(dialog->Label_EmailAddress, email);
+  dialog->FitToTexts();
 
   QScreen* screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
   if (screen) {
     const QRect area = screen->availableGeometry();
-    dialog->move(area.center() - QPoint(ClientWidth / 2, ClientHeight / 2));
+    dialog->move(area.center() - QPoint(dialog->width() / 2, dialog->height() / 2));
   }
   // exec() deletes the dialog on return, as it is set to be freed on close.
   dialog.release()->exec();

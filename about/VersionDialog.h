@@ -43,6 +43,9 @@ class TVersionDialogWindow : public QDialog {
 
   // Sets a label's text and fits its width to it, as an auto-sized label.
   static void SetCaption(QLabel* label, const QString& text);
+  // Widens the caption columns and the dialog where the font's texts need
+  // more room than the designed 12-pixel font, so no text is cut off.
+  void FitToTexts();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

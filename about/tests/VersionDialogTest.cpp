@@ -110,10 +110,22 @@ TEST(VersionDialog, ShowsTheRunningExecutablesVersionAndTheGivenTexts) {
     EXPECT_EQ(d.Label_Email->text(), QStringLiteral("E-mail :"));
     EXPECT_EQ(d.Button_Close->text(), QStringLiteral("閉じる(&C)"));
     EXPECT_EQ(d.focusWidget(), d.Button_Close);  // first in the tab order
-    EXPECT_EQ(d.size(), QSize(337, 97));
-    EXPECT_EQ(d.Button_Close->geometry(), QRect(256, 8, 75, 25));
-    EXPECT_EQ(d.Label_FileVersion->pos(), QPoint(120, 24));
-    EXPECT_EQ(d.Bevel->geometry(), QRect(8, 56, 321, 2));
+    // The designed layout, widened where this font's texts need more room:
+    // every text shows whole, inside the dialog, and nothing overlaps.
+    EXPECT_GE(d.width(), 337);
+    EXPECT_EQ(d.height(), 97);
+    EXPECT_EQ(d.Button_Close->size(), QSize(75, 25));
+    EXPECT_EQ(d.Bevel->geometry().left(), 8);
+    EXPECT_EQ(d.Bevel->width(), d.width() - 16);
+    const QRect inside = d.rect();
+    for (QLabel* label : d.findChildren<QLabel*>()) {
+      if (label == d.Image_AppIcon) continue;
+      EXPECT_GE(label->width(), label->sizeHint().width()) << label->objectName().toStdString();
+      EXPECT_TRUE(inside.contains(label->geometry())) << label->objectName().toStdString();
+    }
+    EXPECT_LT(d.Label_Caption2->geometry().right(), d.Label_FileVersion->x());
+    EXPECT_LT(d.Label_FileVersion->geometry().right(), d.Button_Close->x());
+    EXPECT_LT(d.Label_Email->geometry().right(), d.Label_EmailAddress->x());
     // The icon is the application's, at 32 x 32.
     const QPixmap icon = d.Image_AppIcon->pixmap();
     ASSERT_FALSE(icon.isNull());
