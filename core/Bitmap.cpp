@@ -86,6 +86,8 @@ void TBitmap::FillRect(std::int32_t left, std::int32_t top, std::int32_t right,
   top = std::max(top, 0);
   right = std::min(right, FWidth);
   bottom = std::min(bottom, FHeight);
+  // An empty or inverted rectangle, or one wholly beside the bitmap, fills nothing.
+  if (left >= right || top >= bottom) return;
   const TPixel p = ColorToPixel(BrushColor);
   for (std::int32_t y = top; y < bottom; ++y) std::fill(ScanLine(y) + left, ScanLine(y) + right, p);
 }

@@ -92,10 +92,15 @@ TEST(Bitmap, LineAndFillStayInside) {
   b.VLine(5, 0, 3);  // outside: nothing
   b.BrushColor = 0xFF0000;
   b.FillRect(-5, -5, 1, 1);
-  EXPECT_EQ(b.Pixel(0, 0), ColorToPixel(0xFF0000));
-  EXPECT_EQ(b.Pixel(1, 0), kGuard);
-  for (int y = 0; y < 3; ++y) EXPECT_EQ(b.Pixel(2, y), ColorToPixel(0x0000FF));
-  EXPECT_EQ(b.Pixel(1, 1), kGuard);
+  // Inverted, or wholly left or right of the bitmap: nothing is filled.
+  b.FillRect(2, 0, 1, 3);
+  b.FillRect(-5, 1, -1, 2);
+  b.FillRect(5, 1, 9, 2);
+  for (int y = 0; y < 3; ++y) {
+    EXPECT_EQ(b.Pixel(0, y), y == 0 ? ColorToPixel(0xFF0000) : kGuard);
+    EXPECT_EQ(b.Pixel(1, y), kGuard);
+    EXPECT_EQ(b.Pixel(2, y), ColorToPixel(0x0000FF));
+  }
 }
 
 TEST(Bitmap, ResizeKeepsSharedAreaAndTreatsNegativeAsZero) {
