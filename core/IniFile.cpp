@@ -281,6 +281,10 @@ void TIniFile::SaveAs(const std::string& path) const {
   const std::string folder = slash == npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
   const std::string name = path.substr(slash == npos ? 0 : slash + 1);
   if (name.empty()) throw EZDError(WithPath(kFileWriteMessage, path));
+  // The rename needs only the folder's permission: a file the user may not
+  // write (made read-only on purpose) must fail as an in-place write would.
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    throw EZDError(WithPath(kFileWriteMessage, path));
 
   // The temporary sits beside the file so the rename cannot cross file systems.
   std::string temp = path.substr(0, path.size() - name.size()) + "." + name + ".XXXXXX";

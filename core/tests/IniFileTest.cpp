@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -282,6 +284,43 @@ TEST(IniFile, SaveAsFailsWithTheFileNameAndLeavesNothingBehind) {
   std::vector<std::string> names = dir.Names();
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"folder", "plain"}));
+}
+
+// A file the user made read-only is not replaced, though its folder would
+// let a rename through. Root may write any file, so as root the save runs in
+// a child that has become nobody.
+TEST(IniFile, SaveAsRefusesAFileThatCannotBeWritten) {
+  TempDir dir;
+  const std::string path = dir / "a.ini";
+  const std::string old = "[Main]\nTop=1\n";
+  WriteFile(path, old);
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod((dir / "").c_str(), 0777), 0);
+  TIniFile ini = TIniFile::Open(path);
+  ini.WriteInteger("Main", "Top", 2);
+
+  if (::geteuid() != 0) {
+    ExpectWriteError(ini, path);
+  } else {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+      try {
+        ini.SaveAs(path);
+        ::_exit(1);
+      } catch (const EZDError& e) {
+        ::_exit(std::string(e.what()) == "ファイル " + path + " に書き込めません" ? 0 : 2);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an unprivileged user";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: saved, 2: another message";
+  }
+  EXPECT_EQ(ReadAll(path), old);
+  EXPECT_EQ(dir.Names(), std::vector<std::string>{"a.ini"});
 }
 
 // A write that runs out of room (here: the file size limit, which binds root
