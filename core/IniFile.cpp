@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
+#include <system_error>
 
 #include "core/Error.h"
 
@@ -277,9 +279,17 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::SaveAs(const std::string& path) const {
-  const std::size_t slash = path.rfind('/');
-  const std::string folder = slash == npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = path.substr(slash == npos ? 0 : slash + 1);
+  // A settings file that is a link is written where the link points, as an
+  // in-place write would be; the rename would otherwise replace the link.
+  std::string file = path;
+  std::error_code error;
+  if (std::filesystem::is_symlink(path, error)) {
+    const std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (!error) file = target.string();
+  }
+  const std::size_t slash = file.rfind('/');
+  const std::string folder = slash == npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
+  const std::string name = file.substr(slash == npos ? 0 : slash + 1);
   if (name.empty()) throw EZDError(WithPath(kFileWriteMessage, path));
   // The rename needs only the folder's permission: a file the user may not
   // write (made read-only on purpose) must fail as an in-place write would.
@@ -287,16 +297,16 @@ void TIniFile::SaveAs(const std::string& path) const {
     throw EZDError(WithPath(kFileWriteMessage, path));
 
   // The temporary sits beside the file so the rename cannot cross file systems.
-  std::string temp = path.substr(0, path.size() - name.size()) + "." + name + ".XXXXXX";
+  std::string temp = file.substr(0, file.size() - name.size()) + "." + name + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) throw EZDError(WithPath(kFileWriteMessage, path));
 
   // The new file keeps the old one's permissions, or gets a new file's.
   struct stat old {};
-  const mode_t mode = ::stat(path.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
+  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
   const bool written = WriteAll(fd, Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
     ::unlink(temp.c_str());
     throw EZDError(WithPath(kFileWriteMessage, path));
   }

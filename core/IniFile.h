@@ -52,7 +52,8 @@ class TIniFile {
   // and line ends the file had (new files: LF, no mark).
   std::string Text() const;
   // Writes Text() to a temporary file in the same folder and renames it over
-  // path, so the old file stays whole if anything fails. Throws EZDError
+  // path (over the file it links to, when path is a link), so the old file
+  // stays whole if anything fails. Throws EZDError
   // naming the file on failure.
   void SaveAs(const std::string& path) const;
 

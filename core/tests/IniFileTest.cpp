@@ -260,6 +260,25 @@ TEST(IniFile, SaveAsReplacesTheFileKeepingItsMode) {
   EXPECT_EQ(ReadAll(dir / "new.ini"), "[Main]\nSkin=default\n");
 }
 
+TEST(IniFile, SaveAsWritesThroughALinkAndKeepsIt) {
+  TempDir dir;
+  fs::create_directories(dir / "real");
+  const std::string real = dir / "real/a.ini";
+  const std::string link = dir / "a.ini";
+  WriteFile(real, "[Main]\nTop=1\n");
+  fs::create_symlink("real/a.ini", link);  // relative to the link's folder
+
+  TIniFile ini = TIniFile::Open(link);
+  ini.WriteInteger("Main", "Top", 2);
+  ini.SaveAs(link);
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadAll(real), "[Main]\nTop=2\n");
+  std::vector<std::string> names = dir.Names();
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a.ini", "real"}));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "real"), fs::directory_iterator()), 1);
+}
+
 void ExpectWriteError(const TIniFile& ini, const std::string& path) {
   try {
     ini.SaveAs(path);
