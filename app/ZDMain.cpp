@@ -238,6 +238,7 @@ std::string TZDMainWindow::SkinFolder() const {
 
 void TZDMainWindow::LoadSkin() {
   FRepaintAll = true;
+  FRenderer.Reset();
   try {
     FMeter.LoadSkin(SkinFolder());
   } catch (...) {
@@ -277,8 +278,13 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
-  RenderMeter(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
-  ShowFrame();
+  // A frame the renderer left as it was needs no compare and no repaint.
+  if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
+                       s.RateOut) ||
+      FRepaintAll)
+    ShowFrame();
+  else
+    FLastDirty = QRect();
   const QIcon& icon = IconFor(s.Activity);
   if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
 }
@@ -334,23 +340,39 @@ void TZDMainWindow::ShowFrame() {
     update();
     return;
   }
+  // Rows that differ widen the box; a row is only searched pixel by pixel
+  // where a compare shows it widens the box.
   int top = h, bottom = -1, left = w, right = -1;
   for (int y = 0; y < h; ++y) {
     const TPixel* now = buffer.ScanLine(y);
-    TPixel* shown = FShownFrame.data() + static_cast<std::size_t>(y) * w;
+    const TPixel* shown = FShownFrame.data() + static_cast<std::size_t>(y) * w;
     if (std::memcmp(now, shown, rowBytes) == 0) continue;
-    int l = 0;
-    while (now[l] == shown[l]) ++l;  // the row differs somewhere
-    int r = w - 1;
-    while (now[r] == shown[r]) --r;
-    left = std::min(left, l);
-    right = std::max(right, r);
-    top = std::min(top, y);
+    if (bottom < 0) top = y;
     bottom = y;
-    std::memcpy(shown + l, now + l, static_cast<std::size_t>(r - l + 1) * sizeof(TPixel));
+    if (std::memcmp(now, shown, static_cast<std::size_t>(left) * sizeof(TPixel)) != 0) {
+      int l = 0;
+      while (now[l] == shown[l]) ++l;
+      left = l;
+    }
+    const int after = right + 1;
+    if (std::memcmp(now + after, shown + after,
+                    static_cast<std::size_t>(w - after) * sizeof(TPixel)) != 0) {
+      int r = w - 1;
+      while (now[r] == shown[r]) --r;
+      right = r;
+    }
   }
-  FLastDirty = bottom < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-  if (!FLastDirty.isEmpty()) update(FLastDirty);
+  if (bottom < 0) {
+    FLastDirty = QRect();
+    return;
+  }
+  const std::size_t boxBytes = static_cast<std::size_t>(right - left + 1) * sizeof(TPixel);
+  for (int y = top; y <= bottom; ++y) {
+    const std::size_t at = static_cast<std::size_t>(y) * w + left;
+    std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
+  }
+  FLastDirty = QRect(QPoint(left, top), QPoint(right, bottom));
+  update(FLastDirty);
 }
 
 void TZDMainWindow::showEvent(QShowEvent* event) {
@@ -372,6 +394,7 @@ void TZDMainWindow::paintEvent(QPaintEvent* event) {
     return;
   }
   painter.drawImage(area.topLeft(), FFrameImage, area);
+  if (FFrameImage.rect().contains(area)) return;
   // Outside the frame (only while a failed skin left sizes apart).
   const QRegion rest = QRegion(area) - QRegion(FFrameImage.rect());
   for (const QRect& r : rest) painter.fillRect(r, palette().button());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "measure/TrafficSampler.h"
+#include "render/MeterFrame.h"
 #include "skin/Skin.h"
 
 class QAction;
@@ -144,6 +145,7 @@ class TZDMainWindow : public QWidget {
 
   TTrafficSampler FSampler;
   TMeterSkin FMeter;
+  TMeterRenderer FRenderer;
 
   // The frame as painted: QImage over FMeter.FBuffer's pixels (no copy), and
   // the previous frame to find which pixels changed.

@@ -30,6 +30,9 @@ done
 # The meter's set-ups: name, interval in ms, traffic or idle.
 setups=("100 ms, traffic|100|traffic" "1000 ms, traffic|1000|traffic"
         "100 ms, idle|100|idle" "1000 ms, idle|1000|idle")
+# The fake looks at its script once a second rather than at every tick: its
+# cost is no part of the meter's.
+export IFMETER_FAKE_RECHECK_MS=1000
 slots=$((rounds * ${#setups[@]} * 2))
 export CASE_DEADLINE=$((slots * (run_seconds + warmup_seconds + 15) + 60))
 

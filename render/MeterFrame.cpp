@@ -91,3 +91,29 @@ void RenderMeter(TMeterSkin& meter, std::int64_t UsageTotal, std::int64_t RateTo
   RenderDirection(meter,
                   {UsageOut, RateOut, meter.FSectionOut, meter.FGraphOut, meter.FGraphBarOut});
 }
+
+bool TMeterRenderer::Render(TMeterSkin& meter, std::int64_t UsageTotal, std::int64_t RateTotal,
+                            std::int64_t UsageIn, std::int64_t RateIn, std::int64_t UsageOut,
+                            std::int64_t RateOut) {
+  const std::array<std::int64_t, 6> sample{UsageTotal, RateTotal, UsageIn,
+                                           RateIn,     UsageOut,  RateOut};
+  const bool same =
+      FSteps > 0 && sample == FLast && meter.FGraphType == FGraphType && meter.FUnitBps == FUnitBps;
+  if (same) {
+    // Each step moves every graph column one to the left: after a graph's
+    // width in steps no column holds anything from before the run.
+    const std::int64_t settled =
+        std::int64_t{std::max(
+            {meter.FGraphTotal.Width(), meter.FGraphIn.Width(), meter.FGraphOut.Width()})} +
+        1;
+    if (FSteps > settled) return false;
+  } else {
+    FLast = sample;
+    FGraphType = meter.FGraphType;
+    FUnitBps = meter.FUnitBps;
+    FSteps = 0;
+  }
+  ++FSteps;
+  RenderMeter(meter, UsageTotal, RateTotal, UsageIn, RateIn, UsageOut, RateOut);
+  return true;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "core/Bitmap.h"
@@ -24,3 +25,23 @@ void DrawNumber(TBitmap& buffer, std::int64_t value, std::uint8_t intCells, std:
 
 // Draws the whole badge, opaque, with its top-left corner at pos.
 void DrawUnitBadge(TBitmap& buffer, const TBitmap& badge, const TSkinRect& pos);
+
+// Composes frames with RenderMeter, skipping the work when it cannot change
+// the frame: once every graph has scrolled through the same sample (its
+// widest bitmap's width in steps), that sample again leaves the frame as it
+// is. Anything else that touches the meter (a skin load) calls Reset.
+class TMeterRenderer {
+ public:
+  // Returns whether the frame was composed; false leaves it as it stands.
+  bool Render(TMeterSkin& meter, std::int64_t UsageTotal, std::int64_t RateTotal,
+              std::int64_t UsageIn, std::int64_t RateIn, std::int64_t UsageOut,
+              std::int64_t RateOut);
+  void Reset() { FSteps = 0; }
+
+ private:
+  std::array<std::int64_t, 6> FLast{};
+  std::uint8_t FGraphType = 0;
+  bool FUnitBps = false;
+  // Frames composed in a row from the same sample.
+  std::int64_t FSteps = 0;
+};

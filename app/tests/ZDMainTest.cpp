@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -334,11 +335,21 @@ TEST_F(MainWindow, AnUnchangedFrameRepaintsNothing) {
   // Traffic changes part of the frame, never more than the window.
   IfmeterFake_SetCounters(0, 5000000, 0);
   Tick(*window);
-  IfmeterFake_SetCounters(0, 10000000, 0);
-  Tick(*window);
-  const QRect dirty = window->LastDirtyRect();
-  EXPECT_FALSE(dirty.isEmpty());
-  EXPECT_TRUE(window->rect().contains(dirty));
+  // The box is exactly the pixels that changed, over several steps of
+  // traffic that moves the numbers and the graphs.
+  for (std::int64_t in : {10000000, 10000001, 90000000, 90000000, 95000000}) {
+    const TBitmap before = window->Meter().FBuffer;
+    IfmeterFake_SetCounters(0, in, in / 3);
+    Tick(*window);
+    const TBitmap& after = window->Meter().FBuffer;
+    QRect changed;
+    for (std::int32_t y = 0; y < after.Height(); ++y)
+      for (std::int32_t x = 0; x < after.Width(); ++x)
+        if (after.Pixel(x, y) != before.Pixel(x, y)) changed |= QRect(x, y, 1, 1);
+    EXPECT_EQ(window->LastDirtyRect(), changed) << "at " << in;
+    EXPECT_TRUE(window->rect().contains(window->LastDirtyRect()));
+  }
+  EXPECT_FALSE(window->LastDirtyRect().isEmpty());
 }
 
 TEST_F(MainWindow, LeftDragMovesUnlessFixedAndOtherButtonsDoNothing) {

@@ -69,6 +69,10 @@ struct TDriver {
 struct TScriptFile {
   std::string Path;
   bool Loaded = false;
+  // IFMETER_FAKE_RECHECK_MS: Update looks at the file at most this often
+  // (0, the default: every Update). Long runs set it to spare a stat a tick.
+  int64_t RecheckNs = 0;
+  int64_t CheckedNs = 0;
   struct stat Stat {};
   TFakeScript Script;
   std::map<std::string, TDriver> Drivers;
@@ -188,7 +192,12 @@ bool ScriptMode(TState& state) {
 }
 
 void UpdateFromScript(TState& state, TListed& entry) {
-  LoadScript(state, false);
+  TScriptFile& file = state.File;
+  const int64_t now = file.RecheckNs > 0 ? NowNs() : 0;
+  if (file.RecheckNs <= 0 || now - file.CheckedNs >= file.RecheckNs) {
+    file.CheckedNs = now;
+    LoadScript(state, false);
+  }
   const TFakeScript& script = state.File.Script;
   bool listed = false;
   for (const TScriptInterface& item : script.Interfaces)
@@ -288,6 +297,10 @@ void Ifmeter_Initialize(void) {
   if (path != nullptr && *path != '\0') {
     if (state.File.Path != path) state.File = TScriptFile{};
     state.File.Path = path;
+    const char* recheck = std::getenv("IFMETER_FAKE_RECHECK_MS");
+    const long long ms = recheck != nullptr ? std::atoll(recheck) : 0;
+    state.File.RecheckNs = ms > 0 && ms < 3600000 ? ms * 1000000 : 0;
+    state.File.CheckedNs = NowNs();
     state.Scripted.clear();
     if (LoadScript(state, true)) {
       for (const TScriptInterface& item : state.File.Script.Interfaces) {

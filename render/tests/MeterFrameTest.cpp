@@ -208,4 +208,49 @@ TEST_F(RenderMeterTest, GraphGetsTheUsageInWholePercentTruncated) {
   EXPECT_EQ(m.FBuffer.Pixel(32, 21), BarPixel(1));
 }
 
+// The renderer that skips settled frames must leave exactly the frames (and
+// graph histories) that composing every step would.
+TEST_F(RenderMeterTest, RendererSkipsOnlyFramesThatCannotChange) {
+  // A graph bitmap wider than its place on the frame scrolls columns the
+  // frame never shows; they too must settle before a step is skipped.
+  m.FGraphOut.SetSize(6, 20);
+  m.FGraphOut.FillRect(0, 0, 6, 20);
+  for (std::int32_t y = 0; y < 20; ++y) m.FGraphOut.SetPixel(5, y, 0xFF123456u);
+  TMeterSkin every = m;
+  TMeterRenderer renderer;
+  struct TRun {
+    std::int64_t Usage, Rate;
+    int Steps;
+    bool Unit;
+    std::uint8_t GraphType;
+  };
+  const TRun runs[] = {{5000, 1234, 1, true, 0}, {5000, 1234, 3, true, 0}, {9000, 99, 12, true, 0},
+                       {9000, 99, 4, false, 0},  {100, 7, 9, false, 1},    {0, 0, 15, false, 2},
+                       {2500, 400, 2, false, 0}, {2500, 400, 12, false, 0}};
+  int skipped = 0;
+  int step = 0;
+  for (const TRun& run : runs) {
+    for (int i = 0; i < run.Steps; ++i, ++step) {
+      m.FUnitBps = every.FUnitBps = run.Unit;
+      m.FGraphType = every.FGraphType = run.GraphType;
+      RenderMeter(every, run.Usage, run.Rate, run.Usage / 2, run.Rate / 2, run.Usage / 3,
+                  run.Rate / 3);
+      if (!renderer.Render(m, run.Usage, run.Rate, run.Usage / 2, run.Rate / 2, run.Usage / 3,
+                           run.Rate / 3))
+        ++skipped;
+      ASSERT_EQ(m.FBuffer, every.FBuffer) << "step " << step;
+    }
+  }
+  // Runs of 12 and 15 steps outlast the widest graph (6 columns).
+  EXPECT_GT(skipped, 0);
+
+  // A changed graph (as a skin load leaves it) is drawn again after Reset.
+  m.FGraphIn.FillRect(0, 0, 3, 20);
+  every.FGraphIn.FillRect(0, 0, 3, 20);
+  renderer.Reset();
+  EXPECT_TRUE(renderer.Render(m, 2500, 400, 1250, 200, 833, 133));
+  RenderMeter(every, 2500, 400, 1250, 200, 833, 133);
+  EXPECT_EQ(m.FBuffer, every.FBuffer);
+}
+
 }  // namespace
