@@ -1,6 +1,8 @@
 #include "render/MeterFrame.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 
 #include "render/Graph.h"
@@ -14,6 +16,17 @@ void DrawGlyph(TBitmap& buffer, const TBitmap& charBitmap, const TSkinRect& cell
   const std::int64_t sx = std::int64_t{k} * cell.Width;
   if (x > std::numeric_limits<std::int32_t>::max() ||
       sx > std::numeric_limits<std::int32_t>::max()) {
+    return;
+  }
+  // A cell wholly inside both bitmaps (every cell of a sound skin) needs no
+  // clipping: copy its rows straight.
+  if (&buffer != &charBitmap && x >= 0 && sx >= 0 && cell.Top >= 0 && cell.Width > 0 &&
+      cell.Height > 0 && x + cell.Width <= buffer.Width() &&
+      std::int64_t{cell.Top} + cell.Height <= buffer.Height() &&
+      sx + cell.Width <= charBitmap.Width() && cell.Height <= charBitmap.Height()) {
+    const auto bytes = static_cast<std::size_t>(cell.Width) * sizeof(TPixel);
+    for (std::int32_t y = 0; y < cell.Height; ++y)
+      std::memcpy(buffer.ScanLine(cell.Top + y) + x, charBitmap.ScanLine(y) + sx, bytes);
     return;
   }
   buffer.CopyRect(static_cast<std::int32_t>(x), cell.Top, charBitmap, static_cast<std::int32_t>(sx),
