@@ -215,17 +215,30 @@ const TIniFile::TLine* TIniFile::Find(std::string_view section, std::string_view
   return k == npos ? nullptr : &FLines[k];
 }
 
+namespace {
+
+// Windows reads a value wrapped in one pair of matching quotes without them,
+// so files written by hand on Windows read the same here.
+std::string_view Unquoted(std::string_view value) {
+  if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+      value.back() == value.front())
+    return value.substr(1, value.size() - 2);
+  return value;
+}
+
+}  // namespace
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   const TLine* line = Find(section, key);
-  return std::string(line != nullptr ? std::string_view(line->Value) : defaultValue);
+  return std::string(line != nullptr ? Unquoted(line->Value) : defaultValue);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
                                    std::int32_t defaultValue) const {
   const TLine* line = Find(section, key);
   std::int32_t value = 0;
-  return line != nullptr && ParseInt32(line->Value, value) ? value : defaultValue;
+  return line != nullptr && ParseInt32(Unquoted(line->Value), value) ? value : defaultValue;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {

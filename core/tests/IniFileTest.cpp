@@ -119,7 +119,11 @@ INSTANTIATE_TEST_SUITE_P(
         TIntCase{"Fraction", "[M]\nK=1.5\n", "M", "K", kDefault},
         TIntCase{"Word", "[M]\nK=yes\n", "M", "K", kDefault},
         TIntCase{"Empty", "[M]\nK=\n", "M", "K", kDefault},
-        TIntCase{"SignOnly", "[M]\nK=-\n", "M", "K", kDefault}),
+        TIntCase{"SignOnly", "[M]\nK=-\n", "M", "K", kDefault},
+        // One pair of matching quotes is not part of the value, as on Windows.
+        TIntCase{"Quoted", "[M]\nK=\"42\"\n", "M", "K", 42},
+        TIntCase{"QuotedHex", "[M]\nK='$3E8'\n", "M", "K", 1000},
+        TIntCase{"UnmatchedQuotes", "[M]\nK=\"42'\n", "M", "K", kDefault}),
     [](const testing::TestParamInfo<TIntCase>& info) { return std::string(info.param.Name); });
 
 TEST(IniFile, ReadsStringsAndBooleans) {
@@ -132,6 +136,15 @@ TEST(IniFile, ReadsStringsAndBooleans) {
   EXPECT_EQ(ini.ReadString("Main", "", "d"), "d");
   EXPECT_EQ(ini.ReadString("Main", "Word", "d"), "d");
   EXPECT_EQ(ini.ReadString("Main", "Absent", "d"), "d");
+
+  const TIniFile quoted =
+      TIniFile::FromText("[W]\nA=\"my skin.bmp\"\nB='x'\nC=\"x'\nD=\"\nE=\"\"\nF=\"a\"b\"\n");
+  EXPECT_EQ(quoted.ReadString("W", "A", "d"), "my skin.bmp");
+  EXPECT_EQ(quoted.ReadString("W", "B", "d"), "x");
+  EXPECT_EQ(quoted.ReadString("W", "C", "d"), "\"x'");  // unmatched: kept
+  EXPECT_EQ(quoted.ReadString("W", "D", "d"), "\"");    // a lone quote: kept
+  EXPECT_EQ(quoted.ReadString("W", "E", "d"), "");
+  EXPECT_EQ(quoted.ReadString("W", "F", "d"), "a\"b");  // only the outer pair goes
 
   EXPECT_TRUE(ini.ReadBool("Main", "Two", false));
   EXPECT_TRUE(ini.ReadBool("Main", "Minus", false));
