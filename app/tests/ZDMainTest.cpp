@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -21,6 +23,7 @@
 #include "app/TaskTrayIcon.h"
 #include "core/IniFile.h"
 #include "ifmeter/ifmeter_fake.h"
+#include "options/FolderListBox.h"
 #include "options/ZDOption.h"
 
 namespace fs = std::filesystem;
@@ -409,6 +412,39 @@ TEST_F(MainWindow, CancelledOptionsStillReselectTheInterfaceAndReloadTheSkin) {
   EXPECT_EQ(Settings().ReadInteger("Main", "GraphType", -1), 1);
   EXPECT_EQ(Settings().ReadInteger("Main", "Interval", -1), 150);
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// GraphType 7 from the file shows the flame style in the dialog: Cancel keeps
+// 7, OK stores 1. A skin that fails to load after OK is reported and
+// everything else the dialog returned stays applied.
+TEST_F(MainWindow, OptionsApplyWhateverTheSkinReloadDoes) {
+  fs::create_directories(ExeDir + "/skin/broken");
+  WriteSettings("[Main]\nAdapter=1\nGraphType=7\nAlpha=200\n");
+  auto window = Make();
+
+  QTimer::singleShot(0, [] { OpenOptionWindow()->reject(); });
+  window->MI_OptionClick();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(window->Meter().FGraphType, 7);
+
+  QTimer::singleShot(0, [] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    dialog->TrackBar_Alpha->setValue(100);
+    dialog->FolderListBox()->SelectFolder("broken");
+    dialog->Button_OK->click();
+  });
+  IfmeterFake_ClearCalls();
+  window->MI_Option->trigger();  // the menu's path: the load error reaches the box
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_EQ(Errors[0].toStdString(), "ファイル " + ExeDir + "/skin/broken/ は開けません");
+  EXPECT_DOUBLE_EQ(window->windowOpacity(), 100 / 255.0);
+  EXPECT_EQ(window->Meter().FGraphType, 1);
+  const std::string calls = Calls();
+  EXPECT_EQ(calls.substr(calls.rfind(", ") + 2), "SetIndex(1)");
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "GraphType", -1), 1);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Alpha", -1), 100);
+  EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "broken");
 }
 
 TEST_F(MainWindow, ATerminationSignalSavesOnceAndCloses) {
