@@ -35,6 +35,10 @@
  *    reported on stderr with its line number and leaves the previous script
  *    in force (none at the first read).
  *
+ *    IFMETER_FAKE_RECHECK_MS=N makes Ifmeter_Update look at the file at most
+ *    every N milliseconds instead of on every call, so that long runs (the
+ *    cost benchmark) do not pay a stat per tick.
+ *
  * Example:
  *      if eth0 02:00:00:00:00:01 100000000 1500
  *      if lo - 0 65536
