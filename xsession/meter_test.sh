@@ -239,6 +239,20 @@ case_minimize_restore() {
   expect_geometry "$at" "after minimising and showing again"
   xprop -id "$METER_WINDOW" _NET_WM_STATE | grep -q '_NET_WM_STATE_SKIP_TASKBAR' ||
     fail "back from the tray without _NET_WM_STATE_SKIP_TASKBAR"
+
+  # Minimised again, 終了(&X) from the tray icon's menu ends the program and
+  # writes the settings (Interval was not in the file before).
+  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key n
+  wait_until 5 hidden || fail "the window is still shown after the second 最小化(&N)"
+  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key x
+  exited() { ! kill -0 "$METER_PID" 2>/dev/null; }
+  wait_until 10 exited || fail "終了(&X) while minimised did not end the meter"
+  METER_STATUS=0
+  wait "$METER_PID" || METER_STATUS=$?
+  METER_PID=""
+  expect_clean_exit
+  expect_ini Interval 1000
+  expect_ini Left "${at%% *}"
 }
 
 # The options dialog driven by the keyboard alone: menu, o, the interval
