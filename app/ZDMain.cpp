@@ -205,12 +205,14 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferIn = s.MaxTransferIn;
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
-  FMeter.FGraphType = FGraphType;
-  FMeter.FUnitBps = FUnitBps;
-  ApplyMaxTransfer();
+  ApplyToMeter();
 }
 
-void TZDMainWindow::ApplyMaxTransfer() {
+// Hands the settings that drawing and sampling read to the meter and the
+// sampler.
+void TZDMainWindow::ApplyToMeter() {
+  FMeter.FGraphType = FGraphType;
+  FMeter.FUnitBps = FUnitBps;
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
 }
 
@@ -463,9 +465,7 @@ void TZDMainWindow::MI_OptionClick() {
   FMaxTransferIn = info.MaxTransfer_In;
   FMaxTransferOut = info.MaxTransfer_Out;
   FUnitBps = info.UnitBps;
-  FMeter.FGraphType = FGraphType;
-  FMeter.FUnitBps = FUnitBps;
-  ApplyMaxTransfer();
+  ApplyToMeter();
   Ifmeter_SetIndex(FAdapter);
   LoadSkin();
 #endif

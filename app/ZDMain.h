@@ -109,7 +109,7 @@ class TZDMainWindow : public QWidget {
   void LoadActivityIcons();
   void LoadSettings();
   void LoadSkin();
-  void ApplyMaxTransfer();
+  void ApplyToMeter();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ShowFrame();
   void WrapFrame();
