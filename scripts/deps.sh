@@ -4,8 +4,10 @@
 # the benchmark library). Safe to run again; uses sudo when not root.
 set -euo pipefail
 
-build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev)
-test=(python3 clang clang-format libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
+# The build configures its test programs too, so GoogleTest is part of it.
+build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
+       libgtest-dev libgmock-dev)
+test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev
       iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic)
 
 want=("${build[@]}")

@@ -6,12 +6,13 @@ cd "$root"
 
 bash scripts/deps.sh run
 cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j "$(nproc)"
+# Only what the meter needs beside it: the program, its library, skins, images.
+cmake --build build -j "$(nproc)" --target Zindrel skins
 
 exe=build/bin/Zindrel
 if [ ! -x "$exe" ]; then
-  echo "Built the core; the meter window is not part of this build yet."
-  exit 0
+  echo "The build did not produce $exe; see the messages above." >&2
+  exit 1
 fi
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "No display: start the meter inside a desktop session, or under Xvfb with 'xvfb-run -a bash scripts/run.sh'." >&2
