@@ -302,6 +302,114 @@ case_options_interval() {
   expect_ini Top 150
 }
 
+# Toggling stay-on-top re-creates the native window and the tray icon. On
+# from the window's menu (a), saved at SIGTERM; a second run starts on top
+# and turns it off from the re-created tray icon's menu. Each time the window
+# keeps its place and size and stays off the taskbar, and an icon is docked.
+case_stay_on_top() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255 StayOnTop=0
+  write_script "${IDLE_LINK[@]}"
+  # Where openbox does not list the state, the stacking is not checked.
+  local above_known=0
+  xprop -root _NET_SUPPORTED | grep -q '_NET_WM_STATE_ABOVE' && above_known=1
+
+  start_meter
+  local at
+  at=$(geometry "$METER_WINDOW")
+  read -r x y w h <<<"$at"
+  one_tray_icon >/dev/null || fail "at start the tray holds not one icon"
+  expect_on_top 0 "at start with StayOnTop=0"
+
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key a
+  expect_on_top 1 "after 常に手前に表示(&A) from the window's menu"
+  expect_geometry "$at" "after turning stay-on-top on"
+  one_tray_icon >/dev/null ||
+    fail "after turning stay-on-top on the tray holds not one icon: $(xwininfo -tree -id "$(tray_panel)")"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini StayOnTop 1
+  expect_ini Left 200
+  expect_ini Top 150
+
+  note "second run, stay-on-top from the settings"
+  start_meter
+  expect_on_top 1 "at start with StayOnTop=1"
+  expect_geometry "$at" "at start with StayOnTop=1"
+  local icon
+  icon=$(one_tray_icon) || fail "at start with StayOnTop=1 the tray holds not one icon"
+  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key a
+  expect_on_top 0 "after 常に手前に表示(&A) from the tray icon's menu"
+  expect_geometry "$at" "after turning stay-on-top off"
+  # The icon docked now is the live one: its menu opens.
+  icon=$(one_tray_icon) ||
+    fail "after turning stay-on-top off the tray holds not one icon: $(xwininfo -tree -id "$(tray_panel)")"
+  local before
+  before=$(popup_windows | sort)
+  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3
+  menu_open() { comm -13 <(echo "$before") <(popup_windows | sort) | grep -q .; }
+  wait_until 5 menu_open || fail "the tray icon docked after the toggle opens no menu"
+  xdotool key Escape
+  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
+  wait_until 5 menu_closed || fail "Esc did not close the tray icon's menu"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini StayOnTop 0
+  expect_ini Left 200
+  expect_ini Top 150
+}
+
+# expect_on_top 0|1 WHAT: waits for exactly one meter window, found afresh
+# (its id changes with the flag), kept off the taskbar and, where openbox
+# reports it, above the others or not; METER_WINDOW is then that window.
+expect_on_top() {
+  local want=$1 what=$2
+  settled() {
+    local ids state
+    ids=$(meter_windows)
+    [ "$(wc -w <<<"$ids")" -eq 1 ] || return 1
+    state=$(xprop -id "$ids" _NET_WM_STATE 2>/dev/null) || return 1
+    grep -q '_NET_WM_STATE_SKIP_TASKBAR' <<<"$state" || return 1
+    if [ "$above_known" -eq 1 ]; then
+      if [ "$want" -eq 1 ]; then
+        grep -q '_NET_WM_STATE_ABOVE' <<<"$state" || return 1
+      else
+        grep -q '_NET_WM_STATE_ABOVE' <<<"$state" && return 1
+      fi
+    fi
+    METER_WINDOW=$ids
+  }
+  if ! wait_until 5 settled; then
+    local id
+    for id in $(meter_windows); do note "window $id: $(xprop -id "$id" _NET_WM_STATE)"; done
+    fail "$what: expected one meter window with stay-on-top $want, kept off the taskbar"
+  fi
+  local box
+  if box=$(error_box); then
+    snapshot "$box" "$WORK/error-box.png"
+    fail "$what: the meter showed an error box (see $WORK/error-box.png)"
+  fi
+}
+
+# one_tray_icon: waits until trayer's panel holds exactly one icon of the
+# meter (a toggle must not leave the old one behind) and names it.
+one_tray_icon() {
+  tray_icons() { xwininfo -tree -id "$(tray_panel)" 2>/dev/null | awk '/"Zindrel"/ { print $1 }'; }
+  just_one() { [ "$(tray_icons | wc -l)" -eq 1 ]; }
+  wait_until 10 just_one || return 1
+  tray_icons
+}
+
+# Every mapped, managed meter window titled Zindrel (not only the first).
+meter_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '^Zindrel$' 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] &&
+      xwininfo -id "$id" | grep -q 'Override Redirect State: no' && ! is_dialog "$id" && echo "$id"
+  done
+  return 0
+}
+
 require_tools
 [ -x "$ZINDREL" ] || fail "no program at $ZINDREL"
 declare -F "case_$CASE" >/dev/null || fail "no such case: $CASE"
