@@ -54,9 +54,7 @@ QIcon LoadIconFile(const std::string& path) {
   const QImage image = reader.read();
   if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
   if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(FromStd(path)).isReadable()) {
-    std::string message = kFileOpenMessage;
-    message.replace(message.find("%s"), 2, path);
-    throw EZDError(message);
+    throw EZDError(FileOpenMessage(path));
   }
   throw EZDError("アイコン イメージが不正です: " + path);
 }

@@ -297,12 +297,6 @@ std::vector<TPixel> DecodeRle(const TReader& in, const THeader& h,
   return pixels;
 }
 
-std::string FileOpenMessage(const std::string& path) {
-  std::string message = kFileOpenMessage;
-  const std::size_t at = message.find("%s");
-  return message.replace(at, 2, path);
-}
-
 // Reads a whole regular file; anything that is not one cannot be opened.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
   if (path.empty()) throw EZDError(FileOpenMessage(path));
@@ -336,6 +330,10 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }
 
 }  // namespace
+
+std::string FileOpenMessage(const std::string& path) {
+  return WithPath(kFileOpenMessage, path);
+}
 
 TBitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
   const TReader in(bytes);

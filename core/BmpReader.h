@@ -11,6 +11,9 @@ inline constexpr const char* kBitmapInvalidMessage = "ビットマップイメ�
 // "%s" stands for the full path as it was built.
 inline constexpr const char* kFileOpenMessage = "ファイル %s は開けません";
 
+// kFileOpenMessage for the file at path.
+std::string FileOpenMessage(const std::string& path);
+
 // Decodes a Windows bitmap file held in memory. Throws EZDError with
 // kBitmapInvalidMessage for anything it does not accept; the size is checked
 // before anything is allocated.

@@ -78,12 +78,6 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
   return true;
 }
 
-std::string WithPath(const char* message, const std::string& path) {
-  std::string text = message;
-  const std::size_t at = text.find("%s");
-  return text.substr(0, at) + path + text.substr(at + 2);
-}
-
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());

@@ -69,17 +69,6 @@ std::string ResolveSkinFile(const std::string& folder, const std::string& name) 
   return resolved.string();
 }
 
-std::string FileOpenMessage(const std::string& path) {
-  const std::string_view format = kFileOpenMessage;
-  const std::size_t at = format.find("%s");
-  std::string message;
-  message.reserve(format.size() + path.size());
-  message.append(format.substr(0, at));
-  message.append(path);
-  message.append(format.substr(at + 2));
-  return message;
-}
-
 class TSkinReader {
  public:
   explicit TSkinReader(const std::string& folder) : FFolder(folder) {
