@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QTimer>
 #include <QWindow>
@@ -104,7 +105,51 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
   FormCreate();
+  StartNetworkWatch();
   FTimer->start();
+}
+
+// The kernel's link and route notifications wake the event loop only when
+// something changed; nothing is polled.
+void TZDMainWindow::StartNetworkWatch() {
+  FNetworkSettle = new QTimer(this);
+  FNetworkSettle->setSingleShot(true);
+  FNetworkSettle->setInterval(kNetworkSettleMs);
+  connect(FNetworkSettle, &QTimer::timeout, this, [this] { Guard([this] { RefreshAdapters(); }); });
+  FNetworkWatch = std::make_unique<TNetworkWatch>();
+  if (FNetworkWatch->Fd() < 0) return;  // the meter still works, it just won't follow
+  FNetworkNotifier = new QSocketNotifier(FNetworkWatch->Fd(), QSocketNotifier::Read, this);
+  connect(FNetworkNotifier, &QSocketNotifier::activated, this, [this] {
+    if (FNetworkWatch->Drain()) NetworkChanged();
+  });
+}
+
+void TZDMainWindow::NetworkChanged() {
+  // The first change of a burst starts the wait; the rest join it.
+  if (!FNetworkSettle->isActive()) FNetworkSettle->start();
+}
+
+void TZDMainWindow::RefreshAdapters() {
+#ifdef ZINDREL_HAVE_OPTIONS
+  // The dialog's list holds the indices it shows: rebuild after it closes.
+  if (OpenOptionWindow() != nullptr) {
+    FNetworkRefreshPending = true;
+    return;
+  }
+#endif
+  FNetworkRefreshPending = false;
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Refresh();
+  FAdapter = FSelection.Adapter();
+  // Whatever the list now holds under that name may be a new interface.
+  FSampler.Restart();
+}
+
+// Finds the configured interface in the library's list as it stands.
+void TZDMainWindow::SelectAdapter() {
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Select();
+  FAdapter = FSelection.Adapter();
 }
 
 void TZDMainWindow::CreateMenu() {
@@ -160,7 +205,11 @@ void TZDMainWindow::FormCreate() {
     skinLoaded = true;
   });
   if (!skinLoaded) return;
-  Ifmeter_SetIndex(FAdapter);
+  // A file from before interface names were kept names its choice by index.
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.AdoptLegacyIndex();
+  FAdapterName = FSelection.Name();
+  SelectAdapter();
   Ifmeter_Update();
 }
 
@@ -199,6 +248,7 @@ void TZDMainWindow::LoadSettings() {
   FGraphType = s.GraphType;
   FSkinDirectory = s.SkinDirectory;
   FAdapter = s.Adapter;
+  FAdapterName = s.AdapterName;
   FMaxTransferTotal = s.MaxTransferTotal;
   FMaxTransferIn = s.MaxTransferIn;
   FMaxTransferOut = s.MaxTransferOut;
@@ -225,6 +275,7 @@ void TZDMainWindow::SaveSettings() {
   s.GraphType = FGraphType;
   s.SkinDirectory = FSkinDirectory;
   s.Adapter = FAdapter;
+  s.AdapterName = FAdapterName;
   s.MaxTransferTotal = FMaxTransferTotal;
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
@@ -239,15 +290,43 @@ std::string TZDMainWindow::SkinFolder() const {
 void TZDMainWindow::LoadSkin() {
   FRepaintAll = true;
   FRenderer.Reset();
+  // Each load empties the graphs, and so the automatic scales' windows.
+  const auto graphWindows = [this] {
+    FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
+                            FMeter.FSectionOut.Graph.Width);
+  };
   try {
     FMeter.LoadSkin(SkinFolder());
   } catch (...) {
+    graphWindows();
     WrapFrame();
     update();
     throw;
   }
+  graphWindows();
   WrapFrame();
+  // A reload shows the new skin at once, from the last sample, rather than
+  // an empty buffer until the next tick.
+  if (FHaveFrame) ComposeLastSample();
   update();
+}
+
+// Composes a frame of the last sample's figures over the freshly emptied
+// graphs; the graphs themselves only move with the timer.
+void TZDMainWindow::ComposeLastSample() {
+  TMeterSkin& m = FMeter;
+  const std::pair<TBitmap*, const TSkinRect*> graphs[] = {{&m.FGraphTotal, &m.FSectionTotal.Graph},
+                                                          {&m.FGraphIn, &m.FSectionIn.Graph},
+                                                          {&m.FGraphOut, &m.FSectionOut.Graph}};
+  const TBitmap empty[] = {m.FGraphTotal, m.FGraphIn, m.FGraphOut};
+  const TTrafficSample& s = FLastSample;
+  FRenderer.Render(m, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  FRenderer.Reset();
+  for (std::size_t i = 0; i < 3; ++i) {
+    *graphs[i].first = empty[i];
+    m.FBuffer.Draw(graphs[i].second->Left, graphs[i].second->Top, *graphs[i].first);
+  }
+  ShowFrame();
 }
 
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
@@ -278,6 +357,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
+  FLastSample = s;
   // A frame the renderer left as it was needs no compare and no repaint.
   if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
                        s.RateOut) ||
@@ -447,6 +527,7 @@ void TZDMainWindow::MI_OptionClick() {
   info.SkinRoot = "skin";
   info.SkinDirectory = FSkinDirectory;
   info.Adapter = FAdapter;
+  info.AdapterName = FAdapterName;
   info.MaxTransfer_Total = FMaxTransferTotal;
   info.MaxTransfer_In = FMaxTransferIn;
   info.MaxTransfer_Out = FMaxTransferOut;
@@ -459,12 +540,18 @@ void TZDMainWindow::MI_OptionClick() {
   FGraphType = static_cast<std::uint8_t>(info.GraphType & 0xFF);
   FSkinDirectory = info.SkinDirectory;
   FAdapter = info.Adapter;
+  FAdapterName = info.AdapterName;
   FMaxTransferTotal = info.MaxTransfer_Total;
   FMaxTransferIn = info.MaxTransfer_In;
   FMaxTransferOut = info.MaxTransfer_Out;
   FUnitBps = info.UnitBps;
   ApplyToMeter();
-  Ifmeter_SetIndex(FAdapter);
+  // The dialog rebuilt the list: find the interface in it by name, or
+  // rebuild once more for a change that came while it was open.
+  if (FNetworkRefreshPending)
+    RefreshAdapters();
+  else
+    SelectAdapter();
   LoadSkin();
 #endif
 }

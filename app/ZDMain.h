@@ -7,15 +7,19 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "measure/TrafficSampler.h"
+#include "netwatch/AdapterSelection.h"
+#include "netwatch/NetworkWatch.h"
 #include "render/MeterFrame.h"
 #include "skin/Skin.h"
 
 class QAction;
 class QMenu;
+class QSocketNotifier;
 class QTimer;
 class TTaskTrayIcon;
 
@@ -68,6 +72,19 @@ class TZDMainWindow : public QWidget {
   // naming the file and leaves the old file as it was.
   void SaveSettings();
 
+  // The network watch saw a change: the list is rebuilt once the burst is
+  // over (kNetworkSettleMs), or when the options dialog closes.
+  void NetworkChanged();
+  // Rebuilds the library's list and selects the configured interface in it;
+  // the next sample is a fresh baseline.
+  void RefreshAdapters();
+  static constexpr int kNetworkSettleMs = 200;
+  QTimer* NetworkSettleTimer() const { return FNetworkSettle; }
+  // The sample the last step took.
+  const TTrafficSample& LastSample() const { return FLastSample; }
+  // Where the configured interface is in the list, -1 while it is absent.
+  std::int32_t SelectedAdapter() const { return FSelection.Index(); }
+
   bool FixPosition() const { return FFixPosition; }
   bool StayOnTop() const { return FStayOnTop; }
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
@@ -110,6 +127,9 @@ class TZDMainWindow : public QWidget {
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
+  void SelectAdapter();
+  void ComposeLastSample();
+  void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ShowFrame();
   void WrapFrame();
@@ -131,6 +151,7 @@ class TZDMainWindow : public QWidget {
   std::uint8_t FGraphType = 0;
   std::uint8_t FAlpha = 200;
   std::int32_t FAdapter = 0;
+  std::string FAdapterName;
   std::int32_t FMaxTransferTotal = 0;
   std::int32_t FMaxTransferIn = 0;
   std::int32_t FMaxTransferOut = 0;
@@ -144,6 +165,12 @@ class TZDMainWindow : public QWidget {
   QIcon FIconIdle;
 
   TTrafficSampler FSampler;
+  TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
+  TAdapterSelection FSelection;
+  std::unique_ptr<TNetworkWatch> FNetworkWatch;
+  QSocketNotifier* FNetworkNotifier = nullptr;
+  QTimer* FNetworkSettle = nullptr;
+  bool FNetworkRefreshPending = false;
   TMeterSkin FMeter;
   TMeterRenderer FRenderer;
 

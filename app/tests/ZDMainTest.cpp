@@ -25,6 +25,7 @@
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
+#include "render/MeterFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -93,8 +94,14 @@ class MainWindow : public testing::Test {
 TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   WriteSettings("[Main]\nAdapter=1\n");
   auto window = Make();
-  // Interface 0 for the three full-scale defaults, the configured one last.
-  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(1), Update");
+  // Interface 0 for the three full-scale defaults, the configured one last
+  // (found by the name it has, after reading the list's names).
+  const std::string calls = Calls();
+  EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, ", 0), 0u) << calls;
+  const std::string last = ", SetIndex(1), Update";
+  ASSERT_GE(calls.size(), last.size());
+  EXPECT_EQ(calls.substr(calls.size() - last.size()), last) << calls;
+  EXPECT_EQ(calls.find("Initialize"), std::string::npos) << calls;
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
   // Nothing is sampled until the window shows.
   EXPECT_EQ(window->LastDirtyRect(), QRect());
@@ -478,6 +485,137 @@ TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
   window.reset();
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Errors[0].contains(QString::fromStdString(badPath))) << Errors[0].toStdString();
+}
+
+// Runs the event loop until the network watch's settle timer has fired.
+void WaitForNetworkSettle(TZDMainWindow& window) {
+  QSignalSpy settled(window.NetworkSettleTimer(), &QTimer::timeout);
+  ASSERT_TRUE(settled.wait(2000));
+}
+
+TEST_F(MainWindow, AnOlderFilesIndexIsSavedAsTheInterfacesName) {
+  WriteSettings("[Main]\nAdapter=1\n");
+  Make().reset();
+  EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, NamedInterfaceIsFollowedThroughListChanges) {
+  WriteSettings(
+      "[Main]\nAdapter=1\nAdapterName=wlan0\nMaxTransfer_Total=1000\n"
+      "MaxTransfer_In=1000\nMaxTransfer_Out=1000\n");
+  auto window = Make();
+  ASSERT_EQ(window->SelectedAdapter(), 1);
+
+  // wlan0 now carries the default route: listed first. A burst of changes
+  // is taken as one, after the settle time.
+  IfmeterFake_Reset();
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  IfmeterFake_SetCounters(wlan0, 5000, 5000);
+  window->NetworkChanged();
+  window->NetworkChanged();
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 0);  // not before the settle time
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 1);
+  EXPECT_EQ(window->SelectedAdapter(), 0);
+  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  // The first sample after the switch is a baseline, the next one a rate.
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 0);
+  IfmeterFake_SetCounters(wlan0, 5500, 5000);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 500);
+  EXPECT_EQ(window->LastSample().UsageIn, 5000);
+
+  // Gone: nothing is watched (zeros, idle) ...
+  IfmeterFake_RemoveInterface(wlan0);
+  window->RefreshAdapters();
+  EXPECT_EQ(window->SelectedAdapter(), -1);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateTotal, 0);
+  EXPECT_EQ(window->LastSample().Activity, TActivity::Idle);
+  // ... until it is back, listed second now, and read again unasked.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  const std::int32_t back = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_SetCounters(back, 100, 100);
+  window->NetworkChanged();
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(window->SelectedAdapter(), 1);
+  Tick(*window);
+  IfmeterFake_SetCounters(back, 100, 400);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateOut, 300);
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, CancellingOptionsNeverChangesWhatIsWatched) {
+  WriteSettings("[Main]\nAdapter=1\nAdapterName=wlan0\n");
+  auto window = Make();
+  QTimer::singleShot(0, [&] {
+    // The list changes behind the dialog's back; the watch waits for it.
+    window->RefreshAdapters();
+    ASSERT_NE(OpenOptionWindow(), nullptr);
+    OpenOptionWindow()->reject();
+  });
+  // The dialog's own refresh lists wlan0 first now.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  window->MI_OptionClick();
+  EXPECT_EQ(window->SelectedAdapter(), 0);
+  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  // The change that came while it was open was applied once it closed.
+  const std::string calls = Calls();
+  EXPECT_NE(calls.rfind("Finalize, Initialize"), calls.find("Finalize, Initialize")) << calls;
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindow, UnknownSpeedAtFirstRunIsAutomaticAndTheGraphsDraw) {
+  IfmeterFake_Reset();
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  Ifmeter_Update();
+  auto window = Make();
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  Tick(*window);
+  IfmeterFake_SetCounters(wlan0, 3000, 0);
+  Tick(*window);
+  // 3000 B/s on an automatic 5 KB/s: 60 %, and a bar in the graphs.
+  EXPECT_EQ(window->LastSample().UsageIn, 6000);
+  EXPECT_FALSE(window->Meter().FGraphIn == fresh.FGraphIn);
+  window.reset();
+  for (const char* key : {"MaxTransfer_Total", "MaxTransfer_In", "MaxTransfer_Out"})
+    EXPECT_EQ(Settings().ReadString("Main", key, "?"), "0") << key;
+}
+
+TEST_F(MainWindow, SkinReloadComposesTheLastSampleAtOnce) {
+  WriteSettings("[Main]\nMaxTransfer_Total=10000\nMaxTransfer_In=10000\nMaxTransfer_Out=10000\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 1234, 5678);
+  Tick(*window);
+  const TTrafficSample s = window->LastSample();
+  ASSERT_GT(s.RateTotal, 0);
+  QTimer::singleShot(0, [] { OpenOptionWindow()->reject(); });
+  window->MI_OptionClick();
+  // The figures of the last sample over the emptied graphs.
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  const TBitmap emptyTotal = fresh.FGraphTotal, emptyIn = fresh.FGraphIn,
+                emptyOut = fresh.FGraphOut;
+  RenderMeter(fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  fresh.FBuffer.Draw(fresh.FSectionTotal.Graph.Left, fresh.FSectionTotal.Graph.Top, emptyTotal);
+  fresh.FBuffer.Draw(fresh.FSectionIn.Graph.Left, fresh.FSectionIn.Graph.Top, emptyIn);
+  fresh.FBuffer.Draw(fresh.FSectionOut.Graph.Left, fresh.FSectionOut.Graph.Top, emptyOut);
+  EXPECT_TRUE(window->Meter().FBuffer == fresh.FBuffer);
+  EXPECT_TRUE(window->Meter().FGraphTotal == emptyTotal);
+  EXPECT_EQ(window->LastDirtyRect(), window->rect());
 }
 
 }  // namespace
