@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,16 @@ class TTaskTrayIcon;
 struct TAppPaths {
   std::string ExeDir;
   std::string SettingsPath;
-  // The running executable's folder and the settings file beside it.
-  static TAppPaths ForRunningProgram();
+  // Read instead of SettingsPath while that file does not exist yet.
+  std::string SettingsSeedPath = {};
+  // What a login start runs: this program, with --config when given.
+  std::string ExePath = {};
+  std::string ConfigOption = {};
+  // The login-start entry; empty: the menu item stays disabled.
+  std::string AutostartPath = {};
+  // The running executable's folder and the settings file that the command
+  // line's --config (empty: none) and the user's folders decide.
+  static TAppPaths ForRunningProgram(const std::string& configOption = {});
 };
 
 // The meter: a small frameless window with no taskbar entry that shows the
@@ -55,11 +64,22 @@ class TZDMainWindow : public QWidget {
 
   void MI_StayOnTopClick();
   void MI_FixPositionClick();
+  void MI_AutostartClick();
   void MI_OptionClick();
   void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
   void MI_ExitClick();
+
+  // Another start of the same settings file: show the meter (back from the
+  // tray when minimised) and raise it.
+  void BringToFront();
+  // Minimising needs a tray to come back from: 最小化(&N) is enabled only
+  // while one is available, and a meter hidden when the tray goes away is
+  // shown again. Asked when the menu opens and, while hidden, now and then.
+  void UpdateTrayAvailability();
+  // Tests replace where the answer comes from.
+  void SetTrayAvailability(std::function<bool()> available);
 
   // The session is ending (or asked whether it may): writes the settings and
   // leaves the window running.
@@ -96,6 +116,7 @@ class TZDMainWindow : public QWidget {
 
   QAction* MI_StayOnTop = nullptr;
   QAction* MI_FixPosition = nullptr;
+  QAction* MI_Autostart = nullptr;
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
   QAction* MI_SP2 = nullptr;
@@ -136,6 +157,7 @@ class TZDMainWindow : public QWidget {
   void MarkTaskbarSkip();
   const QIcon& IconFor(TActivity activity) const;
   std::string SkinFolder() const;
+  bool AutostartEnabled() const;
   template <typename F>
   void Guard(F&& handler);
 
@@ -186,5 +208,7 @@ class TZDMainWindow : public QWidget {
   QPoint FDragOffset;
   bool FManualDrag = false;
   bool FSavedAtEnd = false;
+  std::function<bool()> FTrayAvailable;
+  QTimer* FTrayWatch = nullptr;
   bool FTickFailing = false;
 };
