@@ -1,6 +1,7 @@
 #include "app/SingleInstance.h"
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -42,14 +43,28 @@ bool PeerIsThisUser(const QLocalSocket& socket) {
          credentials.uid == ::geteuid();
 }
 
+// $XDG_RUNTIME_DIR; where a session sets none (a plain ssh login, cron), a
+// folder of the user's own under /tmp, checked to be that: a real folder,
+// owned by this user, open to no one else.
+QString RuntimeFolder() {
+  const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+  if (xdg.startsWith('/')) return QFile::decodeName(xdg);
+  const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/zindrel-runtime-" +
+                         QByteArray::number(static_cast<qulonglong>(::geteuid()));
+  ::mkdir(own.constData(), 0700);
+  struct stat info {};
+  if (::lstat(own.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) == 0)
+    return QFile::decodeName(own);
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
 }  // namespace
 
 TSingleInstance::TSingleInstance(const std::string& settingsPath, QString runtimeDir,
                                  QObject* parent)
     : QObject(parent) {
-  if (runtimeDir.isEmpty())
-    runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtimeDir.isEmpty()) runtimeDir = QDir::tempPath();
+  if (runtimeDir.isEmpty()) runtimeDir = RuntimeFolder();
   const QByteArray key = QCryptographicHash::hash(CanonicalSettingsPath(settingsPath).toUtf8(),
                                                   QCryptographicHash::Sha256)
                              .toHex()
