@@ -22,15 +22,22 @@ namespace {
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
 
-// The settings file as one name: links and "." / ".." resolved where the
-// file or its folder exists, so two spellings of one file share the lock.
+// The settings file as one name: links and "." / ".." resolved in the part
+// of the path that exists, so that two spellings of one file share the lock,
+// also before and after the first save makes its folder.
 QString CanonicalSettingsPath(const std::string& settingsPath) {
-  const QString path = QFile::decodeName(QByteArray::fromStdString(settingsPath));
-  const QFileInfo file(path);
-  if (const QString canonical = file.canonicalFilePath(); !canonical.isEmpty()) return canonical;
-  const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-  if (!folder.isEmpty()) return folder + QLatin1Char('/') + file.fileName();
-  return QDir::cleanPath(file.absoluteFilePath());
+  QString existing = QDir::cleanPath(
+      QFileInfo(QFile::decodeName(QByteArray::fromStdString(settingsPath))).absoluteFilePath());
+  QString rest;
+  while (!existing.isEmpty()) {
+    if (const QString canonical = QFileInfo(existing).canonicalFilePath(); !canonical.isEmpty())
+      return QDir::cleanPath(canonical + rest);
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) break;
+    rest = existing.mid(slash) + rest;
+    existing.truncate(slash);
+  }
+  return QDir::cleanPath(QLatin1Char('/') + rest);
 }
 
 // The peer runs as this user: the runtime folder already keeps others out;
