@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/Error.h"
+#include "core/FileReplace.h"
 
 namespace {
 
@@ -78,23 +79,6 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The mode a new file gets from open(): 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
 TIniFile::TLine TIniFile::ParseLine(std::string line) {
@@ -141,45 +125,57 @@ TIniFile TIniFile::FromText(std::string_view text) {
 
 namespace {
 
-// Reads a whole regular file. Returns false with errno set when the path
-// cannot be read as one; O_NONBLOCK keeps a FIFO from blocking the open.
-bool ReadRegularFile(const std::string& path, std::string& text) {
+// Reads a whole regular file of at most kMaxIniFileBytes. O_NONBLOCK keeps a
+// FIFO from blocking the open; the size is checked before and while reading,
+// so a file that grows (or lies about its size) is refused all the same.
+TIniRead ReadRegularFile(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? TIniRead::Absent : TIniRead::Unreadable;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    ok = false;
+  TIniRead result = TIniRead::Read;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result = TIniRead::Unreadable;
+  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxIniFileBytes) {
+    result = TIniRead::TooLarge;
+  } else {
+    text.reserve(static_cast<std::size_t>(st.st_size));
   }
   char buffer[65536];
-  while (ok) {
+  while (result == TIniRead::Read) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
+    if (n < 0) result = TIniRead::Unreadable;
+    if (n <= 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxIniFileBytes) result = TIniRead::TooLarge;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  const int saved = errno;
   ::close(fd);
-  errno = saved;
-  return ok;
+  if (result != TIniRead::Read) text.clear();
+  return result;
 }
 
 }  // namespace
 
-TIniFile TIniFile::Open(const std::string& path) {
+TIniFile TIniFile::Open(const std::string& path, TIniRead* result) {
   // Anything that is not a readable regular file reads as empty.
   std::string text;
-  return ReadRegularFile(path, text) ? FromText(text) : TIniFile();
+  const TIniRead read = ReadRegularFile(path, text);
+  if (result != nullptr) *result = read;
+  return read == TIniRead::Read ? FromText(text) : TIniFile();
 }
 
 TIniFile TIniFile::OpenForUpdate(const std::string& path) {
   std::string text;
-  if (ReadRegularFile(path, text)) return FromText(text);
-  if (errno == ENOENT) return {};
+  switch (ReadRegularFile(path, text)) {
+    case TIniRead::Read:
+      return FromText(text);
+    case TIniRead::Absent:
+      return {};
+    case TIniRead::TooLarge:
+      throw EZDError(WithPath(kIniTooLargeMessage, path));
+    case TIniRead::Unreadable:
+      break;
+  }
   // Something is there that could not be read: writing would replace it with
   // a file that lacks whatever it held.
   throw EZDError(WithPath(kFileWriteMessage, path));
@@ -286,41 +282,5 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::SaveAs(const std::string& path) const {
-  // A settings file that is a link is written where the link points, as an
-  // in-place write would be; the rename would otherwise replace the link.
-  std::string file = path;
-  std::error_code error;
-  if (std::filesystem::is_symlink(path, error)) {
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (!error) file = target.string();
-  }
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = file.substr(slash == npos ? 0 : slash + 1);
-  if (name.empty()) throw EZDError(WithPath(kFileWriteMessage, path));
-  // The rename needs only the folder's permission: a file the user may not
-  // write (made read-only on purpose) must fail as an in-place write would.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-    throw EZDError(WithPath(kFileWriteMessage, path));
-
-  // The temporary sits beside the file so the rename cannot cross file systems.
-  std::string temp = file.substr(0, file.size() - name.size()) + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw EZDError(WithPath(kFileWriteMessage, path));
-
-  // The new file keeps the old one's permissions, or gets a new file's.
-  struct stat old {};
-  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  const bool written = WriteAll(fd, Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    throw EZDError(WithPath(kFileWriteMessage, path));
-  }
-  // Make the rename itself durable; the file is already whole either way.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (!ReplaceFileContents(path, Text())) throw EZDError(WithPath(kFileWriteMessage, path));
 }

@@ -7,6 +7,20 @@
 
 // "%s" stands for the path of the file that could not be written.
 inline constexpr const char* kFileWriteMessage = "ファイル %s に書き込めません";
+// "%s" stands for the path of a file refused for its size.
+inline constexpr const char* kIniTooLargeMessage = "ファイル %s は大きすぎるため読み込めません";
+
+// No INI file the program reads is anywhere near this; a larger one is
+// refused unread, as it would take hundreds of times its size in memory.
+inline constexpr std::size_t kMaxIniFileBytes = 1024 * 1024;
+
+// How reading a file went.
+enum class TIniRead {
+  Read,        // a regular file, read whole
+  Absent,      // nothing at the path (ENOENT, ENOTDIR)
+  Unreadable,  // something is there that could not be read (EACCES, EIO, a folder, a FIFO)
+  TooLarge,    // a file over kMaxIniFileBytes, refused
+};
 
 // An INI file as Windows reads and writes them: [sections], key=value lines,
 // section and key names matched ignoring ASCII case, white space around
@@ -20,12 +34,13 @@ class TIniFile {
   // Parses text; never fails (lines that are neither a section nor a key are
   // kept as they are and otherwise ignored).
   static TIniFile FromText(std::string_view text);
-  // Reads the file at path; an absent or unreadable file reads as empty.
-  // Never creates a file.
-  static TIniFile Open(const std::string& path);
+  // Reads the file at path; an absent, unreadable or too large file reads as
+  // empty, and result (when given) tells which. Never creates a file.
+  static TIniFile Open(const std::string& path, TIniRead* result = nullptr);
   // Reads the file at path before keys are written back to it: an absent
-  // file reads as empty, but one that exists and cannot be read throws
-  // EZDError naming it, so that saving never replaces what it could not read.
+  // file reads as empty, but one that exists and cannot be read (or is too
+  // large) throws EZDError naming it, so that saving never replaces what it
+  // could not read.
   static TIniFile OpenForUpdate(const std::string& path);
 
   std::string ReadString(std::string_view section, std::string_view key,
@@ -51,10 +66,9 @@ class TIniFile {
   // The whole file as text, as it will be written: with the byte-order mark
   // and line ends the file had (new files: LF, no mark).
   std::string Text() const;
-  // Writes Text() to a temporary file in the same folder and renames it over
-  // path (over the file it links to, when path is a link), so the old file
-  // stays whole if anything fails. Throws EZDError
-  // naming the file on failure.
+  // Replaces the file at path with Text(), whole or not at all, keeping what
+  // the old file carried (see ReplaceFileContents). Throws EZDError naming
+  // the file on failure, the old file then as it was.
   void SaveAs(const std::string& path) const;
 
  private:
