@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -189,7 +190,9 @@ void TZDMainWindow::LoadActivityIcons() {
 }
 
 void TZDMainWindow::LoadSettings() {
-  const TSettings s = ::LoadSettings(FPaths.SettingsPath, [] { return Ifmeter_GetSpeed(); });
+  TIniRead read = TIniRead::Read;
+  const TSettings s = ::LoadSettings(
+      FPaths.SettingsPath, [] { return Ifmeter_GetSpeed(); }, &read);
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -204,6 +207,10 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
   ApplyToMeter();
+  if (!MayWriteBack(read)) {
+    FSettingsUnreadable = true;
+    throw EZDError(SettingsUnreadableMessage(FPaths.SettingsPath, read));
+  }
 }
 
 // Hands the settings that drawing and sampling read to the meter and the
@@ -214,7 +221,12 @@ void TZDMainWindow::ApplyToMeter() {
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
 }
 
-void TZDMainWindow::SaveSettings() {
+bool TZDMainWindow::SaveSettings(TReport report) {
+  if (FSettingsUnreadable) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s could not be read at start\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
   TSettings s;
   s.Top = y();
   s.Left = x();
@@ -229,7 +241,21 @@ void TZDMainWindow::SaveSettings() {
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
-  Guard([&] { ::SaveSettings(FPaths.SettingsPath, s); });
+  try {
+    ::SaveSettings(FPaths.SettingsPath, s);
+    return true;
+  } catch (const std::exception& e) {
+    if (report == TReport::Box)
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    else
+      ReportQuietly(QString::fromUtf8(e.what()));
+  }
+  return false;
+}
+
+void TZDMainWindow::ReportQuietly(const QString& text) {
+  std::fprintf(stderr, "Zindrel: settings not saved: %s\n", text.toLocal8Bit().constData());
+  if (FTrayIcon != nullptr) FTrayIcon->Notify(kTitle, text);
 }
 
 std::string TZDMainWindow::SkinFolder() const {
@@ -261,8 +287,9 @@ void TZDMainWindow::SetFixPosition(bool value) {
 }
 
 void TZDMainWindow::SetStayOnTop(bool value) {
-  delete FTrayIcon;
-  FTrayIcon = nullptr;
+  // The old icon stays until the new one is made: a show below may tick,
+  // and a tick hands the tray its image.
+  TTaskTrayIcon* old = FTrayIcon;
   FStayOnTop = value;
   MI_StayOnTop->setChecked(value);
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
@@ -274,6 +301,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
     if (shown) show();
   }
   CreateTrayIcon();
+  delete old;
 }
 
 void TZDMainWindow::TimerTimer() {
@@ -490,20 +518,30 @@ void TZDMainWindow::MI_ShowClick() {
   MI_Minimize->setVisible(true);
 }
 
+// The user asked to end and is there: a failed save is shown in a box
+// before the window closes.
 void TZDMainWindow::MI_ExitClick() {
+  SaveAtEnd(TReport::Box);
   close();
 }
 
 void TZDMainWindow::WMEndSession() {
-  SaveSettings();
+  if (!FEnding) SaveSettings(TReport::Quiet);
 }
 
 void TZDMainWindow::EndBySignal() {
-  SaveSettings();
-  FSavedAtEnd = true;
+  SaveAtEnd(TReport::Quiet);
   close();
 }
 
+void TZDMainWindow::SaveAtEnd(TReport report) {
+  if (FEnding) return;
+  FEnding = true;
+  // No tick may run while the program ends (nor against a finalised library).
+  FTimer->stop();
+  SaveSettings(report);
+}
+
 TZDMainWindow::~TZDMainWindow() {
-  if (!FSavedAtEnd) SaveSettings();
+  SaveAtEnd(TReport::Quiet);
 }
