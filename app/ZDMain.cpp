@@ -20,6 +20,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/MessageBox.h"
@@ -207,6 +208,7 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
   ApplyToMeter();
+  FSettingsAbsentAtStart = read == TIniRead::Absent;
   if (!MayWriteBack(read)) {
     FSettingsUnreadable = true;
     throw EZDError(SettingsUnreadableMessage(FPaths.SettingsPath, read));
@@ -227,6 +229,14 @@ bool TZDMainWindow::SaveSettings(TReport report) {
                  FPaths.SettingsPath.c_str());
     return false;
   }
+  std::error_code error;
+  if (FSettingsAbsentAtStart && !FSettingsWritten &&
+      std::filesystem::symlink_status(FPaths.SettingsPath, error).type() !=
+          std::filesystem::file_type::not_found) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s appeared after start; left as it is\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
   TSettings s;
   s.Top = y();
   s.Left = x();
@@ -243,6 +253,7 @@ bool TZDMainWindow::SaveSettings(TReport report) {
   s.UnitBps = FUnitBps;
   try {
     ::SaveSettings(FPaths.SettingsPath, s);
+    FSettingsWritten = true;
     return true;
   } catch (const std::exception& e) {
     if (report == TReport::Box)

@@ -180,4 +180,9 @@ class TZDMainWindow : public QWidget {
   // The settings file was there at start but could not be read: never
   // written in this run, so the user's values survive.
   bool FSettingsUnreadable = false;
+  // No settings file at start: one that appears before this run first
+  // writes (a home mounted late, another program) is the user's, not ours
+  // to replace with defaults.
+  bool FSettingsAbsentAtStart = false;
+  bool FSettingsWritten = false;
 };

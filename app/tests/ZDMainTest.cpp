@@ -529,6 +529,28 @@ TEST_F(MainWindow, SettingsUnreadableAtStartAreNeverWrittenBack) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
 }
 
+// No file at start (a home mounted late, say): a file that appears before
+// the first save is the user's and is left alone; once this run has
+// written the file, later saves replace it as usual.
+TEST_F(MainWindow, ASettingsFileThatAppearedDuringTheRunIsNotReplaced) {
+  auto window = Make();
+  const std::string users = "[Main]\nLeft=300\nSkinDirectory=mine\n";
+  WriteSettings(users);
+  testing::internal::CaptureStderr();
+  window.reset();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("appeared after start"), std::string::npos);
+  std::ifstream in(SettingsPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+
+  fs::remove(SettingsPath);
+  window = Make();
+  window->WMEndSession();
+  window->move(21, 22);
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 21);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
 // Re-creating the tray icon never leaves the window without one, not even
 // while the re-shown window ticks.
 TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {
