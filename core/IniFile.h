@@ -72,21 +72,37 @@ class TIniFile {
   void SaveAs(const std::string& path) const;
 
  private:
+  // One line of the file, or a run of lines that are neither a section nor
+  // a key (blank lines, comments), as ranges of FText. Lines are small so a
+  // file of blank lines or short keys costs little more than its own size.
   struct TLine {
-    std::string Raw;          // the line as read or written, without line end
-    std::string Section;      // for a section header line: its name
-    std::string Key;          // for a key line: its name
-    std::string Value;        // for a key line: its value, trimmed
-    std::size_t ValueAt = 0;  // for a key line: where the value starts in Raw
-    enum class TKind { Other, Section, Key } Kind = TKind::Other;
+    enum class TKind : std::uint8_t { Other, Section, Key };
+    std::uint32_t At = 0;  // the text, without the line end after it
+    std::uint32_t Length = 0;
+    std::uint32_t NameAt = 0;  // a section's or a key's name
+    std::uint32_t NameLength = 0;
+    std::uint32_t ValueAt = 0;  // a key's value, trimmed
+    std::uint32_t ValueLength = 0;
+    TKind Kind = TKind::Other;
   };
-  static TLine ParseLine(std::string line);
+  // Appends line (without a line end) to FText and parses it.
+  TLine AddLine(std::string_view line);
+  // Parses the line FText[at, at + length).
+  TLine ParseLine(std::size_t at, std::size_t length) const;
+  std::string_view Slice(std::uint32_t at, std::uint32_t length) const {
+    return std::string_view(FText).substr(at, length);
+  }
+  std::string_view Raw(const TLine& line) const { return Slice(line.At, line.Length); }
+  std::string_view Name(const TLine& line) const { return Slice(line.NameAt, line.NameLength); }
+  std::string_view Value(const TLine& line) const { return Slice(line.ValueAt, line.ValueLength); }
   // The first section of that name, as an index into FLines, or npos.
   std::size_t FindSection(std::string_view section) const;
   // The first key of that name in the section that starts at sectionAt, or npos.
   std::size_t FindKey(std::size_t sectionAt, std::string_view key) const;
   const TLine* Find(std::string_view section, std::string_view key) const;
 
+  // The text as read, then every line written since, each once.
+  std::string FText;
   std::vector<TLine> FLines;
   bool FCrlf = false;
   bool FBom = false;

@@ -16,6 +16,9 @@ peak_mib=256   # resident peak allowed
 
 asan=0
 grep -qa __asan_init "$tool" && asan=1
+# ASan's shadow memory, red zones and quarantine cost about as much again.
+slack=1
+[ "$asan" -eq 1 ] && slack=2
 
 # rle FILE WIDTH HEIGHT: an RLE8 picture of 62 bytes whose only code ends it.
 rle() {
@@ -42,9 +45,9 @@ skin() {
   echo "$dir"
 }
 
-# run NAME DIR EXPECTED_MESSAGE
+# run NAME DIR EXPECTED_MESSAGE [EXPECTED_STATUS [PEAK_MIB]]
 run() {
-  local name=$1 dir=$2 want=$3 status peak
+  local name=$1 dir=$2 want=$3 want_status=${4:-1} peak_limit=${5:-$peak_mib} status peak
   local -a bound=()
   [ "$asan" -eq 0 ] && bound=(prlimit --as=$((limit_mib * 1024 * 1024)) --)
   /usr/bin/time -f '%M' -o "$out/$name.peak" "${bound[@]}" \
@@ -52,12 +55,12 @@ run() {
   status=$?
   peak=$(($(tail -1 "$out/$name.peak") / 1024))
   echo "$name: exit $status, peak ${peak} MiB"
-  if [ "$status" -ne 1 ] || ! grep -qF "$want" "$out/$name.err"; then
-    echo "FAIL $name: expected exit 1 and '$want', got exit $status: $(head -3 "$out/$name.err")"
+  if [ "$status" -ne "$want_status" ] || { [ -n "$want" ] && ! grep -qF "$want" "$out/$name.err"; }; then
+    echo "FAIL $name: expected exit $want_status and '$want', got exit $status: $(head -3 "$out/$name.err")"
     fail=1
   fi
-  if [ "$peak" -gt "$peak_mib" ]; then
-    echo "FAIL $name: peak ${peak} MiB above ${peak_mib} MiB"
+  if [ "$peak" -gt $((peak_limit * slack)) ]; then
+    echo "FAIL $name: peak ${peak} MiB above $((peak_limit * slack)) MiB"
     fail=1
   fi
 }
@@ -79,5 +82,19 @@ run nine_times "$dir" "ファイル $dir/big.bmp の画像が大きすぎます 
 dir=$(skin big_ini)
 head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' '\n' >>"$dir/skin.ini"
 run big_ini "$dir" "ファイル $dir/skin.ini は大きすぎるため読み込めません"
+
+# Just under the limit: 1 MiB of blank lines, or of short keys, loads in
+# little more memory than the file takes (not hundreds of times as much).
+for row in "blank_lines \n" "short_keys a=\n"; do
+  read -r name unit <<<"$row"
+  dir=$(skin "$name")
+  python3 - "$dir/skin.ini" "$unit" <<'EOF'
+import sys
+path, unit = sys.argv[1], sys.argv[2].encode().decode("unicode_escape")
+text = open(path).read()
+open(path, "a").write(unit * ((1024 * 1024 - len(text)) // len(unit)))
+EOF
+  run "$name" "$dir" "" 0 48
+done
 
 exit $fail
