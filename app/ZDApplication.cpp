@@ -7,9 +7,11 @@
 #include <exception>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/MessageBox.h"
 #include "app/ProgramEnd.h"
 #include "app/SignalBridge.h"
+#include "app/SingleInstance.h"
 #include "app/ZDMain.h"
 #include "ifmeter/ifmeter.h"
 
@@ -44,6 +46,12 @@ void PreferX11Platform() {
 }
 
 int RunZindrel(int argc, char** argv) {
+  const TCommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
+  if (const int code = AnswerCommandLine(commandLine); code >= 0) return code;
+  const TAppPaths paths = TAppPaths::ForRunningProgram(commandLine.ConfigFile);
+  TSingleInstance instance(paths.SettingsPath);
+  if (const int code = ClaimSettingsFile(instance, paths.SettingsPath); code >= 0) return code;
+
   PreferX11Platform();
   // Whole scale factors only, so the skin's pixels stay crisp.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -68,7 +76,16 @@ int RunZindrel(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &programEnd,
                    [&programEnd](QSessionManager&) { programEnd.OnCommitData(); });
 
-  auto window = std::make_unique<TZDMainWindow>(TAppPaths::ForRunningProgram());
+  // Another start of the same settings file brings this meter (and any
+  // dialog or box it shows) to the front.
+  std::unique_ptr<TZDMainWindow> window;
+  instance.Listen();
+  const QMetaObject::Connection showRequests =
+      QObject::connect(&instance, &TSingleInstance::ShowRequested, &app, [&] {
+        if (window) window->BringToFront();
+        if (QWidget* modal = TZDApplication::activeModalWidget()) modal->raise();
+      });
+  window = std::make_unique<TZDMainWindow>(paths);
   programEnd.Attach(window.get());
 
   int result = 0;
@@ -79,7 +96,9 @@ int RunZindrel(int argc, char** argv) {
   // Nothing may reach the window while it goes; it saves (once) as it goes
   // if no end saved before.
   programEnd.Detach();
+  QObject::disconnect(showRequests);
   Ifmeter_Finalize();
   window.reset();
+  instance.Release();
   return result;
 }

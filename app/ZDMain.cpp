@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QShowEvent>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -26,9 +27,12 @@
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
 #include "app/X11Hints.h"
+#include "core/Autostart.h"
 #include "core/BmpReader.h"
 #include "core/Error.h"
+#include "core/FolderList.h"
 #include "core/Settings.h"
+#include "core/SettingsLocation.h"
 #include "ifmeter/ifmeter.h"
 #include "render/MeterFrame.h"
 
@@ -63,11 +67,19 @@ QIcon LoadIconFile(const std::string& path) {
 
 }  // namespace
 
-TAppPaths TAppPaths::ForRunningProgram() {
+TAppPaths TAppPaths::ForRunningProgram(const std::string& configOption) {
   std::error_code error;
   std::string exe = std::filesystem::canonical("/proc/self/exe", error).string();
   if (error) exe = GetExeDir() + "/Zindrel";
-  return TAppPaths{ExeDirOf(exe), SettingsPathFor(exe)};
+  const TSettingsEnvironment env = CurrentSettingsEnvironment(exe, configOption);
+  const TSettingsLocation location = ResolveSettingsLocation(env);
+  TAppPaths paths{ExeDirOf(exe), location.Path};
+  paths.SettingsSeedPath = location.SeedPath;
+  paths.ExePath = exe;
+  // A login start runs elsewhere: it gets the file, not the words typed.
+  if (!configOption.empty()) paths.ConfigOption = location.Path;
+  paths.AutostartPath = Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home));
+  return paths;
 }
 
 template <typename F>
@@ -103,10 +115,16 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
     }
   });
   CreateMenu();
+  FTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  // Only while hidden: a tray that goes away must not take the meter with it.
+  FTrayWatch = new QTimer(this);
+  FTrayWatch->setInterval(2000);
+  connect(FTrayWatch, &QTimer::timeout, this, &TZDMainWindow::UpdateTrayAvailability);
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
   FormCreate();
   FTimer->start();
+  UpdateTrayAvailability();
 }
 
 void TZDMainWindow::CreateMenu() {
@@ -121,6 +139,10 @@ void TZDMainWindow::CreateMenu() {
   MI_StayOnTop->setCheckable(true);
   MI_FixPosition = item("位置を固定する(&F)", &TZDMainWindow::MI_FixPositionClick);
   MI_FixPosition->setCheckable(true);
+  MI_Autostart = item("ログイン時に起動(&L)", &TZDMainWindow::MI_AutostartClick);
+  MI_Autostart->setText(tr("ログイン時に起動(&L)"));
+  MI_Autostart->setCheckable(true);
+  MI_Autostart->setEnabled(!FPaths.AutostartPath.empty());
   MI_SP1 = FPopupMenu->addSeparator();
   MI_Option = item("オプション(&O)...", &TZDMainWindow::MI_OptionClick);
   MI_SP2 = FPopupMenu->addSeparator();
@@ -131,6 +153,11 @@ void TZDMainWindow::CreateMenu() {
   MI_Minimize = item("最小化(&N)", &TZDMainWindow::MI_MinimizeClick);
   MI_SP4 = FPopupMenu->addSeparator();
   MI_Exit = item("終了(&X)", &TZDMainWindow::MI_ExitClick);
+  // The entry and the tray may have changed since the menu last opened.
+  connect(FPopupMenu, &QMenu::aboutToShow, this, [this] {
+    MI_Autostart->setChecked(AutostartEnabled());
+    UpdateTrayAvailability();
+  });
 #ifndef ZINDREL_HAVE_OPTIONS
   MI_Option->setEnabled(false);
 #endif
@@ -191,9 +218,10 @@ void TZDMainWindow::LoadActivityIcons() {
 }
 
 void TZDMainWindow::LoadSettings() {
+  const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
   TIniRead read = TIniRead::Read;
   const TSettings s = ::LoadSettings(
-      FPaths.SettingsPath, [] { return Ifmeter_GetSpeed(); }, &read);
+      readPath, [] { return Ifmeter_GetSpeed(); }, &read);
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -208,8 +236,11 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
   ApplyToMeter();
-  FSettingsAbsentAtStart = read == TIniRead::Absent;
-  if (!MayWriteBack(read)) {
+  // Read from the seed: the settings file itself was not there. A seed that
+  // could not be read is the administrator's, and stops nothing.
+  const bool fromSeed = readPath != FPaths.SettingsPath;
+  FSettingsAbsentAtStart = fromSeed || read == TIniRead::Absent;
+  if (!fromSeed && !MayWriteBack(read)) {
     FSettingsUnreadable = true;
     throw EZDError(SettingsUnreadableMessage(FPaths.SettingsPath, read));
   }
@@ -252,6 +283,7 @@ bool TZDMainWindow::SaveSettings(TReport report) {
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
   try {
+    EnsureSettingsFolder(FPaths.SettingsPath);
     ::SaveSettings(FPaths.SettingsPath, s);
     FSettingsWritten = true;
     return true;
@@ -269,8 +301,16 @@ void TZDMainWindow::ReportQuietly(const QString& text) {
   if (FTrayIcon != nullptr) FTrayIcon->Notify(kTitle, text);
 }
 
+// Settings made on Windows spell the folder in any case: where the exact
+// name is absent, the folder the options dialog selects for it (the last
+// that matches ignoring ASCII case). The setting itself stays as written.
 std::string TZDMainWindow::SkinFolder() const {
-  return FPaths.ExeDir + "/skin/" + FSkinDirectory;
+  const std::string root = FPaths.ExeDir + "/skin";
+  const std::string exact = root + "/" + FSkinDirectory;
+  if (FolderList::IsFolder(exact)) return exact;
+  const std::vector<std::string> folders = FolderList::SubFolders(root);
+  const int index = FolderList::FindFolder(folders, FSkinDirectory);
+  return index < 0 ? exact : root + "/" + folders[static_cast<std::size_t>(index)];
 }
 
 void TZDMainWindow::LoadSkin() {
@@ -518,6 +558,7 @@ void TZDMainWindow::MI_MinimizeClick() {
   hide();
   MI_Show->setVisible(true);
   MI_Minimize->setVisible(false);
+  FTrayWatch->start();
 }
 
 void TZDMainWindow::MI_ShowClick() {
@@ -527,6 +568,39 @@ void TZDMainWindow::MI_ShowClick() {
   raise();
   MI_Show->setVisible(false);
   MI_Minimize->setVisible(true);
+  FTrayWatch->stop();
+}
+
+void TZDMainWindow::MI_AutostartClick() {
+  if (FPaths.AutostartPath.empty()) return;
+  if (AutostartEnabled())
+    Autostart::Disable(FPaths.AutostartPath);
+  else
+    Autostart::Enable(FPaths.AutostartPath, FPaths.ExePath, FPaths.ConfigOption);
+  MI_Autostart->setChecked(AutostartEnabled());
+}
+
+bool TZDMainWindow::AutostartEnabled() const {
+  return !FPaths.AutostartPath.empty() &&
+         Autostart::IsEnabled(FPaths.AutostartPath, FPaths.ExePath, FPaths.ConfigOption);
+}
+
+void TZDMainWindow::BringToFront() {
+  if (MI_Show->isVisible()) MI_ShowClick();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TZDMainWindow::UpdateTrayAvailability() {
+  const bool available = FTrayAvailable && FTrayAvailable();
+  MI_Minimize->setEnabled(available);
+  if (!available && MI_Show->isVisible()) MI_ShowClick();
+}
+
+void TZDMainWindow::SetTrayAvailability(std::function<bool()> available) {
+  FTrayAvailable = std::move(available);
+  UpdateTrayAvailability();
 }
 
 // The user asked to end and is there: a failed save is shown in a box

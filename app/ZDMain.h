@@ -7,6 +7,7 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,8 +25,16 @@ class TTaskTrayIcon;
 struct TAppPaths {
   std::string ExeDir;
   std::string SettingsPath;
-  // The running executable's folder and the settings file beside it.
-  static TAppPaths ForRunningProgram();
+  // Read instead of SettingsPath while that file does not exist yet.
+  std::string SettingsSeedPath = {};
+  // What a login start runs: this program, with --config when given.
+  std::string ExePath = {};
+  std::string ConfigOption = {};
+  // The login-start entry; empty: the menu item stays disabled.
+  std::string AutostartPath = {};
+  // The running executable's folder and the settings file that the command
+  // line's --config (empty: none) and the user's folders decide.
+  static TAppPaths ForRunningProgram(const std::string& configOption = {});
 };
 
 // The meter: a small frameless window with no taskbar entry that shows the
@@ -51,11 +60,22 @@ class TZDMainWindow : public QWidget {
 
   void MI_StayOnTopClick();
   void MI_FixPositionClick();
+  void MI_AutostartClick();
   void MI_OptionClick();
   void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
   void MI_ExitClick();
+
+  // Another start of the same settings file: show the meter (back from the
+  // tray when minimised) and raise it.
+  void BringToFront();
+  // Minimising needs a tray to come back from: 最小化(&N) is enabled only
+  // while one is available, and a meter hidden when the tray goes away is
+  // shown again. Asked when the menu opens and, while hidden, now and then.
+  void UpdateTrayAvailability();
+  // Tests replace where the answer comes from.
+  void SetTrayAvailability(std::function<bool()> available);
 
   // How a failed save is told: in an error box (the user chose to act and is
   // there to read it), or on stderr and in a tray notification without
@@ -93,6 +113,7 @@ class TZDMainWindow : public QWidget {
 
   QAction* MI_StayOnTop = nullptr;
   QAction* MI_FixPosition = nullptr;
+  QAction* MI_Autostart = nullptr;
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
   QAction* MI_SP2 = nullptr;
@@ -130,6 +151,7 @@ class TZDMainWindow : public QWidget {
   void MarkTaskbarSkip();
   const QIcon& IconFor(TActivity activity) const;
   std::string SkinFolder() const;
+  bool AutostartEnabled() const;
   template <typename F>
   void Guard(F&& handler);
   // A failure told without a nested event loop: stderr, and the tray's
@@ -176,6 +198,8 @@ class TZDMainWindow : public QWidget {
   QPoint FDragOffset;
   bool FManualDrag = false;
   bool FEnding = false;
+  std::function<bool()> FTrayAvailable;
+  QTimer* FTrayWatch = nullptr;
   bool FTickFailing = false;
   // The settings file was there at start but could not be read: never
   // written in this run, so the user's values survive.

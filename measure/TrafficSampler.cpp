@@ -29,7 +29,7 @@ long double RoundHalfEven(long double x) {
 
 // Hundredths of a percent of fullScale, in extended precision. A full scale
 // of 0 or below has no usage; beyond the 64-bit range it saturates.
-std::int64_t UsageOf(std::int64_t rate, std::int32_t fullScale) {
+std::int64_t UsageOf(std::int64_t rate, std::int64_t fullScale) {
   if (fullScale <= 0 || rate <= 0) return 0;
   const long double usage = RoundHalfEven(static_cast<long double>(rate) /
                                           static_cast<long double>(fullScale) * 100.0L * 100.0L);
@@ -75,12 +75,19 @@ void TTrafficSampler::SetMaxTransfer(std::int32_t total, std::int32_t in, std::i
   FMaxTransfer = {total, in, out};
 }
 
+void TTrafficSampler::SetGraphWindow(std::int32_t total, std::int32_t in, std::int32_t out) {
+  FAutoTotal.SetWindow(total);
+  FAutoIn.SetWindow(in);
+  FAutoOut.SetWindow(out);
+}
+
 TTrafficSample TTrafficSampler::TakeSample() {
   Ifmeter_Update();
+  const bool fresh = Ifmeter_IsFresh() != 0;
   const char* name = Ifmeter_GetName();
   const std::int64_t in = Ifmeter_GetInOctets64();
   const std::int64_t out = Ifmeter_GetOutOctets64();
-  return Step(name, in, out, FClock());
+  return Step(name, in, out, FClock(), fresh);
 }
 
 void TTrafficSampler::Restart() {
@@ -88,25 +95,45 @@ void TTrafficSampler::Restart() {
 }
 
 TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int64_t out,
-                                     std::chrono::nanoseconds now) {
+                                     std::chrono::nanoseconds now, bool fresh) {
+  // A failed read tells nothing: no traffic shown, and the baseline stays,
+  // so the next good read spans the whole time since the last good one.
+  if (!fresh) return WithFullScales(TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle});
   if (name == nullptr) name = "";
   const TInt128 dIn = TInt128{in} - FPrevIn;
   const TInt128 dOut = TInt128{out} - FPrevOut;
   // No baseline yet, another interface (the options dialog selects behind
   // our back), or a counter that went down (interface reset or re-created):
   // these counters are only the start of the next measurement.
-  const bool fresh = !FHaveBaseline || !SameInterface(name) || dIn < 0 || dOut < 0;
+  const bool restart = !FHaveBaseline || !SameInterface(name) || dIn < 0 || dOut < 0;
   const std::int64_t elapsedNs = (now - FPrevTime).count();
 
   FHaveBaseline = true;
   FPrevIn = in;
   FPrevOut = out;
   FPrevTime = now;
-  if (fresh) {
+  if (restart) {
     KeepName(name);
-    return TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
+    return WithFullScales(TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle});
   }
-  return ComputeTrafficSample(ClampDelta(dIn), ClampDelta(dOut), elapsedNs, FMaxTransfer);
+  return WithFullScales(
+      ComputeTrafficSample(ClampDelta(dIn), ClampDelta(dOut), elapsedNs, FMaxTransfer));
+}
+
+// Every sample, shown or not, moves the automatic scales' windows as it
+// moves the graphs; a direction without a configured full scale takes its
+// usage from its automatic one.
+TTrafficSample TTrafficSampler::WithFullScales(TTrafficSample s) {
+  s.FullScaleTotal = FAutoTotal.Push(s.RateTotal);
+  s.FullScaleIn = FAutoIn.Push(s.RateIn);
+  s.FullScaleOut = FAutoOut.Push(s.RateOut);
+  if (FMaxTransfer.Total > 0) s.FullScaleTotal = FMaxTransfer.Total;
+  if (FMaxTransfer.In > 0) s.FullScaleIn = FMaxTransfer.In;
+  if (FMaxTransfer.Out > 0) s.FullScaleOut = FMaxTransfer.Out;
+  s.UsageTotal = UsageOf(s.RateTotal, s.FullScaleTotal);
+  s.UsageIn = UsageOf(s.RateIn, s.FullScaleIn);
+  s.UsageOut = UsageOf(s.RateOut, s.FullScaleOut);
+  return s;
 }
 
 bool TTrafficSampler::SameInterface(const char* name) const {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -228,11 +229,12 @@ TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   EXPECT_EQ(tray->LMenu(), nullptr);
 }
 
-TEST_F(MainWindow, MenuHasTheElevenItemsInOrder) {
+TEST_F(MainWindow, MenuHasTheTwelveItemsInOrder) {
   auto window = Make();
   const QList<QAction*> items = window->PopupMenu()->actions();
   const QStringList captions = {QString::fromUtf8("常に手前に表示(&A)"),
                                 QString::fromUtf8("位置を固定する(&F)"),
+                                QString::fromUtf8("ログイン時に起動(&L)"),
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
                                 QString(),
@@ -479,7 +481,9 @@ TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
 // The user's Exit may show a failed save in a box; every other end tells it
 // on stderr and goes on ending, with no box to wait for.
 TEST_F(MainWindow, AFailedSaveIsShownAtExitAndToldOnStderrAtEveryOtherEnd) {
-  const std::string badPath = ExeDir + "/no-such-folder/Zindrel.ini";
+  // A file where the settings' folder should be: no one can make that folder.
+  std::ofstream(ExeDir + "/blocker") << "x";
+  const std::string badPath = ExeDir + "/blocker/zindrel/Zindrel.ini";
   const std::string message = "ファイル " + badPath + " に書き込めません";
   const std::vector<std::pair<const char*, std::function<void(TZDMainWindow&)>>> ends = {
       {"exit", [](TZDMainWindow& w) { w.MI_Exit->trigger(); }},
@@ -574,6 +578,134 @@ TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {
   window->SetStayOnTop(false);
   EXPECT_EQ(watch.Shows, 2);
   EXPECT_EQ(watch.WithoutTray, 0);
+}
+
+// The user's settings folder is made at the first save; until then a
+// shipped default beside the program gives the starting values, and is
+// never written.
+TEST_F(MainWindow, AFirstRunInTheUsersFolderStartsFromTheShippedDefault) {
+  const std::string seed = ExeDir + "/Zindrel.ini";
+  const std::string user = ExeDir + "/home/.config/zindrel/Zindrel.ini";
+  std::ofstream(seed) << "[Main]\nLeft=61\nTop=52\nAlpha=90\n; shipped\n";
+  TAppPaths paths{ExeDir, user};
+  paths.SettingsSeedPath = seed;
+  auto window = std::make_unique<TZDMainWindow>(paths);
+  EXPECT_EQ(window->pos(), QPoint(61, 52));
+  window->move(70, 80);
+  window.reset();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  const TIniFile saved = TIniFile::Open(user);
+  EXPECT_EQ(saved.ReadInteger("Main", "Left", -1), 70);
+  EXPECT_EQ(saved.ReadInteger("Main", "Alpha", -1), 90);
+  EXPECT_EQ(fs::status(fs::path(user).parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  // From now on the user's file is read; the default stays as shipped.
+  window = std::make_unique<TZDMainWindow>(paths);
+  EXPECT_EQ(window->pos(), QPoint(70, 80));
+  window.reset();
+  EXPECT_EQ(TIniFile::Open(seed).ReadInteger("Main", "Left", -1), 61);
+}
+
+// The entry appears and goes with the item; the check mark follows the file,
+// also when the file changes behind the meter's back.
+TEST_F(MainWindow, LoginStartWritesAndRemovesTheAutostartEntry) {
+  const std::string exe = ExeDir + "/Zindrel";
+  std::ofstream(exe) << "#!/bin/sh\n";
+  fs::permissions(exe, fs::perms::owner_all);
+  TAppPaths paths{ExeDir, SettingsPath};
+  paths.ExePath = exe;
+  paths.ConfigOption = ExeDir + "/my settings.ini";
+  paths.AutostartPath = ExeDir + "/config/autostart/org.example.Zindrel.desktop";
+  auto window = std::make_unique<TZDMainWindow>(paths);
+  const auto openMenu = [&] {
+    emit window->PopupMenu()->aboutToShow();
+    return window->MI_Autostart->isChecked();
+  };
+  ASSERT_TRUE(window->MI_Autostart->isEnabled());
+  EXPECT_FALSE(openMenu());
+
+  window->MI_Autostart->trigger();
+  ASSERT_TRUE(fs::exists(paths.AutostartPath));
+  EXPECT_TRUE(window->MI_Autostart->isChecked());
+  std::ifstream in(paths.AutostartPath);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("Exec=" + exe + " --config \"" + paths.ConfigOption + "\"\n"),
+            std::string::npos)
+      << text;
+
+  window->MI_Autostart->trigger();
+  EXPECT_FALSE(fs::exists(paths.AutostartPath));
+  EXPECT_FALSE(window->MI_Autostart->isChecked());
+
+  // An entry for another program, or made by hand and hidden, is not ours.
+  fs::create_directories(fs::path(paths.AutostartPath).parent_path());
+  std::ofstream(paths.AutostartPath) << "[Desktop Entry]\nExec=/bin/true\n";
+  EXPECT_FALSE(openMenu());
+  std::ofstream(paths.AutostartPath)
+      << "[Desktop Entry]\nExec=" << exe << " --config \"" << paths.ConfigOption << "\"\n";
+  EXPECT_TRUE(openMenu());
+  std::ofstream(paths.AutostartPath, std::ios::app) << "Hidden=true\n";
+  EXPECT_FALSE(openMenu());
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Without a tray a hidden meter could never come back: 最小化(&N) waits for
+// one, and a tray that goes away gives the meter back.
+TEST_F(MainWindow, MinimiseNeedsATray) {
+  auto window = Make();
+  bool tray = false;
+  window->SetTrayAvailability([&] { return tray; });
+  window->show();
+  EXPECT_FALSE(window->MI_Minimize->isEnabled());
+  window->MI_Minimize->trigger();
+  EXPECT_TRUE(window->isVisible());
+
+  tray = true;
+  emit window->PopupMenu()->aboutToShow();
+  EXPECT_TRUE(window->MI_Minimize->isEnabled());
+  window->MI_Minimize->trigger();
+  EXPECT_FALSE(window->isVisible());
+
+  tray = false;
+  window->UpdateTrayAvailability();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->MI_Minimize->isEnabled());
+}
+
+// A second start brings the meter back from the tray.
+TEST_F(MainWindow, BringToFrontShowsAMinimisedMeterInPlace) {
+  WriteSettings("[Main]\nTop=50\nLeft=60\n");
+  auto window = Make();
+  window->SetTrayAvailability([] { return true; });
+  window->show();
+  window->MI_MinimizeClick();
+  window->BringToFront();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->pos(), QPoint(60, 50));
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->MI_Show->isVisible());
+}
+
+// Settings made on Windows spell the skin folder in any case: the folder
+// loads, no box, and the setting is written back as it was.
+TEST_F(MainWindow, TheSkinFolderIsFoundIgnoringCase) {
+  WriteSettings("[Main]\nSkinDirectory=DEFAULT\n");
+  auto window = Make();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  EXPECT_EQ(window->size(), QSize(fresh.FSkinWidth, fresh.FSkinHeight));
+
+  // Cancel in the options keeps it working.
+  QTimer::singleShot(0, [] {
+    ASSERT_NE(OpenOptionWindow(), nullptr);
+    OpenOptionWindow()->reject();
+  });
+  window->MI_OptionClick();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "DEFAULT");
 }
 
 }  // namespace
