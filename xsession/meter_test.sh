@@ -436,9 +436,12 @@ case_failed_save_at_signal() {
   METER_LAUNCH=()
   xdotool mousemove 5 5  # anywhere, so nothing waits for the pointer
   end_within_a_second TERM "with a save that fails"
-  grep -q "settings not saved: .*$SETTINGS" "$WORK/meter.log" ||
+  # The folder beside the program cannot be written, so the settings belong
+  # in the user's folder, which cannot be made either.
+  grep -q "settings not saved: .*Zindrel.ini に書き込めません" "$WORK/meter.log" ||
     fail "nothing on stderr says why the settings were not saved: $(tail -3 "$WORK/meter.log")"
   [ "$(cat "$SETTINGS")" = "$before" ] || fail "the settings file changed"
+  [ ! -e "$XDG_CONFIG_HOME/zindrel" ] || fail "something was written to $XDG_CONFIG_HOME/zindrel"
 }
 
 # Started with SIGHUP ignored (as nohup starts it), the meter survives a
