@@ -22,9 +22,11 @@ class TAutoFullScale {
 
   // Forgets every sample; a window below 1 counts as 1. Allocates.
   void SetWindow(std::int32_t window);
+  // Forgets every sample, keeping the window.
+  void Clear();
   // Adds one sample (negatives count as 0) and returns the new scale.
   std::int64_t Push(std::int64_t rate);
-  std::int64_t Scale() const { return AutoFullScaleFor(Highest()); }
+  std::int64_t Scale() const { return FCount > 0 ? FScale : kMinAutoFullScale; }
   std::int64_t Highest() const;
 
  private:
@@ -39,4 +41,6 @@ class TAutoFullScale {
   std::size_t FCount = 0;
   std::int64_t FSamples = 0;
   std::int64_t FWindow = 1;
+  std::int64_t FScaledRate = 0;
+  std::int64_t FScale = kMinAutoFullScale;
 };

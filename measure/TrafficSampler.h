@@ -69,7 +69,7 @@ class TTrafficSampler {
                       std::chrono::nanoseconds now, bool fresh = true);
 
  private:
-  TTrafficSample WithFullScales(TTrafficSample sample);
+  void ApplyFullScales(TTrafficSample& sample);
   bool SameInterface(const char* name) const;
   void KeepName(const char* name);
 

@@ -302,6 +302,80 @@ case_options_interval() {
   expect_ini Top 150
 }
 
+# The real statistics library in a network namespace of its own: two links,
+# traffic on the second only, the default route on the first. The window
+# shows an idle frame; moving the default route to the busy link moves the
+# readings there without a restart, and moving it back makes them idle again.
+case_route_follow() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v python3 >/dev/null; then
+    echo "SKIP: needs root, ip (iproute2) and python3 for network namespaces"
+    exit "$SKIP"
+  fi
+  # Globals: the exit trap runs after this function has returned.
+  ROUTE_NS="zindrel-meter-$$" ROUTE_PEER="zindrel-peer-$$" ROUTE_TRAFFIC=""
+  local ns=$ROUTE_NS peer=$ROUTE_PEER
+  route_cleanup() {
+    [ -n "${ROUTE_TRAFFIC:-}" ] && kill "$ROUTE_TRAFFIC" 2>/dev/null
+    ip netns del "$ROUTE_NS" 2>/dev/null
+    ip netns del "$ROUTE_PEER" 2>/dev/null
+  }
+  trap 'status=$?; route_cleanup; (exit $status); cleanup' EXIT
+  ip netns add "$ns" && ip netns add "$peer" || fail "cannot make network namespaces"
+  # No IPv6: an idle link then sends nothing of its own.
+  ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  local i
+  for i in 1 2; do
+    ip -n "$ns" link add "v$i" type veth peer name "p$i" netns "$peer" &&
+      ip -n "$ns" addr add "10.$i.0.1/24" dev "v$i" && ip -n "$ns" link set "v$i" up &&
+      ip -n "$peer" link set "p$i" up || fail "cannot set up link v$i"
+  done
+  ip -n "$ns" route add default via 10.1.0.2 dev v1 || fail "cannot add the default route"
+  # Traffic on v2 only: a 1000-byte frame every 50 ms.
+  ip netns exec "$ns" python3 -c '
+import socket, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+s.bind(("v2", 0))
+frame = b"\xff" * 6 + b"\x02\0\0\0\0\x01" + b"\x88\xb5" + b"\x5a" * 986
+while True:
+    s.send(frame)
+    time.sleep(0.05)
+' &
+  ROUTE_TRAFFIC=$!
+
+  prepare_meter_dir
+  ln -sf "$(dirname "$ZINDREL")/libifmeter.so.1" "$METER_DIR/libifmeter.so.1"
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1 \
+    MaxTransfer_Total=1000 MaxTransfer_In=1000 MaxTransfer_Out=1000
+  local idle="$WORK/idle.bmp" shot="$WORK/window.png"
+  for _ in $(seq 60); do echo "0 0 0 0 0 0"; done | "$FRAME_TOOL" "$SKIN_DIR" "$idle" ||
+    fail "zindrel-frame failed"
+
+  (cd "$METER_DIR" && exec ip netns exec "$ns" ./Zindrel >>"$WORK/meter.log" 2>&1) &
+  METER_PID=$!
+  wait_until 20 main_window >/dev/null ||
+    fail "the meter's window did not appear; its log: $(tail -5 "$WORK/meter.log")"
+  METER_WINDOW=$(main_window)
+  idle_frame() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$idle"; }
+  busy_frame() { snapshot "$METER_WINDOW" "$shot" && ! same_pixels "$shot" "$idle"; }
+  wait_until 8 idle_frame || fail "the idle link does not read idle ($(differing_pixels "$shot" "$idle") pixels differ)"
+
+  note "default route to the busy link"
+  ip -n "$ns" route replace default via 10.2.0.2 dev v2 || fail "cannot move the default route"
+  wait_until 3 busy_frame || fail "the readings did not move to the busy link"
+  cp "$shot" "$WORK/busy.png"
+  sleep 1
+  busy_frame || fail "the busy link's readings did not last"
+
+  note "default route back to the idle link"
+  ip -n "$ns" route replace default via 10.1.0.2 dev v1 || fail "cannot move the default route back"
+  # The graphs need their width in ticks (36 x 100 ms) to scroll the traffic out.
+  wait_until 10 idle_frame || fail "the readings did not move back to the idle link"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Adapter 0
+  expect_ini AdapterName ""
+}
+
 # Toggling stay-on-top re-creates the native window and the tray icon. On
 # from the window's menu (a), saved at SIGTERM; a second run starts on top
 # and turns it off from the re-created tray icon's menu. Each time the window
@@ -357,6 +431,109 @@ case_stay_on_top() {
   expect_ini StayOnTop 0
   expect_ini Left 200
   expect_ini Top 150
+}
+
+# Any dialog of the meter on screen (a message box, the options dialog, the
+# About dialog).
+meter_dialog() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] && is_dialog "$id" &&
+      { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# end_within_a_second SIGNAL WHAT: the meter, whatever it shows, ends within
+# a second of the signal, with status 0.
+end_within_a_second() {
+  local signal=$1 what=$2 start elapsed
+  start=$(date +%s%N)
+  kill "-$signal" "$METER_PID" 2>/dev/null || fail "$what: the meter was no longer running"
+  meter_gone() { ! kill -0 "$METER_PID" 2>/dev/null; }
+  wait_until 5 meter_gone || fail "$what: the meter still runs 5 s after SIG$signal"
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  METER_STATUS=0
+  wait "$METER_PID" || METER_STATUS=$?
+  METER_PID=""
+  note "$what: ended ${elapsed} ms after SIG$signal"
+  [ "$elapsed" -le 1000 ] || fail "$what: the meter took ${elapsed} ms to end after SIG$signal"
+  expect_clean_exit
+}
+
+# A termination signal ends the meter within a second whatever is open: the
+# error box of a skin that failed at start-up, the options dialog, the About
+# dialog. Each time the settings are saved, the ones read kept as they were.
+case_signals_with_dialogs() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+
+  note "start-up error box"
+  settings Left=120 Top=90 Alpha=255 SkinDirectory=no-such-skin
+  launch_meter
+  wait_until 20 meter_dialog >/dev/null ||
+    fail "no error box for a missing skin; log: $(tail -5 "$WORK/meter.log")"
+  end_within_a_second TERM "with the start-up error box open"
+  expect_ini SkinDirectory no-such-skin
+  expect_ini Left 120
+  expect_ini Interval 1000
+
+  local key dialog signal
+  for row in "o TERM options" "v HUP About" "o INT options"; do
+    read -r key signal dialog <<<"$row"
+    note "$dialog dialog, SIG$signal"
+    settings Left=200 Top=150 Alpha=255
+    start_meter
+    read -r x y w h < <(geometry "$METER_WINDOW")
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key "$key"
+    wait_until 10 meter_dialog >/dev/null || fail "the $dialog dialog did not open"
+    end_within_a_second "$signal" "with the $dialog dialog open"
+    expect_ini Left 200
+    expect_ini Interval 1000
+  done
+}
+
+# A save that cannot be written (the meter's folder and the home read-only,
+# even for root, in a mount namespace of the meter's own): SIGTERM still ends
+# the meter within a second, with no box, saying on stderr why nothing was
+# saved; the settings file is as it was.
+case_failed_save_at_signal() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  settings Left=200 Top=150 Alpha=255
+  local before
+  before=$(cat "$SETTINGS")
+  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespaces here"; exit "$SKIP"; }
+  METER_PREFIX=(unshare -m bash -c 'for d in "$@"; do mount --bind "$d" "$d" &&
+    mount -o remount,bind,ro "$d" || exit 1; done; exec ./Zindrel' bind "$METER_DIR" "$HOME")
+  start_meter
+  METER_PREFIX=()
+  xdotool mousemove 5 5  # anywhere, so nothing waits for the pointer
+  end_within_a_second TERM "with a save that fails"
+  # The folder beside the program cannot be written, so the settings belong
+  # in the user's folder, which cannot be made either.
+  grep -q "settings not saved: .*Zindrel.ini に書き込めません" "$WORK/meter.log" ||
+    fail "nothing on stderr says why the settings were not saved: $(tail -3 "$WORK/meter.log")"
+  [ "$(cat "$SETTINGS")" = "$before" ] || fail "the settings file changed"
+  [ ! -e "$XDG_CONFIG_HOME/zindrel" ] || fail "something was written to $XDG_CONFIG_HOME/zindrel"
+}
+
+# Started with SIGHUP ignored (as nohup starts it), the meter survives a
+# SIGHUP; SIGTERM still saves and ends it.
+case_nohup() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  settings Left=200 Top=150 Alpha=255
+  METER_PREFIX=(bash -c 'trap "" HUP; exec "$@"' nohup-like)
+  start_meter
+  METER_PREFIX=()
+  kill -HUP "$METER_PID"
+  sleep 1
+  kill -0 "$METER_PID" 2>/dev/null || fail "a SIGHUP ignored at start ended the meter"
+  main_window >/dev/null || fail "the window went away after SIGHUP"
+  rm -f "$SETTINGS"
+  end_within_a_second TERM "after an ignored SIGHUP"
+  expect_ini Left 200
 }
 
 # expect_on_top 0|1 WHAT: waits for exactly one meter window, found afresh
