@@ -710,8 +710,11 @@ case_minimize_needs_tray() {
 # config folder that cannot be made is the usual error box at exit.
 case_settings_location() {
   [ "$(id -u)" -eq 0 ] || { echo "SKIP: a read-only bind mount needs root"; exit "$SKIP"; }
-  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespaces here"; exit "$SKIP"; }
   prepare_meter_dir
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && ! touch "$1/probe"' \
+    probe "$METER_DIR" 2>/dev/null ||
+    { echo "SKIP: no read-only bind mount in a mount namespace here"; exit "$SKIP"; }
   write_script "${IDLE_LINK[@]}"
   # shellcheck disable=SC2016  # expanded by the inner shell
   METER_PREFIX=(unshare -m bash -c
