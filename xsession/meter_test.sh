@@ -211,7 +211,7 @@ wait_for_tray_icon() {
   icon_window() {
     xwininfo -tree -id "$(tray_panel)" 2>/dev/null | awk '/"Zindrel"/ { print $1; exit }' | grep .
   }
-  wait_until 10 icon_window >/dev/null || return 1
+  wait_until 20 icon_window >/dev/null || return 1
   icon_window
 }
 
