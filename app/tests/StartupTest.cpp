@@ -151,6 +151,13 @@ TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
             plain.LockPath());
   EXPECT_EQ(TSingleInstance(folder + "/link/Zindrel.ini", Runtime()).LockPath(), plain.LockPath());
   EXPECT_NE(TSingleInstance(folder + "/Other.ini", Runtime()).LockPath(), plain.LockPath());
+  // A file in folders still to be made, reached through a link: the same
+  // lock before and after the first save makes them.
+  const std::string later = folder + "/link/new/zindrel/Zindrel.ini";
+  const QString before = TSingleInstance(later, Runtime()).LockPath();
+  fs::create_directories(folder + "/new/zindrel");
+  EXPECT_EQ(TSingleInstance(later, Runtime()).LockPath(), before);
+  EXPECT_EQ(TSingleInstance(folder + "/new/zindrel/Zindrel.ini", Runtime()).LockPath(), before);
 }
 
 // The running meter answers a show request and ignores anything else.
