@@ -321,8 +321,12 @@ case_route_follow() {
   }
   trap 'status=$?; route_cleanup; (exit $status); cleanup' EXIT
   ip netns add "$ns" && ip netns add "$peer" || fail "cannot make network namespaces"
-  # No IPv6: an idle link then sends nothing of its own.
-  ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  # No IPv6 on either side: an idle link then carries nothing of its own (the
+  # peer's router solicitations would otherwise arrive as incoming traffic).
+  local side
+  for side in "$ns" "$peer"; do
+    ip netns exec "$side" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  done
   local i
   for i in 1 2; do
     ip -n "$ns" link add "v$i" type veth peer name "p$i" netns "$peer" &&
