@@ -54,9 +54,9 @@ QIcon LoadIconFile(const std::string& path) {
   const QImage image = reader.read();
   if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
   if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(FromStd(path)).isReadable()) {
-    throw EZDError(FileOpenMessage(path));
+    throw FileOpenError(path);
   }
-  throw EZDError("アイコン イメージが不正です: " + path);
+  throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "アイコン イメージが不正です: %1"), {path});
 }
 
 }  // namespace

@@ -299,14 +299,14 @@ std::vector<TPixel> DecodeRle(const TReader& in, const THeader& h,
 
 // Reads a whole regular file; anything that is not one cannot be opened.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-  if (path.empty()) throw EZDError(FileOpenMessage(path));
+  if (path.empty()) throw FileOpenError(path);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw EZDError(FileOpenMessage(path));
+  if (fd < 0) throw FileOpenError(path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw EZDError(FileOpenMessage(path));
+    throw FileOpenError(path);
   }
   if (st.st_size > kMaxFileSize) {
     ::close(fd);
@@ -319,7 +319,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      throw EZDError(FileOpenMessage(path));
+      throw FileOpenError(path);
     }
     if (n == 0) break;  // the file shrank while being read
     done += static_cast<std::size_t>(n);
@@ -332,7 +332,11 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
 }  // namespace
 
 std::string FileOpenMessage(const std::string& path) {
-  return WithPath(kFileOpenMessage, path);
+  return FormatMessage(kFileOpenMessage, {path});
+}
+
+EZDError FileOpenError(const std::string& path) {
+  return EZDError(kFileOpenMessage, {path});
 }
 
 TBitmap DecodeBmp(std::span<const std::uint8_t> bytes) {

@@ -6,13 +6,18 @@
 
 #include "core/Bitmap.h"
 
-// The messages a picture that cannot be loaded fails with.
-inline constexpr const char* kBitmapInvalidMessage = "ビットマップイメージが不正です";
-// "%s" stands for the full path as it was built.
-inline constexpr const char* kFileOpenMessage = "ファイル %s は開けません";
+#include "core/Error.h"
 
-// kFileOpenMessage for the file at path.
+// The messages a picture that cannot be loaded fails with.
+inline constexpr const char* kBitmapInvalidMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ビットマップイメージが不正です");
+// "%1" stands for the full path as it was built.
+inline constexpr const char* kFileOpenMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 は開けません");
+
+// kFileOpenMessage for the file at path, as text and as the error to throw.
 std::string FileOpenMessage(const std::string& path);
+EZDError FileOpenError(const std::string& path);
 
 // Decodes a Windows bitmap file held in memory. Throws EZDError with
 // kBitmapInvalidMessage for anything it does not accept; the size is checked

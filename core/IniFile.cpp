@@ -182,7 +182,7 @@ TIniFile TIniFile::OpenForUpdate(const std::string& path) {
   if (errno == ENOENT) return {};
   // Something is there that could not be read: writing would replace it with
   // a file that lacks whatever it held.
-  throw EZDError(WithPath(kFileWriteMessage, path));
+  throw EZDError(kFileWriteMessage, {path});
 }
 
 std::size_t TIniFile::FindSection(std::string_view section) const {
@@ -297,16 +297,16 @@ void TIniFile::SaveAs(const std::string& path) const {
   const std::size_t slash = file.rfind('/');
   const std::string folder = slash == npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
   const std::string name = file.substr(slash == npos ? 0 : slash + 1);
-  if (name.empty()) throw EZDError(WithPath(kFileWriteMessage, path));
+  if (name.empty()) throw EZDError(kFileWriteMessage, {path});
   // The rename needs only the folder's permission: a file the user may not
   // write (made read-only on purpose) must fail as an in-place write would.
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-    throw EZDError(WithPath(kFileWriteMessage, path));
+    throw EZDError(kFileWriteMessage, {path});
 
   // The temporary sits beside the file so the rename cannot cross file systems.
   std::string temp = file.substr(0, file.size() - name.size()) + "." + name + ".XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw EZDError(WithPath(kFileWriteMessage, path));
+  if (fd < 0) throw EZDError(kFileWriteMessage, {path});
 
   // The new file keeps the old one's permissions, or gets a new file's.
   struct stat old {};
@@ -315,7 +315,7 @@ void TIniFile::SaveAs(const std::string& path) const {
   const bool closed = ::close(fd) == 0;
   if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
     ::unlink(temp.c_str());
-    throw EZDError(WithPath(kFileWriteMessage, path));
+    throw EZDError(kFileWriteMessage, {path});
   }
   // Make the rename itself durable; the file is already whole either way.
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -5,8 +5,11 @@
 #include <string_view>
 #include <vector>
 
-// "%s" stands for the path of the file that could not be written.
-inline constexpr const char* kFileWriteMessage = "ファイル %s に書き込めません";
+#include "core/Error.h"
+
+// "%1" stands for the path of the file that could not be written.
+inline constexpr const char* kFileWriteMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 に書き込めません");
 
 // An INI file as Windows reads and writes them: [sections], key=value lines,
 // section and key names matched ignoring ASCII case, white space around

@@ -83,10 +83,12 @@ class TSkinReader {
   std::int32_t Size(std::string_view section, std::string_view key) const {
     const std::int32_t value = Integer(section, key);
     if (value > kMaxSkinSide) {
-      std::string message = "スキンの ";
-      if (section != "Window") message.append(section).append(" の ");
-      message.append(key).append(" が大きすぎます: ").append(std::to_string(value));
-      throw EZDError(message);
+      const std::string number = std::to_string(value);
+      if (section == "Window")
+        throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "スキンの %1 が大きすぎます: %2"),
+                       {std::string(key), number});
+      throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "スキンの %1 の %2 が大きすぎます: %3"),
+                     {std::string(section), std::string(key), number});
     }
     return std::max(value, 0);
   }
@@ -100,7 +102,7 @@ class TSkinReader {
     // An empty name or a folder is a file that cannot be opened, whatever
     // the stream would make of a directory.
     std::error_code ec;
-    if (name.empty() || !fs::is_regular_file(path, ec)) throw EZDError(FileOpenMessage(path));
+    if (name.empty() || !fs::is_regular_file(path, ec)) throw FileOpenError(path);
     LoadBitmapFromFile(image, path);
   }
 
