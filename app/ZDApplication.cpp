@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLocale>
 #include <QSessionManager>
 #include <cstdlib>
 #include <exception>
@@ -11,6 +12,7 @@
 #include "app/SignalBridge.h"
 #include "app/ZDMain.h"
 #include "ifmeter/ifmeter.h"
+#include "ui/Translations.h"
 
 TZDApplication::TZDApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -18,7 +20,7 @@ bool TZDApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    ZDMessageBox::ShowError(nullptr, QString::fromUtf8(e.what()));
+    ZDMessageBox::ShowError(nullptr, ErrorText(e));
   }
   return false;
 }
@@ -66,7 +68,9 @@ int RunZindrel(int argc, char** argv) {
     TZDApplication::quit();
   });
 
-  window = std::make_unique<TZDMainWindow>(TAppPaths::ForRunningProgram());
+  const TAppPaths paths = TAppPaths::ForRunningProgram();
+  UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(paths.SettingsPath)));
+  window = std::make_unique<TZDMainWindow>(paths);
   QObject::connect(window.get(), &TZDMainWindow::Closed, &app, [&] {
     ending = true;
     TZDApplication::quit();

@@ -29,6 +29,7 @@
 #include "core/Settings.h"
 #include "ifmeter/ifmeter.h"
 #include "render/MeterFrame.h"
+#include "ui/Translations.h"
 
 #ifdef ZINDREL_HAVE_ABOUT
 #include "about/VersionDialog.h"
@@ -73,7 +74,7 @@ void TZDMainWindow::Guard(F&& handler) {
   try {
     std::forward<F>(handler)();
   } catch (const std::exception& e) {
-    ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    ZDMessageBox::ShowError(this, ErrorText(e));
   }
 }
 
@@ -96,7 +97,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
       TimerTimer();
     } catch (const std::exception& e) {
       FTickFailing = true;
-      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+      ZDMessageBox::ShowError(this, ErrorText(e));
       FTickFailing = false;
     }
   });
@@ -109,26 +110,26 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
 
 void TZDMainWindow::CreateMenu() {
   FPopupMenu = new QMenu(this);
-  auto item = [this](const char* caption, void (TZDMainWindow::*handler)()) {
-    QAction* action = FPopupMenu->addAction(QString::fromUtf8(caption));
+  auto item = [this](const QString& caption, void (TZDMainWindow::*handler)()) {
+    QAction* action = FPopupMenu->addAction(caption);
     connect(action, &QAction::triggered, this,
             [this, handler] { Guard([&] { (this->*handler)(); }); });
     return action;
   };
-  MI_StayOnTop = item("常に手前に表示(&A)", &TZDMainWindow::MI_StayOnTopClick);
+  MI_StayOnTop = item(tr("常に手前に表示(&A)"), &TZDMainWindow::MI_StayOnTopClick);
   MI_StayOnTop->setCheckable(true);
-  MI_FixPosition = item("位置を固定する(&F)", &TZDMainWindow::MI_FixPositionClick);
+  MI_FixPosition = item(tr("位置を固定する(&F)"), &TZDMainWindow::MI_FixPositionClick);
   MI_FixPosition->setCheckable(true);
   MI_SP1 = FPopupMenu->addSeparator();
-  MI_Option = item("オプション(&O)...", &TZDMainWindow::MI_OptionClick);
+  MI_Option = item(tr("オプション(&O)..."), &TZDMainWindow::MI_OptionClick);
   MI_SP2 = FPopupMenu->addSeparator();
-  MI_Version = item("バージョン(&V)...", &TZDMainWindow::MI_VersionClick);
+  MI_Version = item(tr("バージョン(&V)..."), &TZDMainWindow::MI_VersionClick);
   MI_SP3 = FPopupMenu->addSeparator();
-  MI_Show = item("表示(&R)", &TZDMainWindow::MI_ShowClick);
+  MI_Show = item(tr("表示(&R)"), &TZDMainWindow::MI_ShowClick);
   MI_Show->setVisible(false);
-  MI_Minimize = item("最小化(&N)", &TZDMainWindow::MI_MinimizeClick);
+  MI_Minimize = item(tr("最小化(&N)"), &TZDMainWindow::MI_MinimizeClick);
   MI_SP4 = FPopupMenu->addSeparator();
-  MI_Exit = item("終了(&X)", &TZDMainWindow::MI_ExitClick);
+  MI_Exit = item(tr("終了(&X)"), &TZDMainWindow::MI_ExitClick);
 #ifndef ZINDREL_HAVE_OPTIONS
   MI_Option->setEnabled(false);
 #endif
@@ -182,7 +183,7 @@ void TZDMainWindow::LoadActivityIcons() {
       *icon = LoadIconFile(images + name);
     } catch (const std::exception& e) {
       *icon = FAppIcon;
-      failures << QString::fromUtf8(e.what());
+      failures << ErrorText(e);
     }
   }
   if (!failures.isEmpty()) ZDMessageBox::ShowError(this, failures.join(QLatin1Char('\n')));

@@ -43,6 +43,8 @@ int IntervalToPosition(int32_t intervalMs);
 int32_t PositionToInterval(int position);
 // Milliseconds as seconds in their shortest form plus " 秒": "0.1 秒", "10 秒".
 std::string IntervalLabel(int32_t intervalMs, std::string_view decimalSeparator = ".");
+// The number alone: "0.1", "10".
+std::string IntervalSeconds(int32_t intervalMs, std::string_view decimalSeparator = ".");
 
 // The radio group's index: below -1 none (-1), above 1 the last item.
 int ClampGraphType(int32_t graphType);
