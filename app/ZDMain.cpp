@@ -168,7 +168,7 @@ void TZDMainWindow::FormCreate() {
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
-  FTrayIcon->SetTip(kTitle);
+  FTrayIcon->SetTip(FTrayTip.isEmpty() ? kTitle : FTrayTip);
   FTrayIcon->SetRMenu(FPopupMenu);
 }
 
@@ -288,6 +288,22 @@ void TZDMainWindow::TimerTimer() {
     FLastDirty = QRect();
   const QIcon& icon = IconFor(s.Activity);
   if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+  UpdateTrayTip(s);
+}
+
+// The tooltip follows the figures; a steady meter neither formats nor sets it.
+void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
+  const char* name = Ifmeter_GetName();
+  if (name == nullptr) name = "";
+  if (sample.RateIn == FTrayTipParts.RateIn && sample.RateOut == FTrayTipParts.RateOut &&
+      FUnitBps == FTrayTipParts.UnitBps && FTrayTipName == name)
+    return;
+  FTrayTipName = name;
+  FTrayTipParts = {QString::fromUtf8(name), sample.RateIn, sample.RateOut, FUnitBps};
+  const QString tip = TrayTipText(FTrayTipParts);
+  if (tip == FTrayTip) return;
+  FTrayTip = tip;
+  FTrayIcon->SetTip(tip);
 }
 
 const QIcon& TZDMainWindow::IconFor(TActivity activity) const {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TrayTip.h"
 #include "measure/TrafficSampler.h"
 #include "render/MeterFrame.h"
 #include "skin/Skin.h"
@@ -110,6 +111,7 @@ class TZDMainWindow : public QWidget {
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
+  void UpdateTrayTip(const TTrafficSample& sample);
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ShowFrame();
   void WrapFrame();
@@ -137,6 +139,10 @@ class TZDMainWindow : public QWidget {
   bool FUnitBps = true;
 
   TTaskTrayIcon* FTrayIcon = nullptr;
+  // What the tooltip was last made of, and the text it got.
+  TTrayTipParts FTrayTipParts;
+  std::string FTrayTipName;
+  QString FTrayTip;
   QIcon FAppIcon;
   QIcon FIconInOut;
   QIcon FIconIn;

@@ -217,4 +217,11 @@
         <translation>Please choose a skin.</translation>
     </message>
 </context>
+<context>
+    <name>TrayTip</name>
+    <message>
+        <source>Zindrel — %1 ↓ %2 ↑ %3</source>
+        <translation>Zindrel — %1 ↓ %2 ↑ %3</translation>
+    </message>
+</context>
 </TS>

@@ -217,9 +217,10 @@ TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   TTaskTrayIcon* tray = window->TrayIcon();
   ASSERT_NE(tray, nullptr);
   EXPECT_TRUE(tray->Added());
-  // The new one shows the program's icon until the next tick.
+  // The new one shows the program's icon until the next tick, and the
+  // figures of the last one (they are set again only when they change).
   EXPECT_EQ(tray->Icon().cacheKey(), QApplication::windowIcon().cacheKey());
-  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel"));
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"));
   EXPECT_EQ(tray->RMenu(), window->PopupMenu());
   EXPECT_EQ(tray->LMenu(), nullptr);
 }
@@ -293,10 +294,10 @@ TEST_F(MainWindow, ExitClosesAndTheSettingsAreWrittenOnce) {
 TEST_F(MainWindow, TheTrayGetsANewImageOnlyWhenTheActivityChanges) {
   auto window = Make();
   TTaskTrayIcon* tray = window->TrayIcon();
-  const int before = tray->Requests().Modify;
+  const int before = tray->Requests().IconSets;
   // Ten idle ticks: the idle image once, on the first.
   for (int i = 0; i < 10; ++i) Tick(*window);
-  EXPECT_EQ(tray->Requests().Modify, before + 1);
+  EXPECT_EQ(tray->Requests().IconSets, before + 1);
   const qint64 idle = tray->Icon().cacheKey();
   EXPECT_NE(idle, QApplication::windowIcon().cacheKey());
 
@@ -305,13 +306,58 @@ TEST_F(MainWindow, TheTrayGetsANewImageOnlyWhenTheActivityChanges) {
   Tick(*window);
   IfmeterFake_SetCounters(0, 2000, 2000);
   Tick(*window);
-  EXPECT_EQ(tray->Requests().Modify, before + 2);
+  EXPECT_EQ(tray->Requests().IconSets, before + 2);
   // Incoming only: another image.
   IfmeterFake_SetCounters(0, 3000, 2000);
   Tick(*window);
-  EXPECT_EQ(tray->Requests().Modify, before + 3);
+  EXPECT_EQ(tray->Requests().IconSets, before + 3);
   EXPECT_NE(tray->Icon().cacheKey(), idle);
   EXPECT_EQ(tray->Requests().Delete, 0);
+}
+
+TEST_F(MainWindow, TheTrayTipTellsTheFiguresAndIsSetOnlyWhenItsTextChanges) {
+  auto window = Make();
+  TTaskTrayIcon* tray = window->TrayIcon();
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel"));
+  Tick(*window);  // the first sample: no traffic yet
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"));
+
+  // 12.34 Mbps in and 1.02 Mbps out over one second.
+  IfmeterFake_SetCounters(0, 1'542'500, 127'500);
+  Tick(*window);
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel — eth0 ↓ 12.34 Mbps ↑ 1.02 Mbps"));
+  const int sets = tray->Requests().TipSets;
+  const int modifies = tray->Requests().Modify;
+  // The same figures, and figures that read the same: nothing is set.
+  IfmeterFake_SetCounters(0, 2 * 1'542'500, 2 * 127'500);
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 3 * 1'542'500 + 9, 3 * 127'500 + 3);
+  Tick(*window);
+  EXPECT_EQ(tray->Requests().TipSets, sets);
+  EXPECT_EQ(tray->Requests().Modify, modifies);
+
+  // A new tray icon (stay on top) keeps the figures.
+  window->MI_StayOnTopClick();
+  EXPECT_EQ(window->TrayIcon()->Tip(), QStringLiteral("Zindrel — eth0 ↓ 12.34 Mbps ↑ 1.02 Mbps"));
+}
+
+TEST_F(MainWindow, TheTrayTipFollowsTheUnitAndKeepsItsFirst63Bytes) {
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("無線接続網", nullptr, 100000000, 1500);  // 15 bytes
+  Ifmeter_Initialize();
+  WriteSettings("[Main]\nUnitBps=0\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 1'540'000, 2'000);
+  Tick(*window);
+  EXPECT_EQ(window->TrayIcon()->Tip(),
+            QStringLiteral("Zindrel — 無線接続網 ↓ 1.54 MB/s ↑ 2.00 KB/s"));
+  // A petabyte a second each way makes 67 bytes: the tray keeps 63.
+  IfmeterFake_SetCounters(0, 1'540'000 + 1'000'000'000'000'000, 2'000 + 1'000'000'000'000'000);
+  Tick(*window);
+  const QByteArray full =
+      QStringLiteral("Zindrel — 無線接続網 ↓ 1000000.00 GB/s ↑ 1000000.00 GB/s").toUtf8();
+  EXPECT_EQ(window->TrayIcon()->Tip().toUtf8(), full.left(63));
 }
 
 TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
