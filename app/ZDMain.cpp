@@ -1,6 +1,7 @@
 #include "app/ZDMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -30,6 +31,7 @@
 #include "ifmeter/ifmeter.h"
 #include "render/MeterFrame.h"
 #include "ui/Translations.h"
+#include "ui/Zoom.h"
 
 #ifdef ZINDREL_HAVE_ABOUT
 #include "about/VersionDialog.h"
@@ -84,7 +86,9 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
       FSampler(clock ? TTrafficSampler(std::move(clock)) : TTrafficSampler()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
-  setFixedSize(kDesignWidth, kDesignHeight);
+  FClientSize = QSize(kDesignWidth, kDesignHeight);
+  FZoomInEffect = DefaultZoom(devicePixelRatioF());
+  setFixedSize(FClientSize * FZoomInEffect);
   move(192, 109);
 
   FTimer = new QTimer(this);
@@ -120,6 +124,17 @@ void TZDMainWindow::CreateMenu() {
   MI_StayOnTop->setCheckable(true);
   MI_FixPosition = item(tr("位置を固定する(&F)"), &TZDMainWindow::MI_FixPositionClick);
   MI_FixPosition->setCheckable(true);
+  MI_Zoom = FPopupMenu->addMenu(tr("拡大(&Z)"));
+  MI_ZoomItems = new QActionGroup(this);
+  const QString zoomCaptions[] = {tr("100 %(&1)"), tr("200 %(&2)"), tr("300 %(&3)"),
+                                  tr("400 %(&4)")};
+  for (int zoom = kMinZoom; zoom <= kMaxZoom; ++zoom) {
+    QAction* action = MI_Zoom->addAction(zoomCaptions[zoom - 1]);
+    action->setCheckable(true);
+    MI_ZoomItems->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, zoom] { Guard([&] { MI_ZoomClick(zoom); }); });
+  }
   MI_SP1 = FPopupMenu->addSeparator();
   MI_Option = item(tr("オプション(&O)..."), &TZDMainWindow::MI_OptionClick);
   MI_SP2 = FPopupMenu->addSeparator();
@@ -204,6 +219,8 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferIn = s.MaxTransferIn;
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
+  FZoom = ClampZoomSetting(s.Zoom);
+  ApplyZoom();
   ApplyToMeter();
 }
 
@@ -230,6 +247,7 @@ void TZDMainWindow::SaveSettings() {
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
+  s.Zoom = FZoom;
   Guard([&] { ::SaveSettings(FPaths.SettingsPath, s); });
 }
 
@@ -252,7 +270,25 @@ void TZDMainWindow::LoadSkin() {
 }
 
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
-  setFixedSize(std::max(width, 0), std::max(height, 0));
+  FClientSize = QSize(std::max(width, 0), std::max(height, 0));
+  setFixedSize(FClientSize * FZoomInEffect);
+}
+
+void TZDMainWindow::SetZoom(int zoom) {
+  FZoom = ClampZoomSetting(zoom);
+  ApplyZoom();
+}
+
+// Sizes the window for the zoom in effect and repaints it whole; the
+// top-left corner stays where it is on the desktop.
+void TZDMainWindow::ApplyZoom() {
+  const int zoom = FZoom > 0 ? FZoom : DefaultZoom(devicePixelRatioF());
+  MI_ZoomItems->actions().at(zoom - kMinZoom)->setChecked(true);
+  if (zoom == FZoomInEffect && size() == FClientSize * zoom) return;
+  FZoomInEffect = zoom;
+  setFixedSize(FClientSize * zoom);
+  FRepaintAll = true;
+  if (FHaveFrame) ShowFrame();
 }
 
 void TZDMainWindow::SetFixPosition(bool value) {
@@ -388,13 +424,15 @@ void TZDMainWindow::ShowFrame() {
     const std::size_t at = static_cast<std::size_t>(y) * w + left;
     std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
   }
-  FLastDirty = QRect(QPoint(left, top), QPoint(right, bottom));
+  FLastDirty = ZoomRect(QRect(QPoint(left, top), QPoint(right, bottom)), FZoomInEffect);
   update(FLastDirty);
 }
 
 void TZDMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   MarkTaskbarSkip();
+  // The screen it shows on decides the zoom that follows the screen.
+  if (FZoom == 0) ApplyZoom();
   // The first paint needs a frame; after that only the timer samples.
   if (!FHaveFrame) Guard([this] { TimerTimer(); });
 }
@@ -410,10 +448,11 @@ void TZDMainWindow::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, palette().button());
     return;
   }
-  painter.drawImage(area.topLeft(), FFrameImage, area);
-  if (FFrameImage.rect().contains(area)) return;
+  DrawZoomed(painter, FFrameImage, area, FZoomInEffect);
+  const QRect shown = ZoomRect(FFrameImage.rect(), FZoomInEffect);
+  if (shown.contains(area)) return;
   // Outside the frame (only while a failed skin left sizes apart).
-  const QRegion rest = QRegion(area) - QRegion(FFrameImage.rect());
+  const QRegion rest = QRegion(area) - QRegion(shown);
   for (const QRect& r : rest) painter.fillRect(r, palette().button());
 }
 
@@ -447,6 +486,10 @@ void TZDMainWindow::MI_StayOnTopClick() {
   SetStayOnTop(!FStayOnTop);
 }
 
+void TZDMainWindow::MI_ZoomClick(int zoom) {
+  SetZoom(zoom);
+}
+
 void TZDMainWindow::MI_FixPositionClick() {
   SetFixPosition(!FFixPosition);
 }
@@ -468,6 +511,7 @@ void TZDMainWindow::MI_OptionClick() {
   info.MaxTransfer_In = FMaxTransferIn;
   info.MaxTransfer_Out = FMaxTransferOut;
   info.UnitBps = FUnitBps;
+  info.Zoom = FZoomInEffect;
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
   FAlpha = info.Alpha;
@@ -480,6 +524,8 @@ void TZDMainWindow::MI_OptionClick() {
   FMaxTransferIn = info.MaxTransfer_In;
   FMaxTransferOut = info.MaxTransfer_Out;
   FUnitBps = info.UnitBps;
+  // A zoom left as it was keeps following the screen.
+  if (info.Zoom != FZoomInEffect) SetZoom(info.Zoom);
   ApplyToMeter();
   Ifmeter_SetIndex(FAdapter);
   LoadSkin();

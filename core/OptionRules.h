@@ -17,6 +17,8 @@ struct TOptionInformation {
   int32_t MaxTransfer_In = 0;
   int32_t MaxTransfer_Out = 0;
   bool UnitBps = false;
+  // The zoom in effect, 1 to 4 (an addition to the ten).
+  int32_t Zoom = 1;
 
   bool operator==(const TOptionInformation&) const = default;
 };

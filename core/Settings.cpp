@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -53,6 +54,7 @@ TSettings LoadSettings(const std::string& path,
   s.MaxTransferIn = ini.ReadInteger(kMain, "MaxTransfer_In", speedOfSelected() / 8);
   s.MaxTransferOut = ini.ReadInteger(kMain, "MaxTransfer_Out", speedOfSelected() / 8);
   s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
+  s.Zoom = std::clamp(ini.ReadInteger(kMain, "Zoom", 0), 0, 4);
   return s;
 }
 
@@ -71,6 +73,7 @@ void SaveSettings(const std::string& path, const TSettings& s) {
   ini.WriteInteger(kMain, "MaxTransfer_In", s.MaxTransferIn);
   ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);
   ini.WriteBool(kMain, "UnitBps", s.UnitBps);
+  if (s.Zoom > 0) ini.WriteInteger(kMain, "Zoom", s.Zoom);
   ini.SaveAs(path);
 }
 

@@ -35,6 +35,9 @@ struct TSettings {
   std::int32_t MaxTransferIn = 0;
   std::int32_t MaxTransferOut = 0;
   bool UnitBps = true;
+  // Screen pixels per skin pixel, 1 to 4; 0 follows the screen (the key is
+  // then left out when writing). Above 4 reads as 4, below 1 as 0.
+  std::int32_t Zoom = 0;
 
   bool operator==(const TSettings&) const = default;
 };
@@ -50,7 +53,8 @@ std::int32_t EffectiveInterval(std::int32_t interval);
 TSettings LoadSettings(const std::string& path,
                        const std::function<std::int32_t()>& speedOfSelected);
 
-// Writes the thirteen keys to section Main of the file at path.
+// Writes the thirteen keys to section Main of the file at path, and Zoom
+// when it is set.
 void SaveSettings(const std::string& path, const TSettings& settings);
 
 // The folder of the running executable, links resolved, without a trailing

@@ -93,6 +93,26 @@
         <source>終了(&amp;X)</source>
         <translation>&amp;Quit</translation>
     </message>
+    <message>
+        <source>拡大(&amp;Z)</source>
+        <translation>&amp;Zoom</translation>
+    </message>
+    <message>
+        <source>100 %(&amp;1)</source>
+        <translation>&amp;100%</translation>
+    </message>
+    <message>
+        <source>200 %(&amp;2)</source>
+        <translation>&amp;200%</translation>
+    </message>
+    <message>
+        <source>300 %(&amp;3)</source>
+        <translation>&amp;300%</translation>
+    </message>
+    <message>
+        <source>400 %(&amp;4)</source>
+        <translation>&amp;400%</translation>
+    </message>
 </context>
 <context>
     <name>TZDOptionWindow</name>
@@ -215,6 +235,26 @@
     <message>
         <source>スキンを選んでください</source>
         <translation>Please choose a skin.</translation>
+    </message>
+    <message>
+        <source>拡大 :</source>
+        <translation>Zoom:</translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>200 %</source>
+        <translation>200%</translation>
+    </message>
+    <message>
+        <source>300 %</source>
+        <translation>300%</translation>
+    </message>
+    <message>
+        <source>400 %</source>
+        <translation>400%</translation>
     </message>
 </context>
 <context>

@@ -170,6 +170,7 @@ TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
   connect(ComboBox_Adapter, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_AdapterChange);
   connect(RadioGroup_Unit_Items, &QButtonGroup::idClicked, this,
           &TZDOptionWindow::RadioGroup_UnitClick);
+  connect(ComboBox_Zoom, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_ZoomChange);
 
   FormCreate();
 }
@@ -209,6 +210,17 @@ void TZDOptionWindow::BuildBasicPage() {
                                        &RadioGroup_GraphType_Items);
   RadioGroup_GraphType_Items->button(0)->setChecked(true);
   page->addWidget(RadioGroup_GraphType);
+
+  Label_Zoom = new QLabel(tr("拡大 :"), TabSheet);
+  ComboBox_Zoom = new QComboBox(TabSheet);
+  ComboBox_Zoom->addItems({tr("100 %"), tr("200 %"), tr("300 %"), tr("400 %")});
+  Label_Zoom->setBuddy(ComboBox_Zoom);
+  auto* zoomRow = new QHBoxLayout;
+  zoomRow->setContentsMargins(8, 0, 0, 0);
+  zoomRow->addWidget(Label_Zoom);
+  zoomRow->addWidget(ComboBox_Zoom);
+  zoomRow->addStretch();
+  page->addLayout(zoomRow);
 
   GroupBox_SkinFolder = new QGroupBox(tr("スキンのフォルダ"), TabSheet);
   page->addWidget(GroupBox_SkinFolder);
@@ -296,6 +308,7 @@ void TZDOptionWindow::FormCreate() {
   InitAlpha();
   InitInterval();
   InitGraphType();
+  InitZoom();
   InitSkinFolder();
   InitAdapterPage();
   PageControl->setCurrentIndex(0);
@@ -321,6 +334,14 @@ void TZDOptionWindow::InitGraphType() {
   RadioGroup_GraphType_Items->setExclusive(false);
   for (QAbstractButton* button : RadioGroup_GraphType_Items->buttons()) button->setChecked(false);
   RadioGroup_GraphType_Items->setExclusive(true);
+}
+
+void TZDOptionWindow::InitZoom() {
+  ComboBox_Zoom->setCurrentIndex(std::clamp(OptionInformation.Zoom, 1, 4) - 1);
+}
+
+void TZDOptionWindow::ComboBox_ZoomChange() {
+  OptionInformation.Zoom = ComboBox_Zoom->currentIndex() + 1;
 }
 
 void TZDOptionWindow::InitSkinFolder() {

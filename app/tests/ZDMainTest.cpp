@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -230,6 +233,7 @@ TEST_F(MainWindow, MenuHasTheElevenItemsInOrder) {
   const QList<QAction*> items = window->PopupMenu()->actions();
   const QStringList captions = {QString::fromUtf8("常に手前に表示(&A)"),
                                 QString::fromUtf8("位置を固定する(&F)"),
+                                QString::fromUtf8("拡大(&Z)"),
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
                                 QString(),
@@ -248,6 +252,11 @@ TEST_F(MainWindow, MenuHasTheElevenItemsInOrder) {
   }
   EXPECT_FALSE(window->MI_Show->isVisible());
   EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_EQ(items[2]->menu(), window->MI_Zoom);
+  QStringList zooms;
+  for (QAction* item : window->MI_Zoom->actions()) zooms << item->text();
+  EXPECT_EQ(zooms, (QStringList{QString::fromUtf8("100 %(&1)"), QString::fromUtf8("200 %(&2)"),
+                                QString::fromUtf8("300 %(&3)"), QString::fromUtf8("400 %(&4)")}));
 }
 
 TEST_F(MainWindow, MenuCommandsToggleTheFlagsOnce) {
@@ -374,31 +383,104 @@ TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
   EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 0);
 }
 
-TEST_F(MainWindow, AnUnchangedFrameRepaintsNothing) {
-  auto window = Make();
-  Tick(*window);
-  EXPECT_EQ(window->LastDirtyRect(), window->rect());  // the first frame, whole
-  // An idle link with empty graphs draws the same frame again.
-  Tick(*window);
-  EXPECT_TRUE(window->LastDirtyRect().isEmpty());
-  // Traffic changes part of the frame, never more than the window.
-  IfmeterFake_SetCounters(0, 5000000, 0);
-  Tick(*window);
-  // The box is exactly the pixels that changed, over several steps of
-  // traffic that moves the numbers and the graphs.
-  for (std::int64_t in : {10000000, 10000001, 90000000, 90000000, 95000000}) {
-    const TBitmap before = window->Meter().FBuffer;
-    IfmeterFake_SetCounters(0, in, in / 3);
+TEST_F(MainWindow, AnUnchangedFrameRepaintsNothingAndTheDirtyBoxIsZoomed) {
+  for (int zoom : {1, 2, 3}) {
+    SCOPED_TRACE(zoom);
+    WriteSettings("[Main]\nZoom=" + std::to_string(zoom) + "\n");
+    IfmeterFake_SetCounters(0, 0, 0);
+    auto window = Make();
     Tick(*window);
-    const TBitmap& after = window->Meter().FBuffer;
-    QRect changed;
-    for (std::int32_t y = 0; y < after.Height(); ++y)
-      for (std::int32_t x = 0; x < after.Width(); ++x)
-        if (after.Pixel(x, y) != before.Pixel(x, y)) changed |= QRect(x, y, 1, 1);
-    EXPECT_EQ(window->LastDirtyRect(), changed) << "at " << in;
-    EXPECT_TRUE(window->rect().contains(window->LastDirtyRect()));
+    EXPECT_EQ(window->LastDirtyRect(), window->rect());  // the first frame, whole
+    // An idle link with empty graphs draws the same frame again.
+    Tick(*window);
+    EXPECT_TRUE(window->LastDirtyRect().isEmpty());
+    // Traffic changes part of the frame, never more than the window.
+    IfmeterFake_SetCounters(0, 5000000, 0);
+    Tick(*window);
+    // The box is exactly the pixels that changed, over several steps of
+    // traffic that moves the numbers and the graphs, each as zoom x zoom.
+    for (std::int64_t in : {10000000, 10000001, 90000000, 90000000, 95000000}) {
+      const TBitmap before = window->Meter().FBuffer;
+      IfmeterFake_SetCounters(0, in, in / 3);
+      Tick(*window);
+      const TBitmap& after = window->Meter().FBuffer;
+      QRect changed;
+      for (std::int32_t y = 0; y < after.Height(); ++y)
+        for (std::int32_t x = 0; x < after.Width(); ++x)
+          if (after.Pixel(x, y) != before.Pixel(x, y)) changed |= QRect(x, y, 1, 1);
+      const QRect zoomed(changed.topLeft() * zoom, changed.size() * zoom);
+      EXPECT_EQ(window->LastDirtyRect(), zoomed) << "at " << in;
+      EXPECT_TRUE(window->rect().contains(window->LastDirtyRect()));
+    }
+    EXPECT_FALSE(window->LastDirtyRect().isEmpty());
   }
-  EXPECT_FALSE(window->LastDirtyRect().isEmpty());
+}
+
+TEST_F(MainWindow, ZoomScalesTheWindowAndItsPixelsAndIsSaved) {
+  WriteSettings("[Main]\nTop=40\nLeft=30\n");
+  auto window = Make();
+  const QSize skin = window->size();
+  // No Zoom key: the screen's ratio, 1 here, and nothing written for it.
+  EXPECT_EQ(window->Zoom(), 1);
+  EXPECT_TRUE(window->MI_ZoomItems->actions()[0]->isChecked());
+
+  window->MI_ZoomItems->actions()[2]->trigger();  // 300 %
+  EXPECT_EQ(window->Zoom(), 3);
+  EXPECT_EQ(window->size(), skin * 3);
+  EXPECT_EQ(window->pos(), QPoint(30, 40));
+  EXPECT_TRUE(window->MI_ZoomItems->actions()[2]->isChecked());
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 5000000, 300000);
+  Tick(*window);
+  // Each skin pixel is a 3 x 3 block of the same colour.
+  const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const TBitmap& frame = window->Meter().FBuffer;
+  ASSERT_EQ(shown.size(), QSize(frame.Width(), frame.Height()) * 3);
+  int wrong = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      wrong += shown.pixel(x, y) != (frame.Pixel(x / 3, y / 3) | 0xFF000000u);
+  EXPECT_EQ(wrong, 0);
+
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Zoom", -1), 3);
+}
+
+TEST_F(MainWindow, ZoomSettingsOutOfRangeAndTheDefault) {
+  WriteSettings("[Main]\nZoom=9\n");
+  EXPECT_EQ(Make()->Zoom(), 4);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Zoom", -1), 4);
+  WriteSettings("[Main]\nZoom=-2\n");
+  EXPECT_EQ(Make()->Zoom(), 1);
+  // Following the screen writes no Zoom of its own.
+  EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "-2");
+  std::filesystem::remove(SettingsPath);
+  Make().reset();
+  EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "none");
+}
+
+TEST_F(MainWindow, TheOptionsDialogChangesTheZoomOnlyWhenTheUserPicksOne) {
+  auto window = Make();
+  QTimer::singleShot(0, [] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    EXPECT_EQ(dialog->ComboBox_Zoom->currentIndex(), 0);
+    dialog->Button_OK->click();
+  });
+  window->MI_OptionClick();
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "none");
+
+  window = Make();
+  QTimer::singleShot(0, [] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    dialog->ComboBox_Zoom->setCurrentIndex(1);
+    emit dialog->ComboBox_Zoom->activated(1);
+    dialog->Button_OK->click();
+  });
+  const QSize before = window->size();
+  window->MI_OptionClick();
+  EXPECT_EQ(window->Zoom(), 2);
+  EXPECT_EQ(window->size(), before * 2);
 }
 
 TEST_F(MainWindow, LeftDragMovesUnlessFixedAndOtherButtonsDoNothing) {
