@@ -31,6 +31,10 @@
         <source>スキンの %1 の %2 が大きすぎます: %3</source>
         <translation>The skin's %2 in section %1 is too large: %3.</translation>
     </message>
+    <message>
+        <source>ファイル %1 を削除できません</source>
+        <translation>Cannot remove the file %1.</translation>
+    </message>
 </context>
 <context>
     <name>TVersionDialogWindow</name>
@@ -112,6 +116,10 @@
     <message>
         <source>400 %(&amp;4)</source>
         <translation>&amp;400%</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動(&amp;L)</source>
+        <translation>Start at &amp;Login</translation>
     </message>
 </context>
 <context>
@@ -255,6 +263,14 @@
     <message>
         <source>400 %</source>
         <translation>400%</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>表示中の最大の速度に合わせて基準を自動で決めます</source>
+        <translation>Sets the 100% mark from the highest rate on the graph</translation>
     </message>
 </context>
 <context>

@@ -73,6 +73,12 @@ void UseLanguage(const QString& language) {
   }
 }
 
+void ClearLanguage() {
+  Remove(AppTranslator);
+  Remove(QtTranslator);
+  InUse = kLanguageJapanese;
+}
+
 QString LanguageInUse() {
   return InUse;
 }

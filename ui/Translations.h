@@ -26,6 +26,10 @@ QString LanguageSetting(const std::string& settingsPath);
 // previous call installed. Needs a QCoreApplication.
 void UseLanguage(const QString& language);
 
+// Removes what UseLanguage installed: the source texts and Qt's own English
+// again, as before any call (tests end with it).
+void ClearLanguage();
+
 // The language UseLanguage installed last ("ja" before any call).
 QString LanguageInUse();
 

@@ -7,6 +7,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -68,7 +69,7 @@ class Language : public testing::TestWithParam<QString> {
     UseLanguage(GetParam());
   }
   void TearDown() override {
-    UseLanguage(kLanguageJapanese);
+    ClearLanguage();
     ZDMessageBox::SetPresenter(FOld);
     Ifmeter_Finalize();
   }
@@ -172,6 +173,7 @@ TEST_P(Language, TheMenuSpeaksIt) {
       {window->MI_ZoomItems->actions()[1], {"200 %(&2)", "&200%"}},
       {window->MI_ZoomItems->actions()[2], {"300 %(&3)", "&300%"}},
       {window->MI_ZoomItems->actions()[3], {"400 %(&4)", "&400%"}},
+      {window->MI_Autostart, {"ログイン時に起動(&L)", "Start at &Login"}},
       {window->MI_Option, {"オプション(&O)...", "&Options..."}},
       {window->MI_Version, {"バージョン(&V)...", "&About Zindrel..."}},
       {window->MI_Show, {"表示(&R)", "&Show Meter"}},
@@ -218,6 +220,10 @@ TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
       {dialog.Label_MaxTransfer_In->text(), {"基準 (Incoming) :", "Incoming at 100%:"}},
       {dialog.Label_MaxTransfer_Out->text(), {"基準 (Outgoing) :", "Outgoing at 100%:"}},
       {dialog.Label_MaxTransfer_Total_Unit->text(), {"Kbps", "Kbps"}},
+      {dialog.CheckBox_MaxTransfer_TotalAuto->text(), {"自動", "Auto"}},
+      {dialog.CheckBox_MaxTransfer_OutAuto->toolTip(),
+       {"表示中の最大の速度に合わせて基準を自動で決めます",
+        "Sets the 100% mark from the highest rate on the graph"}},
       {dialog.Label_Notes->text(),
        {"* 上の数値をグラフ、および％表示の基準にします",
         "* The graphs and percentages count these rates as 100%."}},
@@ -308,8 +314,9 @@ TEST_P(Language, EveryErrorPathSpeaksIt) {
   fs::copy(std::string(ZINDREL_SOURCE_DIR "/images/in.ico"), ExeDir + "/images/in.ico",
            fs::copy_options::overwrite_existing);
 
-  // Settings that cannot be written.
-  const std::string unwritable = ExeDir + "/no-such-folder/Zindrel.ini";
+  // Settings that cannot be written: their folder is a file.
+  std::ofstream(ExeDir + "/not-a-folder") << "x";
+  const std::string unwritable = ExeDir + "/not-a-folder/Zindrel.ini";
   {
     TZDMainWindow window(TAppPaths{ExeDir, unwritable});
     window.SaveSettings();

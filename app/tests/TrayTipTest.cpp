@@ -22,7 +22,7 @@ TEST_P(TrayTipCase, Reads) {
     UseLanguage(language);
     EXPECT_EQ(TrayTipText(c.Parts).toStdString(), c.Expected) << language.toStdString();
   }
-  UseLanguage(kLanguageJapanese);
+  ClearLanguage();
 }
 
 INSTANTIATE_TEST_SUITE_P(

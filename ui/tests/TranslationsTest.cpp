@@ -56,7 +56,7 @@ TEST(LanguageSetting, ReadsTheKeyOfSectionMain) {
 // Each test leaves the program's source language, Japanese, installed.
 class Language : public testing::Test {
  protected:
-  void TearDown() override { UseLanguage(kLanguageJapanese); }
+  void TearDown() override { ClearLanguage(); }
 };
 
 TEST_F(Language, EnglishComesFromTheCatalogueAndJapaneseIsTheSource) {
