@@ -19,9 +19,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/MessageBox.h"
@@ -34,6 +36,7 @@
 #include "core/Settings.h"
 #include "core/SettingsLocation.h"
 #include "ifmeter/ifmeter.h"
+#include "render/Graph.h"
 #include "render/MeterFrame.h"
 #include "ui/Translations.h"
 #include "ui/Zoom.h"
@@ -280,9 +283,10 @@ void TZDMainWindow::LoadActivityIcons() {
 }
 
 void TZDMainWindow::LoadSettings() {
-  const TSettings s =
-      ::LoadSettings(SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath}),
-                     [] { return Ifmeter_GetSpeed(); });
+  const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
+  TIniRead read = TIniRead::Read;
+  const TSettings s = ::LoadSettings(
+      readPath, [] { return Ifmeter_GetSpeed(); }, &read);
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -300,6 +304,14 @@ void TZDMainWindow::LoadSettings() {
   FZoom = ClampZoomSetting(s.Zoom);
   ApplyZoom();
   ApplyToMeter();
+  // Read from the seed: the settings file itself was not there. A seed that
+  // could not be read is the administrator's, and stops nothing.
+  const bool fromSeed = readPath != FPaths.SettingsPath;
+  FSettingsAbsentAtStart = fromSeed || read == TIniRead::Absent;
+  if (!fromSeed && !MayWriteBack(read)) {
+    FSettingsUnreadable = true;
+    throw SettingsUnreadableError(FPaths.SettingsPath, read);
+  }
 }
 
 // Hands the settings that drawing and sampling read to the meter and the
@@ -310,7 +322,20 @@ void TZDMainWindow::ApplyToMeter() {
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
 }
 
-void TZDMainWindow::SaveSettings() {
+bool TZDMainWindow::SaveSettings(TReport report) {
+  if (FSettingsUnreadable) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s could not be read at start\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
+  std::error_code error;
+  if (FSettingsAbsentAtStart && !FSettingsWritten &&
+      std::filesystem::symlink_status(FPaths.SettingsPath, error).type() !=
+          std::filesystem::file_type::not_found) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s appeared after start; left as it is\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
   TSettings s;
   s.Top = y();
   s.Left = x();
@@ -327,10 +352,23 @@ void TZDMainWindow::SaveSettings() {
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
   s.Zoom = FZoom;
-  Guard([&] {
+  try {
     EnsureSettingsFolder(FPaths.SettingsPath);
     ::SaveSettings(FPaths.SettingsPath, s);
-  });
+    FSettingsWritten = true;
+    return true;
+  } catch (const std::exception& e) {
+    if (report == TReport::Box)
+      ZDMessageBox::ShowError(this, ErrorText(e));
+    else
+      ReportQuietly(ErrorText(e));
+  }
+  return false;
+}
+
+void TZDMainWindow::ReportQuietly(const QString& text) {
+  std::fprintf(stderr, "Zindrel: settings not saved: %s\n", text.toLocal8Bit().constData());
+  if (FTrayIcon != nullptr) FTrayIcon->Notify(kTitle, text);
 }
 
 // Settings made on Windows spell the folder in any case: where the exact
@@ -352,6 +390,7 @@ void TZDMainWindow::LoadSkin() {
   const auto graphWindows = [this] {
     FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
                             FMeter.FSectionOut.Graph.Width);
+    FGraphScaleTotal = FGraphScaleIn = FGraphScaleOut = 0;
   };
   try {
     FMeter.LoadSkin(SkinFolder());
@@ -367,6 +406,47 @@ void TZDMainWindow::LoadSkin() {
   // an empty buffer until the next tick.
   if (FHaveFrame) ComposeLastSample();
   update();
+}
+
+// When an automatic full scale moves, the graph's columns drawn against the
+// old one are drawn again against the new one, from the rates of its window
+// (which holds exactly what the graph shows). Returns whether any was.
+bool TZDMainWindow::RescaleGraphs(const TTrafficSample& s) {
+  TMeterSkin& m = FMeter;
+  const struct {
+    std::int32_t Configured;
+    std::int64_t Scale;
+    std::int64_t& Shown;
+    const TAutoFullScale& Automatic;
+    TBitmap& Graph;
+    const TBitmap& Bar;
+    const TSkinRect& Rect;
+  } directions[] = {{FMaxTransferTotal, s.FullScaleTotal, FGraphScaleTotal, FSampler.AutoTotal(),
+                     m.FGraphTotal, m.FGraphBarTotal, m.FSectionTotal.Graph},
+                    {FMaxTransferIn, s.FullScaleIn, FGraphScaleIn, FSampler.AutoIn(), m.FGraphIn,
+                     m.FGraphBarIn, m.FSectionIn.Graph},
+                    {FMaxTransferOut, s.FullScaleOut, FGraphScaleOut, FSampler.AutoOut(),
+                     m.FGraphOut, m.FGraphBarOut, m.FSectionOut.Graph}};
+  bool redrawn = false;
+  for (const auto& d : directions) {
+    if (d.Configured > 0 || d.Scale == d.Shown) {
+      if (d.Configured > 0) d.Shown = 0;
+      continue;
+    }
+    d.Shown = d.Scale;
+    std::int32_t count = 0;
+    d.Automatic.ForEachRate([&count](std::int64_t) { ++count; });
+    // Columns older than the window's samples are empty.
+    for (std::int32_t i = count; i < d.Rect.Width; ++i)
+      DrawGraph(m.FBuffer, m.FGraphType, 0, d.Graph, d.Bar, d.Rect);
+    d.Automatic.ForEachRate([&](std::int64_t rate) {
+      DrawGraph(m.FBuffer, m.FGraphType, TrafficUsage(rate, d.Scale) / 100, d.Graph, d.Bar, d.Rect);
+    });
+    redrawn = true;
+  }
+  // The renderer's count of unchanged frames no longer describes the graphs.
+  if (redrawn) FRenderer.Reset();
+  return redrawn;
 }
 
 // Composes a frame of the last sample's figures over the freshly emptied
@@ -416,8 +496,9 @@ void TZDMainWindow::SetFixPosition(bool value) {
 }
 
 void TZDMainWindow::SetStayOnTop(bool value) {
-  delete FTrayIcon;
-  FTrayIcon = nullptr;
+  // The old icon stays until the new one is made: a show below may tick,
+  // and a tick hands the tray its image.
+  TTaskTrayIcon* old = FTrayIcon;
   FStayOnTop = value;
   MI_StayOnTop->setChecked(value);
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
@@ -429,15 +510,16 @@ void TZDMainWindow::SetStayOnTop(bool value) {
     if (shown) show();
   }
   CreateTrayIcon();
+  delete old;
 }
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
   FLastSample = s;
   // A frame the renderer left as it was needs no compare and no repaint.
-  if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
-                       s.RateOut) ||
-      FRepaintAll)
+  const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
+                                         s.UsageOut, s.RateOut);
+  if (RescaleGraphs(s) || composed || FRepaintAll)
     ShowFrame();
   else
     FLastDirty = QRect();
@@ -713,20 +795,30 @@ void TZDMainWindow::SetTrayAvailability(std::function<bool()> available) {
   UpdateTrayAvailability();
 }
 
+// The user asked to end and is there: a failed save is shown in a box
+// before the window closes.
 void TZDMainWindow::MI_ExitClick() {
+  SaveAtEnd(TReport::Box);
   close();
 }
 
 void TZDMainWindow::WMEndSession() {
-  SaveSettings();
+  if (!FEnding) SaveSettings(TReport::Quiet);
 }
 
 void TZDMainWindow::EndBySignal() {
-  SaveSettings();
-  FSavedAtEnd = true;
+  SaveAtEnd(TReport::Quiet);
   close();
 }
 
+void TZDMainWindow::SaveAtEnd(TReport report) {
+  if (FEnding) return;
+  FEnding = true;
+  // No tick may run while the program ends (nor against a finalised library).
+  FTimer->stop();
+  SaveSettings(report);
+}
+
 TZDMainWindow::~TZDMainWindow() {
-  if (!FSavedAtEnd) SaveSettings();
+  SaveAtEnd(TReport::Quiet);
 }

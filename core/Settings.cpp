@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/Error.h"
 #include "core/IniFile.h"
 
 namespace {
@@ -43,8 +44,8 @@ std::int32_t EffectiveInterval(std::int32_t interval) {
 }
 
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int32_t()>& speedOfSelected) {
-  const TIniFile ini = TIniFile::Open(path);
+                       const std::function<std::int32_t()>& speedOfSelected, TIniRead* read) {
+  const TIniFile ini = TIniFile::Open(path, read);
   TSettings s;
   s.Top = ini.ReadInteger(kMain, "Top", 0);
   s.Left = ini.ReadInteger(kMain, "Left", 0);
@@ -83,6 +84,22 @@ void SaveSettings(const std::string& path, const TSettings& s) {
   ini.WriteBool(kMain, "UnitBps", s.UnitBps);
   if (s.Zoom > 0) ini.WriteInteger(kMain, "Zoom", s.Zoom);
   ini.SaveAs(path);
+}
+
+EZDError SettingsUnreadableError(const std::string& path, TIniRead read) {
+  const char* id =
+      read == TIniRead::TooLarge
+          ? ZD_TRANSLATE_NOOP("EZDError",
+                              "設定ファイル %1 は大きすぎるため読み込めません。"
+                              "既定の設定で起動します。この設定ファイルは上書きしません。")
+          : ZD_TRANSLATE_NOOP("EZDError",
+                              "設定ファイル %1 を読み込めません。"
+                              "既定の設定で起動します。この設定ファイルは上書きしません。");
+  return EZDError(id, {path});
+}
+
+std::string SettingsUnreadableMessage(const std::string& path, TIniRead read) {
+  return SettingsUnreadableError(path, read).what();
 }
 
 std::string ExeDirOf(const std::string& exePath) {

@@ -35,6 +35,34 @@
         <source>ファイル %1 を削除できません</source>
         <translation>Cannot remove the file %1.</translation>
     </message>
+    <message>
+        <source>ビットマップイメージが大きすぎます (%1 x %2)</source>
+        <translation>The bitmap image is too large (%1 x %2).</translation>
+    </message>
+    <message>
+        <source>ファイル %1 の画像が大きすぎます (%2 x %3)</source>
+        <translation>The picture in the file %1 is too large (%2 x %3).</translation>
+    </message>
+    <message>
+        <source>ファイル %1 の画像が大きすぎます</source>
+        <translation>The picture in the file %1 is too large.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は大きすぎるため読み込めません</source>
+        <translation>The file %1 is too large to read.</translation>
+    </message>
+    <message>
+        <source>スキンの %1 のグラフが大きすぎます: %2 x %3</source>
+        <translation>The skin's graph in section %1 is too large: %2 x %3.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 は大きすぎるため読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
+        <translation>The settings file %1 is too large to read. Zindrel starts with its default settings and will not overwrite that file.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 を読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
+        <translation>Cannot read the settings file %1. Zindrel starts with its default settings and will not overwrite that file.</translation>
+    </message>
 </context>
 <context>
     <name>TVersionDialogWindow</name>
