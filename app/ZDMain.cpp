@@ -103,7 +103,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   FClientSize = QSize(kDesignWidth, kDesignHeight);
-  FZoomInEffect = DefaultZoom(devicePixelRatioF());
+  FZoomInEffect = kDefaultZoom;
   setFixedSize(FClientSize * FZoomInEffect);
   move(192, 109);
 
@@ -480,7 +480,7 @@ void TZDMainWindow::SetZoom(int zoom) {
 // Sizes the window for the zoom in effect and repaints it whole; the
 // top-left corner stays where it is on the desktop.
 void TZDMainWindow::ApplyZoom() {
-  const int zoom = FZoom > 0 ? FZoom : DefaultZoom(devicePixelRatioF());
+  const int zoom = FZoom > 0 ? FZoom : kDefaultZoom;
   MI_ZoomItems->actions().at(zoom - kMinZoom)->setChecked(true);
   if (zoom == FZoomInEffect && size() == FClientSize * zoom) return;
   FZoomInEffect = zoom;

@@ -61,8 +61,8 @@ class TZDMainWindow : public QWidget {
   void TimerTimer();
 
   void SetFixPosition(bool value);
-  // Screen pixels per skin pixel: 1 to 4, or 0 to follow the screen's
-  // device pixel ratio. Resizes the window and repaints it whole.
+  // Desktop pixels per skin pixel: 1 to 4, or 0 for the default (1, which
+  // the desktop's own scaling multiplies). Resizes the window and repaints it whole.
   void SetZoom(int zoom);
   // The zoom in effect, 1 to 4.
   int Zoom() const { return FZoomInEffect; }

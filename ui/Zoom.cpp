@@ -2,13 +2,6 @@
 
 #include <QPainter>
 #include <algorithm>
-#include <cmath>
-
-int DefaultZoom(qreal devicePixelRatio) {
-  if (!(devicePixelRatio >= 1)) return kMinZoom;  // NaN too
-  return std::clamp(static_cast<int>(std::floor(std::min<qreal>(devicePixelRatio, kMaxZoom))),
-                    kMinZoom, kMaxZoom);
-}
 
 int ClampZoomSetting(int zoom) {
   return zoom <= 0 ? 0 : std::min(zoom, kMaxZoom);

@@ -10,9 +10,10 @@ class QPainter;
 inline constexpr int kMinZoom = 1;
 inline constexpr int kMaxZoom = 4;
 
-// The zoom a screen of this device pixel ratio gets by default: the ratio
-// rounded down, within kMinZoom..kMaxZoom.
-int DefaultZoom(qreal devicePixelRatio);
+// The zoom when none is set. Qt already shows each desktop pixel as the
+// screen's device pixel ratio in device pixels (a 2x screen, QT_SCALE_FACTOR),
+// so zoom 1 gives a skin pixel that many device pixels; more would scale twice.
+inline constexpr int kDefaultZoom = 1;
 
 // A zoom setting made usable: 0 and below stand for the default (0), above
 // kMaxZoom is kMaxZoom.

@@ -434,7 +434,7 @@ TEST_F(MainWindow, ZoomScalesTheWindowAndItsPixelsAndIsSaved) {
   WriteSettings("[Main]\nTop=40\nLeft=30\n");
   auto window = Make();
   const QSize skin = window->size();
-  // No Zoom key: the screen's ratio, 1 here, and nothing written for it.
+  // No Zoom key: 1, and nothing written for it.
   EXPECT_EQ(window->Zoom(), 1);
   EXPECT_TRUE(window->MI_ZoomItems->actions()[0]->isChecked());
 
@@ -466,7 +466,7 @@ TEST_F(MainWindow, ZoomSettingsOutOfRangeAndTheDefault) {
   EXPECT_EQ(Settings().ReadInteger("Main", "Zoom", -1), 4);
   WriteSettings("[Main]\nZoom=-2\n");
   EXPECT_EQ(Make()->Zoom(), 1);
-  // Following the screen writes no Zoom of its own.
+  // The default writes no Zoom of its own.
   EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "-2");
   std::filesystem::remove(SettingsPath);
   Make().reset();

@@ -6,32 +6,9 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
-#include <limits>
 #include <set>
 
 namespace {
-
-struct TDprCase {
-  qreal Ratio;
-  int Zoom;
-};
-
-TEST(Zoom, DefaultIsTheDevicePixelRatioRoundedDownWithinOneToFour) {
-  const TDprCase cases[] = {{1.0, 1},
-                            {1.25, 1},
-                            {1.5, 1},
-                            {1.99, 1},
-                            {2.0, 2},
-                            {2.75, 2},
-                            {3.0, 3},
-                            {4.0, 4},
-                            {6.0, 4},
-                            {0.5, 1},
-                            {0.0, 1},
-                            {-2.0, 1},
-                            {std::numeric_limits<qreal>::quiet_NaN(), 1}};
-  for (const TDprCase& c : cases) EXPECT_EQ(DefaultZoom(c.Ratio), c.Zoom) << c.Ratio;
-}
 
 TEST(Zoom, SettingAboveFourIsFourAndZeroOrBelowIsTheDefault) {
   EXPECT_EQ(ClampZoomSetting(0), 0);
