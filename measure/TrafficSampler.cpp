@@ -102,6 +102,7 @@ TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int
   FPrevIn = in;
   FPrevOut = out;
   FPrevTime = now;
+  FLastDelta = fresh ? TTrafficDelta{} : TTrafficDelta{ClampDelta(dIn), ClampDelta(dOut)};
   if (fresh) {
     KeepName(name);
     return TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle};

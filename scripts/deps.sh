@@ -6,9 +6,9 @@ set -euo pipefail
 
 # The build configures its test programs too, so GoogleTest is part of it.
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
-       libgtest-dev libgmock-dev)
+       libgtest-dev libgmock-dev libsqlite3-dev)
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev
-      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic)
+      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic strace)
 
 want=("${build[@]}")
 [ "${1:-run}" = test ] && want+=("${test[@]}")
