@@ -71,6 +71,11 @@ void TTaskTrayIcon::SetTip(const QString& value) {
   Refresh();
 }
 
+void TTaskTrayIcon::ShowMessage(const QString& title, const QString& text) {
+  FMessages << title + QLatin1Char('\n') + text;
+  FSystemIcon->showMessage(title, text, QSystemTrayIcon::Information, 15000);
+}
+
 void TTaskTrayIcon::Refresh() {
   FSystemIcon->setIcon(FIcon.isNull() ? BlankIcon() : FIcon);
   FSystemIcon->setToolTip(FTip);

@@ -6,6 +6,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QSystemTrayIcon>
 
 class QTimer;
@@ -50,6 +51,11 @@ class TTaskTrayIcon : public QObject {
 
   // Sends the current icon and tip: adds the icon first time, modifies it after.
   void Refresh();
+  // A notification balloon from the icon (where the tray shows them).
+  void ShowMessage(const QString& title, const QString& text);
+  // The notifications shown so far (title and text), for tests.
+  const QStringList& Messages() const { return FMessages; }
+
   // Open LMenu or RMenu at a screen point; nothing when the menu is unset.
   void PopupLMenu(const QPoint& at);
   void PopupRMenu(const QPoint& at);
@@ -74,4 +80,5 @@ class TTaskTrayIcon : public QObject {
   QPointer<QMenu> FRMenu;
   QString FTip;
   TRequests FRequests;
+  QStringList FMessages;
 };

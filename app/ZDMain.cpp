@@ -27,6 +27,8 @@
 #include "core/BmpReader.h"
 #include "core/Error.h"
 #include "core/Settings.h"
+#include "history/TrafficHistory.h"
+#include "historyview/HistoryKeeper.h"
 #include "ifmeter/ifmeter.h"
 #include "render/MeterFrame.h"
 
@@ -104,7 +106,34 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
   FormCreate();
+  InitHistory();
   FTimer->start();
+}
+
+// The history sits beside the settings file, wherever that is.
+void TZDMainWindow::InitHistory() {
+  FHistory = new THistoryKeeper(HistoryPathBeside(FPaths.SettingsPath),
+                                THistoryKeeper::FlushIntervalFromEnvironment(), {}, this);
+  connect(FHistory, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
+    if (error)
+      ZDMessageBox::ShowError(this, text);
+    else
+      ZDMessageBox::Show(this, ZDMessageBox::TKind::Warning, kTitle, text);
+  });
+  connect(FHistory, &THistoryKeeper::Notify, this,
+          [this](const QString& title, const QString& text) {
+            if (FTrayIcon != nullptr) FTrayIcon->ShowMessage(title, text);
+          });
+  // Today's totals reach the tooltip with each flush.
+  connect(FHistory, &THistoryKeeper::Changed, this, [this] {
+    if (FTrayIcon != nullptr && FTrayIcon->Tip() != TrayTip()) FTrayIcon->SetTip(TrayTip());
+  });
+  if (FHistory->Open()) FTrayIcon->SetTip(TrayTip());
+}
+
+QString TZDMainWindow::TrayTip() const {
+  const QString today = FHistory != nullptr ? FHistory->TodayText() : QString();
+  return today.isEmpty() ? kTitle : kTitle + QLatin1Char('\n') + today;
 }
 
 void TZDMainWindow::CreateMenu() {
@@ -167,7 +196,7 @@ void TZDMainWindow::FormCreate() {
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
-  FTrayIcon->SetTip(kTitle);
+  FTrayIcon->SetTip(TrayTip());
   FTrayIcon->SetRMenu(FPopupMenu);
 }
 
@@ -215,6 +244,8 @@ void TZDMainWindow::ApplyToMeter() {
 }
 
 void TZDMainWindow::SaveSettings() {
+  // Every ending saves the settings: the history's last minute goes with them.
+  if (FHistory != nullptr) FHistory->Flush();
   TSettings s;
   s.Top = y();
   s.Left = x();
@@ -278,6 +309,8 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
+  const TTrafficDelta& moved = FSampler.LastDelta();
+  FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
   // A frame the renderer left as it was needs no compare and no repaint.
   if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
                        s.RateOut) ||

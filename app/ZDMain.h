@@ -18,6 +18,7 @@ class QAction;
 class QMenu;
 class QTimer;
 class TTaskTrayIcon;
+class THistoryKeeper;
 
 // Where the program finds its files: skin/ and images/ in ExeDir, and its
 // settings file. Tests point both at a folder of their own.
@@ -74,6 +75,9 @@ class TZDMainWindow : public QWidget {
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
   const TMeterSkin& Meter() const { return FMeter; }
+  THistoryKeeper* History() const { return FHistory; }
+  // The tray icon's tooltip: the title and today's traffic.
+  QString TrayTip() const;
   // The part of the window the last step asked to repaint (empty: nothing).
   QRect LastDirtyRect() const { return FLastDirty; }
 
@@ -107,6 +111,7 @@ class TZDMainWindow : public QWidget {
   void CreateMenu();
   void CreateTrayIcon();
   void LoadActivityIcons();
+  void InitHistory();
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
@@ -144,6 +149,7 @@ class TZDMainWindow : public QWidget {
   QIcon FIconIdle;
 
   TTrafficSampler FSampler;
+  THistoryKeeper* FHistory = nullptr;
   TMeterSkin FMeter;
   TMeterRenderer FRenderer;
 

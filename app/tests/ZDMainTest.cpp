@@ -219,7 +219,9 @@ TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   EXPECT_TRUE(tray->Added());
   // The new one shows the program's icon until the next tick.
   EXPECT_EQ(tray->Icon().cacheKey(), QApplication::windowIcon().cacheKey());
-  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel"));
+  // The title, and today's traffic below it.
+  EXPECT_TRUE(tray->Tip().startsWith(QStringLiteral("Zindrel\n"))) << tray->Tip().toStdString();
+  EXPECT_EQ(tray->Tip(), window->TrayTip());
   EXPECT_EQ(tray->RMenu(), window->PopupMenu());
   EXPECT_EQ(tray->LMenu(), nullptr);
 }
@@ -472,12 +474,17 @@ TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
   EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), 44);
 }
 
+// The folder cannot be made (a file stands in its way): the history says so
+// at start, the settings at the end, each naming its file.
 TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
-  const std::string badPath = ExeDir + "/no-such-folder/Zindrel.ini";
+  std::ofstream(ExeDir + "/not-a-folder") << "x";
+  const std::string badPath = ExeDir + "/not-a-folder/Zindrel.ini";
   auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
   window.reset();
-  ASSERT_EQ(Errors.size(), 1);
-  EXPECT_TRUE(Errors[0].contains(QString::fromStdString(badPath))) << Errors[0].toStdString();
+  ASSERT_EQ(Errors.size(), 2);
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("/not-a-folder/Zindrel-history.sqlite3")))
+      << Errors[0].toStdString();
+  EXPECT_TRUE(Errors[1].contains(QString::fromStdString(badPath))) << Errors[1].toStdString();
 }
 
 }  // namespace
