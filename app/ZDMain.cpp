@@ -29,6 +29,7 @@
 #include "core/Settings.h"
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
+#include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter.h"
 #include "render/MeterFrame.h"
 
@@ -129,6 +130,16 @@ void TZDMainWindow::InitHistory() {
     if (FTrayIcon != nullptr && FTrayIcon->Tip() != TrayTip()) FTrayIcon->SetTip(TrayTip());
   });
   if (FHistory->Open()) FTrayIcon->SetTip(TrayTip());
+  MI_History->setEnabled(FHistory->Active());
+}
+
+// One history window: a second command shows it again, read afresh.
+void TZDMainWindow::MI_HistoryClick() {
+  if (FHistoryWindow == nullptr) FHistoryWindow = new THistoryWindow(FHistory, this);
+  FHistoryWindow->Refresh();
+  FHistoryWindow->show();
+  FHistoryWindow->raise();
+  FHistoryWindow->activateWindow();
 }
 
 QString TZDMainWindow::TrayTip() const {
@@ -150,6 +161,8 @@ void TZDMainWindow::CreateMenu() {
   MI_FixPosition->setCheckable(true);
   MI_SP1 = FPopupMenu->addSeparator();
   MI_Option = item("オプション(&O)...", &TZDMainWindow::MI_OptionClick);
+  MI_History = FPopupMenu->addAction(tr("通信量の履歴(&H)..."));
+  connect(MI_History, &QAction::triggered, this, [this] { Guard([this] { MI_HistoryClick(); }); });
   MI_SP2 = FPopupMenu->addSeparator();
   MI_Version = item("バージョン(&V)...", &TZDMainWindow::MI_VersionClick);
   MI_SP3 = FPopupMenu->addSeparator();

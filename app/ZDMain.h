@@ -19,6 +19,7 @@ class QMenu;
 class QTimer;
 class TTaskTrayIcon;
 class THistoryKeeper;
+class THistoryWindow;
 
 // Where the program finds its files: skin/ and images/ in ExeDir, and its
 // settings file. Tests point both at a folder of their own.
@@ -53,6 +54,7 @@ class TZDMainWindow : public QWidget {
   void MI_StayOnTopClick();
   void MI_FixPositionClick();
   void MI_OptionClick();
+  void MI_HistoryClick();
   void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
@@ -76,6 +78,7 @@ class TZDMainWindow : public QWidget {
   QTimer* Timer() const { return FTimer; }
   const TMeterSkin& Meter() const { return FMeter; }
   THistoryKeeper* History() const { return FHistory; }
+  THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
   // The tray icon's tooltip: the title and today's traffic.
   QString TrayTip() const;
   // The part of the window the last step asked to repaint (empty: nothing).
@@ -85,6 +88,7 @@ class TZDMainWindow : public QWidget {
   QAction* MI_FixPosition = nullptr;
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
+  QAction* MI_History = nullptr;
   QAction* MI_SP2 = nullptr;
   QAction* MI_Version = nullptr;
   QAction* MI_SP3 = nullptr;
@@ -150,6 +154,7 @@ class TZDMainWindow : public QWidget {
 
   TTrafficSampler FSampler;
   THistoryKeeper* FHistory = nullptr;
+  THistoryWindow* FHistoryWindow = nullptr;
   TMeterSkin FMeter;
   TMeterRenderer FRenderer;
 

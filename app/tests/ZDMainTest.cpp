@@ -22,6 +22,8 @@
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
 #include "core/IniFile.h"
+#include "historyview/HistoryWindow.h"
+#include "historyview/TrafficBars.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
@@ -485,6 +487,36 @@ TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
   EXPECT_TRUE(Errors[0].contains(QStringLiteral("/not-a-folder/Zindrel-history.sqlite3")))
       << Errors[0].toStdString();
   EXPECT_TRUE(Errors[1].contains(QString::fromStdString(badPath))) << Errors[1].toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The history item sits below the options; it opens one window, which the
+// next command brings back, read afresh, with what the ticks recorded.
+TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
+  auto window = Make();
+  const auto actions = window->PopupMenu()->actions();
+  const int at = static_cast<int>(actions.indexOf(window->MI_History));
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(actions[at - 1], window->MI_Option);
+  EXPECT_EQ(window->MI_History->text(), QStringLiteral("通信量の履歴(&H)..."));
+  EXPECT_TRUE(window->MI_History->isEnabled());
+
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 4000, 500);
+  Tick(*window);
+  window->MI_History->trigger();
+  THistoryWindow* history = window->HistoryWindow();
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->isVisible());
+  EXPECT_EQ(history->Chart_Days->Bars().size(), 30u);
+  EXPECT_EQ(history->Summary().Today, (TTrafficTotals{4000, 500}));
+  window->MI_History->trigger();
+  EXPECT_EQ(window->HistoryWindow(), history);
+  EXPECT_TRUE(fs::exists(ExeDir + "/Zindrel-history.sqlite3"));
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
 }
 
 }  // namespace
