@@ -6,6 +6,7 @@
 
 class QEvent;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -49,6 +50,9 @@ class TVersionDialogWindow : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Esc does not close it: only the close button, the close box and the
+  // window menu's close command do.
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 // The running executable, even if its file has since been replaced.

@@ -7,8 +7,10 @@
 #include <exception>
 #include <memory>
 
+#include "app/CommandLine.h"
 #include "app/MessageBox.h"
 #include "app/SignalBridge.h"
+#include "app/SingleInstance.h"
 #include "app/ZDMain.h"
 #include "ifmeter/ifmeter.h"
 
@@ -41,6 +43,12 @@ void PreferX11Platform() {
 }
 
 int RunZindrel(int argc, char** argv) {
+  const TCommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
+  if (const int code = AnswerCommandLine(commandLine); code >= 0) return code;
+  const TAppPaths paths = TAppPaths::ForRunningProgram(commandLine.ConfigFile);
+  TSingleInstance instance(paths.SettingsPath);
+  if (const int code = ClaimSettingsFile(instance, paths.SettingsPath); code >= 0) return code;
+
   PreferX11Platform();
   // Whole scale factors only, so the skin's pixels stay crisp.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -66,7 +74,14 @@ int RunZindrel(int argc, char** argv) {
     TZDApplication::quit();
   });
 
-  window = std::make_unique<TZDMainWindow>(TAppPaths::ForRunningProgram());
+  // Another start of the same settings file brings this meter (and any
+  // dialog or box it shows) to the front.
+  instance.Listen();
+  QObject::connect(&instance, &TSingleInstance::ShowRequested, &app, [&] {
+    if (window) window->BringToFront();
+    if (QWidget* modal = TZDApplication::activeModalWidget()) modal->raise();
+  });
+  window = std::make_unique<TZDMainWindow>(paths);
   QObject::connect(window.get(), &TZDMainWindow::Closed, &app, [&] {
     ending = true;
     TZDApplication::quit();
@@ -81,5 +96,6 @@ int RunZindrel(int argc, char** argv) {
   }
   Ifmeter_Finalize();
   window.reset();
+  instance.Release();
   return result;
 }

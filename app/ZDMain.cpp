@@ -12,7 +12,9 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -24,9 +26,12 @@
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
 #include "app/X11Hints.h"
+#include "core/Autostart.h"
 #include "core/BmpReader.h"
 #include "core/Error.h"
+#include "core/FolderList.h"
 #include "core/Settings.h"
+#include "core/SettingsLocation.h"
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"
@@ -64,11 +69,19 @@ QIcon LoadIconFile(const std::string& path) {
 
 }  // namespace
 
-TAppPaths TAppPaths::ForRunningProgram() {
+TAppPaths TAppPaths::ForRunningProgram(const std::string& configOption) {
   std::error_code error;
   std::string exe = std::filesystem::canonical("/proc/self/exe", error).string();
   if (error) exe = GetExeDir() + "/Zindrel";
-  return TAppPaths{ExeDirOf(exe), SettingsPathFor(exe)};
+  const TSettingsEnvironment env = CurrentSettingsEnvironment(exe, configOption);
+  const TSettingsLocation location = ResolveSettingsLocation(env);
+  TAppPaths paths{ExeDirOf(exe), location.Path};
+  paths.SettingsSeedPath = location.SeedPath;
+  paths.ExePath = exe;
+  // A login start runs elsewhere: it gets the file, not the words typed.
+  if (!configOption.empty()) paths.ConfigOption = location.Path;
+  paths.AutostartPath = Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home));
+  return paths;
 }
 
 template <typename F>
@@ -104,11 +117,61 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
     }
   });
   CreateMenu();
+  FTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  // Only while hidden: a tray that goes away must not take the meter with it.
+  FTrayWatch = new QTimer(this);
+  FTrayWatch->setInterval(2000);
+  connect(FTrayWatch, &QTimer::timeout, this, &TZDMainWindow::UpdateTrayAvailability);
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
   FormCreate();
+  StartNetworkWatch();
   InitHistory();
   FTimer->start();
+  UpdateTrayAvailability();
+}
+
+// The kernel's link and route notifications wake the event loop only when
+// something changed; nothing is polled.
+void TZDMainWindow::StartNetworkWatch() {
+  FNetworkSettle = new QTimer(this);
+  FNetworkSettle->setSingleShot(true);
+  FNetworkSettle->setInterval(kNetworkSettleMs);
+  connect(FNetworkSettle, &QTimer::timeout, this, [this] { Guard([this] { RefreshAdapters(); }); });
+  FNetworkWatch = std::make_unique<TNetworkWatch>();
+  if (FNetworkWatch->Fd() < 0) return;  // the meter still works, it just won't follow
+  FNetworkNotifier = new QSocketNotifier(FNetworkWatch->Fd(), QSocketNotifier::Read, this);
+  connect(FNetworkNotifier, &QSocketNotifier::activated, this, [this] {
+    if (FNetworkWatch->Drain()) NetworkChanged();
+  });
+}
+
+void TZDMainWindow::NetworkChanged() {
+  // The first change of a burst starts the wait; the rest join it.
+  if (!FNetworkSettle->isActive()) FNetworkSettle->start();
+}
+
+void TZDMainWindow::RefreshAdapters() {
+#ifdef ZINDREL_HAVE_OPTIONS
+  // The dialog's list holds the indices it shows: rebuild after it closes.
+  if (OpenOptionWindow() != nullptr) {
+    FNetworkRefreshPending = true;
+    return;
+  }
+#endif
+  FNetworkRefreshPending = false;
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Refresh();
+  FAdapter = FSelection.Adapter();
+  // Whatever the list now holds under that name may be a new interface.
+  FSampler.Restart();
+}
+
+// Finds the configured interface in the library's list as it stands.
+void TZDMainWindow::SelectAdapter() {
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Select();
+  FAdapter = FSelection.Adapter();
 }
 
 // The history sits beside the settings file, wherever that is.
@@ -159,6 +222,10 @@ void TZDMainWindow::CreateMenu() {
   MI_StayOnTop->setCheckable(true);
   MI_FixPosition = item("位置を固定する(&F)", &TZDMainWindow::MI_FixPositionClick);
   MI_FixPosition->setCheckable(true);
+  MI_Autostart = item("ログイン時に起動(&L)", &TZDMainWindow::MI_AutostartClick);
+  MI_Autostart->setText(tr("ログイン時に起動(&L)"));
+  MI_Autostart->setCheckable(true);
+  MI_Autostart->setEnabled(!FPaths.AutostartPath.empty());
   MI_SP1 = FPopupMenu->addSeparator();
   MI_Option = item("オプション(&O)...", &TZDMainWindow::MI_OptionClick);
   MI_History = FPopupMenu->addAction(tr("通信量の履歴(&H)..."));
@@ -171,6 +238,11 @@ void TZDMainWindow::CreateMenu() {
   MI_Minimize = item("最小化(&N)", &TZDMainWindow::MI_MinimizeClick);
   MI_SP4 = FPopupMenu->addSeparator();
   MI_Exit = item("終了(&X)", &TZDMainWindow::MI_ExitClick);
+  // The entry and the tray may have changed since the menu last opened.
+  connect(FPopupMenu, &QMenu::aboutToShow, this, [this] {
+    MI_Autostart->setChecked(AutostartEnabled());
+    UpdateTrayAvailability();
+  });
 #ifndef ZINDREL_HAVE_OPTIONS
   MI_Option->setEnabled(false);
 #endif
@@ -202,7 +274,11 @@ void TZDMainWindow::FormCreate() {
     skinLoaded = true;
   });
   if (!skinLoaded) return;
-  Ifmeter_SetIndex(FAdapter);
+  // A file from before interface names were kept names its choice by index.
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.AdoptLegacyIndex();
+  FAdapterName = FSelection.Name();
+  SelectAdapter();
   Ifmeter_Update();
 }
 
@@ -231,7 +307,9 @@ void TZDMainWindow::LoadActivityIcons() {
 }
 
 void TZDMainWindow::LoadSettings() {
-  const TSettings s = ::LoadSettings(FPaths.SettingsPath, [] { return Ifmeter_GetSpeed(); });
+  const TSettings s =
+      ::LoadSettings(SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath}),
+                     [] { return Ifmeter_GetSpeed(); });
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -241,6 +319,7 @@ void TZDMainWindow::LoadSettings() {
   FGraphType = s.GraphType;
   FSkinDirectory = s.SkinDirectory;
   FAdapter = s.Adapter;
+  FAdapterName = s.AdapterName;
   FMaxTransferTotal = s.MaxTransferTotal;
   FMaxTransferIn = s.MaxTransferIn;
   FMaxTransferOut = s.MaxTransferOut;
@@ -269,29 +348,69 @@ void TZDMainWindow::SaveSettings() {
   s.GraphType = FGraphType;
   s.SkinDirectory = FSkinDirectory;
   s.Adapter = FAdapter;
+  s.AdapterName = FAdapterName;
   s.MaxTransferTotal = FMaxTransferTotal;
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
-  Guard([&] { ::SaveSettings(FPaths.SettingsPath, s); });
+  Guard([&] {
+    EnsureSettingsFolder(FPaths.SettingsPath);
+    ::SaveSettings(FPaths.SettingsPath, s);
+  });
 }
 
+// Settings made on Windows spell the folder in any case: where the exact
+// name is absent, the folder the options dialog selects for it (the last
+// that matches ignoring ASCII case). The setting itself stays as written.
 std::string TZDMainWindow::SkinFolder() const {
-  return FPaths.ExeDir + "/skin/" + FSkinDirectory;
+  const std::string root = FPaths.ExeDir + "/skin";
+  const std::string exact = root + "/" + FSkinDirectory;
+  if (FolderList::IsFolder(exact)) return exact;
+  const std::vector<std::string> folders = FolderList::SubFolders(root);
+  const int index = FolderList::FindFolder(folders, FSkinDirectory);
+  return index < 0 ? exact : root + "/" + folders[static_cast<std::size_t>(index)];
 }
 
 void TZDMainWindow::LoadSkin() {
   FRepaintAll = true;
   FRenderer.Reset();
+  // Each load empties the graphs, and so the automatic scales' windows.
+  const auto graphWindows = [this] {
+    FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
+                            FMeter.FSectionOut.Graph.Width);
+  };
   try {
     FMeter.LoadSkin(SkinFolder());
   } catch (...) {
+    graphWindows();
     WrapFrame();
     update();
     throw;
   }
+  graphWindows();
   WrapFrame();
+  // A reload shows the new skin at once, from the last sample, rather than
+  // an empty buffer until the next tick.
+  if (FHaveFrame) ComposeLastSample();
   update();
+}
+
+// Composes a frame of the last sample's figures over the freshly emptied
+// graphs; the graphs themselves only move with the timer.
+void TZDMainWindow::ComposeLastSample() {
+  TMeterSkin& m = FMeter;
+  const std::pair<TBitmap*, const TSkinRect*> graphs[] = {{&m.FGraphTotal, &m.FSectionTotal.Graph},
+                                                          {&m.FGraphIn, &m.FSectionIn.Graph},
+                                                          {&m.FGraphOut, &m.FSectionOut.Graph}};
+  const TBitmap empty[] = {m.FGraphTotal, m.FGraphIn, m.FGraphOut};
+  const TTrafficSample& s = FLastSample;
+  FRenderer.Render(m, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  FRenderer.Reset();
+  for (std::size_t i = 0; i < 3; ++i) {
+    *graphs[i].first = empty[i];
+    m.FBuffer.Draw(graphs[i].second->Left, graphs[i].second->Top, *graphs[i].first);
+  }
+  ShowFrame();
 }
 
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
@@ -322,6 +441,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
+  FLastSample = s;
   const TTrafficDelta& moved = FSampler.LastDelta();
   FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
   // A frame the renderer left as it was needs no compare and no repaint.
@@ -493,6 +613,7 @@ void TZDMainWindow::MI_OptionClick() {
   info.SkinRoot = "skin";
   info.SkinDirectory = FSkinDirectory;
   info.Adapter = FAdapter;
+  info.AdapterName = FAdapterName;
   info.MaxTransfer_Total = FMaxTransferTotal;
   info.MaxTransfer_In = FMaxTransferIn;
   info.MaxTransfer_Out = FMaxTransferOut;
@@ -505,12 +626,18 @@ void TZDMainWindow::MI_OptionClick() {
   FGraphType = static_cast<std::uint8_t>(info.GraphType & 0xFF);
   FSkinDirectory = info.SkinDirectory;
   FAdapter = info.Adapter;
+  FAdapterName = info.AdapterName;
   FMaxTransferTotal = info.MaxTransfer_Total;
   FMaxTransferIn = info.MaxTransfer_In;
   FMaxTransferOut = info.MaxTransfer_Out;
   FUnitBps = info.UnitBps;
   ApplyToMeter();
-  Ifmeter_SetIndex(FAdapter);
+  // The dialog rebuilt the list: find the interface in it by name, or
+  // rebuild once more for a change that came while it was open.
+  if (FNetworkRefreshPending)
+    RefreshAdapters();
+  else
+    SelectAdapter();
   LoadSkin();
 #endif
 }
@@ -525,6 +652,7 @@ void TZDMainWindow::MI_MinimizeClick() {
   hide();
   MI_Show->setVisible(true);
   MI_Minimize->setVisible(false);
+  FTrayWatch->start();
 }
 
 void TZDMainWindow::MI_ShowClick() {
@@ -534,6 +662,39 @@ void TZDMainWindow::MI_ShowClick() {
   raise();
   MI_Show->setVisible(false);
   MI_Minimize->setVisible(true);
+  FTrayWatch->stop();
+}
+
+void TZDMainWindow::MI_AutostartClick() {
+  if (FPaths.AutostartPath.empty()) return;
+  if (AutostartEnabled())
+    Autostart::Disable(FPaths.AutostartPath);
+  else
+    Autostart::Enable(FPaths.AutostartPath, FPaths.ExePath, FPaths.ConfigOption);
+  MI_Autostart->setChecked(AutostartEnabled());
+}
+
+bool TZDMainWindow::AutostartEnabled() const {
+  return !FPaths.AutostartPath.empty() &&
+         Autostart::IsEnabled(FPaths.AutostartPath, FPaths.ExePath, FPaths.ConfigOption);
+}
+
+void TZDMainWindow::BringToFront() {
+  if (MI_Show->isVisible()) MI_ShowClick();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TZDMainWindow::UpdateTrayAvailability() {
+  const bool available = FTrayAvailable && FTrayAvailable();
+  MI_Minimize->setEnabled(available);
+  if (!available && MI_Show->isVisible()) MI_ShowClick();
+}
+
+void TZDMainWindow::SetTrayAvailability(std::function<bool()> available) {
+  FTrayAvailable = std::move(available);
+  UpdateTrayAvailability();
 }
 
 void TZDMainWindow::MI_ExitClick() {

@@ -7,15 +7,20 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "measure/TrafficSampler.h"
+#include "netwatch/AdapterSelection.h"
+#include "netwatch/NetworkWatch.h"
 #include "render/MeterFrame.h"
 #include "skin/Skin.h"
 
 class QAction;
 class QMenu;
+class QSocketNotifier;
 class QTimer;
 class TTaskTrayIcon;
 class THistoryKeeper;
@@ -26,8 +31,16 @@ class THistoryWindow;
 struct TAppPaths {
   std::string ExeDir;
   std::string SettingsPath;
-  // The running executable's folder and the settings file beside it.
-  static TAppPaths ForRunningProgram();
+  // Read instead of SettingsPath while that file does not exist yet.
+  std::string SettingsSeedPath = {};
+  // What a login start runs: this program, with --config when given.
+  std::string ExePath = {};
+  std::string ConfigOption = {};
+  // The login-start entry; empty: the menu item stays disabled.
+  std::string AutostartPath = {};
+  // The running executable's folder and the settings file that the command
+  // line's --config (empty: none) and the user's folders decide.
+  static TAppPaths ForRunningProgram(const std::string& configOption = {});
 };
 
 // The meter: a small frameless window with no taskbar entry that shows the
@@ -53,12 +66,23 @@ class TZDMainWindow : public QWidget {
 
   void MI_StayOnTopClick();
   void MI_FixPositionClick();
+  void MI_AutostartClick();
   void MI_OptionClick();
   void MI_HistoryClick();
   void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
   void MI_ExitClick();
+
+  // Another start of the same settings file: show the meter (back from the
+  // tray when minimised) and raise it.
+  void BringToFront();
+  // Minimising needs a tray to come back from: 最小化(&N) is enabled only
+  // while one is available, and a meter hidden when the tray goes away is
+  // shown again. Asked when the menu opens and, while hidden, now and then.
+  void UpdateTrayAvailability();
+  // Tests replace where the answer comes from.
+  void SetTrayAvailability(std::function<bool()> available);
 
   // The session is ending (or asked whether it may): writes the settings and
   // leaves the window running.
@@ -70,6 +94,19 @@ class TZDMainWindow : public QWidget {
   // Writes every setting to the settings file; a failure shows an error box
   // naming the file and leaves the old file as it was.
   void SaveSettings();
+
+  // The network watch saw a change: the list is rebuilt once the burst is
+  // over (kNetworkSettleMs), or when the options dialog closes.
+  void NetworkChanged();
+  // Rebuilds the library's list and selects the configured interface in it;
+  // the next sample is a fresh baseline.
+  void RefreshAdapters();
+  static constexpr int kNetworkSettleMs = 200;
+  QTimer* NetworkSettleTimer() const { return FNetworkSettle; }
+  // The sample the last step took.
+  const TTrafficSample& LastSample() const { return FLastSample; }
+  // Where the configured interface is in the list, -1 while it is absent.
+  std::int32_t SelectedAdapter() const { return FSelection.Index(); }
 
   bool FixPosition() const { return FFixPosition; }
   bool StayOnTop() const { return FStayOnTop; }
@@ -86,6 +123,7 @@ class TZDMainWindow : public QWidget {
 
   QAction* MI_StayOnTop = nullptr;
   QAction* MI_FixPosition = nullptr;
+  QAction* MI_Autostart = nullptr;
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
   QAction* MI_History = nullptr;
@@ -119,12 +157,16 @@ class TZDMainWindow : public QWidget {
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
+  void SelectAdapter();
+  void ComposeLastSample();
+  void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ShowFrame();
   void WrapFrame();
   void MarkTaskbarSkip();
   const QIcon& IconFor(TActivity activity) const;
   std::string SkinFolder() const;
+  bool AutostartEnabled() const;
   template <typename F>
   void Guard(F&& handler);
 
@@ -140,6 +182,7 @@ class TZDMainWindow : public QWidget {
   std::uint8_t FGraphType = 0;
   std::uint8_t FAlpha = 200;
   std::int32_t FAdapter = 0;
+  std::string FAdapterName;
   std::int32_t FMaxTransferTotal = 0;
   std::int32_t FMaxTransferIn = 0;
   std::int32_t FMaxTransferOut = 0;
@@ -155,6 +198,12 @@ class TZDMainWindow : public QWidget {
   TTrafficSampler FSampler;
   THistoryKeeper* FHistory = nullptr;
   THistoryWindow* FHistoryWindow = nullptr;
+  TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
+  TAdapterSelection FSelection;
+  std::unique_ptr<TNetworkWatch> FNetworkWatch;
+  QSocketNotifier* FNetworkNotifier = nullptr;
+  QTimer* FNetworkSettle = nullptr;
+  bool FNetworkRefreshPending = false;
   TMeterSkin FMeter;
   TMeterRenderer FRenderer;
 
@@ -170,5 +219,7 @@ class TZDMainWindow : public QWidget {
   QPoint FDragOffset;
   bool FManualDrag = false;
   bool FSavedAtEnd = false;
+  std::function<bool()> FTrayAvailable;
+  QTimer* FTrayWatch = nullptr;
   bool FTickFailing = false;
 };

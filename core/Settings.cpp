@@ -30,6 +30,11 @@ std::uint8_t LowByte(std::int32_t v) {
   return static_cast<std::uint8_t>(v & 0xFF);
 }
 
+// 0 and below all mean automatic.
+std::int32_t FullScale(std::int32_t v) {
+  return v < 0 ? 0 : v;
+}
+
 }  // namespace
 
 std::int32_t EffectiveInterval(std::int32_t interval) {
@@ -49,9 +54,11 @@ TSettings LoadSettings(const std::string& path,
   s.GraphType = LowByte(ini.ReadInteger(kMain, "GraphType", 0));
   s.SkinDirectory = CutString(ini.ReadString(kMain, "SkinDirectory", "default"));
   s.Adapter = ini.ReadInteger(kMain, "Adapter", 0);
-  s.MaxTransferTotal = ini.ReadInteger(kMain, "MaxTransfer_Total", speedOfSelected() / 8);
-  s.MaxTransferIn = ini.ReadInteger(kMain, "MaxTransfer_In", speedOfSelected() / 8);
-  s.MaxTransferOut = ini.ReadInteger(kMain, "MaxTransfer_Out", speedOfSelected() / 8);
+  s.AdapterName = CutString(ini.ReadString(kMain, "AdapterName", ""));
+  s.MaxTransferTotal =
+      FullScale(ini.ReadInteger(kMain, "MaxTransfer_Total", speedOfSelected() / 8));
+  s.MaxTransferIn = FullScale(ini.ReadInteger(kMain, "MaxTransfer_In", speedOfSelected() / 8));
+  s.MaxTransferOut = FullScale(ini.ReadInteger(kMain, "MaxTransfer_Out", speedOfSelected() / 8));
   s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
   return s;
 }
@@ -67,6 +74,7 @@ void SaveSettings(const std::string& path, const TSettings& s) {
   ini.WriteInteger(kMain, "GraphType", s.GraphType);
   ini.WriteString(kMain, "SkinDirectory", s.SkinDirectory);
   ini.WriteInteger(kMain, "Adapter", s.Adapter);
+  ini.WriteString(kMain, "AdapterName", s.AdapterName);
   ini.WriteInteger(kMain, "MaxTransfer_Total", s.MaxTransferTotal);
   ini.WriteInteger(kMain, "MaxTransfer_In", s.MaxTransferIn);
   ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);

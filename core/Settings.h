@@ -16,7 +16,14 @@
 // - an Interval below 100 ms (0 and negatives included) runs at 100 ms, and
 //   the struct holds, and the file gets back, that value in effect;
 // - an Adapter beyond the library's list is kept as it is (the library then
-//   reports zeros for it).
+//   reports zeros for it);
+// - a full scale (MaxTransfer_*) of 0 or below means automatic: it reads as
+//   0 and follows the traffic shown (measure/AutoFullScale.h). An unknown
+//   link speed gives the default 0, automatic too.
+//
+// AdapterName, when not empty, names the interface to watch wherever the
+// list has it, and Adapter is only kept for older readers; an empty name
+// leaves the choice to Adapter (0: the interface of the default route).
 //
 // Writing keeps the file's other sections, keys, comments and order, appends
 // missing keys, and replaces the file atomically: a failed write throws
@@ -31,10 +38,11 @@ struct TSettings {
   std::uint8_t GraphType = 0;  // 0 normal, 1 flame
   std::string SkinDirectory = "default";
   std::int32_t Adapter = 0;
-  std::int32_t MaxTransferTotal = 0;  // bytes per second
+  std::int32_t MaxTransferTotal = 0;  // bytes per second, 0 automatic
   std::int32_t MaxTransferIn = 0;
   std::int32_t MaxTransferOut = 0;
   bool UnitBps = true;
+  std::string AdapterName;  // written after Adapter
 
   bool operator==(const TSettings&) const = default;
 };
@@ -50,7 +58,7 @@ std::int32_t EffectiveInterval(std::int32_t interval);
 TSettings LoadSettings(const std::string& path,
                        const std::function<std::int32_t()>& speedOfSelected);
 
-// Writes the thirteen keys to section Main of the file at path.
+// Writes the keys (the thirteen, and AdapterName) to section Main of the file at path.
 void SaveSettings(const std::string& path, const TSettings& settings);
 
 // The folder of the running executable, links resolved, without a trailing

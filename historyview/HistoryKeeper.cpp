@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 
+#include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 
@@ -50,11 +50,9 @@ THistoryKeeper::~THistoryKeeper() = default;
 
 bool THistoryKeeper::Open() {
   try {
-    // A settings folder that only the first save would make (per-user
-    // configuration) is made here, so the first run has history too.
-    const std::filesystem::path folder = std::filesystem::path(FPath).parent_path();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    // The settings' folder, which the first save would make (the user's
+    // own, 0700), is made now, so that the first run has history too.
+    EnsureSettingsFolder(FPath);
     FStore = std::make_unique<THistoryStore>(FPath, FClock());
   } catch (const std::exception& e) {
     emit Message(QString::fromUtf8(e.what()), true);

@@ -46,6 +46,12 @@ IFMETER_API int32_t Ifmeter_GetOutOctets(void);
 /* ... and the full 64-bit counters, which do not wrap on fast links. */
 IFMETER_API int64_t Ifmeter_GetInOctets64(void);
 IFMETER_API int64_t Ifmeter_GetOutOctets64(void);
+/* 0 when the last Ifmeter_Update could not read the selected interface's
+ * counters (a failure that persisted through one retry) and the readers
+ * still report those of an earlier update; 1 otherwise, also when there is
+ * no interface to read. Callers use it to tell a failed read from an idle
+ * link. */
+IFMETER_API int32_t Ifmeter_IsFresh(void);
 
 #ifdef __cplusplus
 }

@@ -67,6 +67,9 @@ IFMETER_API void IfmeterFake_SetCounters(int32_t index, int64_t inOctets, int64_
 /* The interface vanishes: its readers give zeros until the next
  * Ifmeter_Initialize, which no longer lists it. */
 IFMETER_API void IfmeterFake_RemoveInterface(int32_t index);
+/* The next `count` Ifmeter_Update calls that read this interface fail:
+ * they keep the last counters and Ifmeter_IsFresh gives 0. */
+IFMETER_API void IfmeterFake_FailUpdates(int32_t index, int32_t count);
 /* How often an Ifmeter_* function (full name, e.g. "Ifmeter_Update") was
  * called since Reset or ClearCalls; -1 for a name that is no such function. */
 IFMETER_API int32_t IfmeterFake_CallCount(const char* functionName);

@@ -29,7 +29,7 @@ long double RoundHalfEven(long double x) {
 
 // Hundredths of a percent of fullScale, in extended precision. A full scale
 // of 0 or below has no usage; beyond the 64-bit range it saturates.
-std::int64_t UsageOf(std::int64_t rate, std::int32_t fullScale) {
+std::int64_t UsageOf(std::int64_t rate, std::int64_t fullScale) {
   if (fullScale <= 0 || rate <= 0) return 0;
   const long double usage = RoundHalfEven(static_cast<long double>(rate) /
                                           static_cast<long double>(fullScale) * 100.0L * 100.0L);
@@ -72,15 +72,26 @@ TTrafficSampler::TTrafficSampler()
 TTrafficSampler::TTrafficSampler(TClock clock) : FClock(std::move(clock)) {}
 
 void TTrafficSampler::SetMaxTransfer(std::int32_t total, std::int32_t in, std::int32_t out) {
+  // A direction that turns automatic starts from what comes next.
+  if (total <= 0 && FMaxTransfer.Total > 0) FAutoTotal.Clear();
+  if (in <= 0 && FMaxTransfer.In > 0) FAutoIn.Clear();
+  if (out <= 0 && FMaxTransfer.Out > 0) FAutoOut.Clear();
   FMaxTransfer = {total, in, out};
+}
+
+void TTrafficSampler::SetGraphWindow(std::int32_t total, std::int32_t in, std::int32_t out) {
+  FAutoTotal.SetWindow(total);
+  FAutoIn.SetWindow(in);
+  FAutoOut.SetWindow(out);
 }
 
 TTrafficSample TTrafficSampler::TakeSample() {
   Ifmeter_Update();
+  const bool fresh = Ifmeter_IsFresh() != 0;
   const char* name = Ifmeter_GetName();
   const std::int64_t in = Ifmeter_GetInOctets64();
   const std::int64_t out = Ifmeter_GetOutOctets64();
-  return Step(name, in, out, FClock());
+  return Step(name, in, out, FClock(), fresh);
 }
 
 void TTrafficSampler::Restart() {
@@ -88,26 +99,55 @@ void TTrafficSampler::Restart() {
 }
 
 TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int64_t out,
-                                     std::chrono::nanoseconds now) {
+                                     std::chrono::nanoseconds now, bool fresh) {
+  // A failed read tells nothing: no traffic shown, and the baseline stays,
+  // so the next good read spans the whole time since the last good one.
+  TTrafficSample s{0, 0, 0, 0, 0, 0, TActivity::Idle};
+  if (!fresh) {
+    FLastDelta = {};
+    ApplyFullScales(s);
+    return s;
+  }
   if (name == nullptr) name = "";
   const TInt128 dIn = TInt128{in} - FPrevIn;
   const TInt128 dOut = TInt128{out} - FPrevOut;
   // No baseline yet, another interface (the options dialog selects behind
   // our back), or a counter that went down (interface reset or re-created):
   // these counters are only the start of the next measurement.
-  const bool fresh = !FHaveBaseline || !SameInterface(name) || dIn < 0 || dOut < 0;
+  const bool restart = !FHaveBaseline || !SameInterface(name) || dIn < 0 || dOut < 0;
   const std::int64_t elapsedNs = (now - FPrevTime).count();
 
   FHaveBaseline = true;
   FPrevIn = in;
   FPrevOut = out;
   FPrevTime = now;
-  FLastDelta = fresh ? TTrafficDelta{} : TTrafficDelta{ClampDelta(dIn), ClampDelta(dOut)};
-  if (fresh) {
+  FLastDelta = restart ? TTrafficDelta{} : TTrafficDelta{ClampDelta(dIn), ClampDelta(dOut)};
+  if (restart)
     KeepName(name);
-    return TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
-  }
-  return ComputeTrafficSample(ClampDelta(dIn), ClampDelta(dOut), elapsedNs, FMaxTransfer);
+  else
+    s = ComputeTrafficSample(ClampDelta(dIn), ClampDelta(dOut), elapsedNs, FMaxTransfer);
+  ApplyFullScales(s);
+  return s;
+}
+
+// Every sample, shown or not, moves an automatic scale's window as it moves
+// the graphs; a direction without a configured full scale takes its usage
+// from its automatic one.
+void TTrafficSampler::ApplyFullScales(TTrafficSample& s) {
+  // ComputeTrafficSample took the configured ones; only automatic
+  // directions keep a window and need their usage again.
+  const auto scale = [](TAutoFullScale& automatic, std::int32_t configured, std::int64_t rate,
+                        std::int64_t& fullScale, std::int64_t& usage) {
+    if (configured > 0) {
+      fullScale = configured;
+    } else {
+      fullScale = automatic.Push(rate);
+      usage = UsageOf(rate, fullScale);
+    }
+  };
+  scale(FAutoTotal, FMaxTransfer.Total, s.RateTotal, s.FullScaleTotal, s.UsageTotal);
+  scale(FAutoIn, FMaxTransfer.In, s.RateIn, s.FullScaleIn, s.UsageIn);
+  scale(FAutoOut, FMaxTransfer.Out, s.RateOut, s.FullScaleOut, s.UsageOut);
 }
 
 bool TTrafficSampler::SameInterface(const char* name) const {

@@ -42,3 +42,13 @@ int TFolderListBox::SelectedIndex() const {
 std::string TFolderListBox::Folder(int index) const {
   return index >= 0 && index < static_cast<int>(FFolders.size()) ? FFolders[index] : std::string();
 }
+
+QItemSelectionModel::SelectionFlags TFolderListBox::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+  const QItemSelectionModel::SelectionFlags command = QListWidget::selectionCommand(index, event);
+  // Nothing under the pointer (below the last entry) selects nothing new.
+  if (!index.isValid() || command.testFlag(QItemSelectionModel::Deselect) ||
+      command.testFlag(QItemSelectionModel::Toggle))
+    return QItemSelectionModel::NoUpdate;
+  return command;
+}

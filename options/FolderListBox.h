@@ -26,6 +26,13 @@ class TFolderListBox : public QListWidget {
   const std::string& Directory() const { return FDirectory; }
   const std::string& SelectedFolder() const { return FSelectedFolder; }
 
+ protected:
+  // A single-select list box of Windows cannot be emptied by the user:
+  // Ctrl+click and Ctrl+Space on the selected entry, and a click below the
+  // entries, keep it selected.
+  QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                       const QEvent* event) const override;
+
  private:
   std::string FDirectory;
   std::string FSelectedFolder;

@@ -8,7 +8,8 @@ set -euo pipefail
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
        libgtest-dev libgmock-dev libsqlite3-dev)
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev
-      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic strace)
+      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic
+      lintian appstream desktop-file-utils strace)
 
 want=("${build[@]}")
 [ "${1:-run}" = test ] && want+=("${test[@]}")

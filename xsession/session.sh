@@ -50,6 +50,8 @@ OPENBOX_PID=""
 TRAYER_PID=""
 METER_PID=""
 KEEP_WORK=0
+METER_PREFIX=()  # a command the meter runs under (unshare, setpriv)
+METER_ARGS=()    # the meter's command line
 WATCHDOG_PID=""
 
 stop_pid() {
@@ -121,8 +123,13 @@ start_session() {
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
   wait_until 15 wm_ready || fail "openbox did not start: $(tail -3 "$WORK/openbox.log")"
 
+  # NO_TRAY=1: a desktop without a notification area until start_tray.
+  [ "${NO_TRAY:-0}" = 1 ] || start_tray
+}
+
+start_tray() {
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-    >"$WORK/trayer.log" 2>&1 &
+    >>"$WORK/trayer.log" 2>&1 &
   TRAYER_PID=$!
   wait_until 15 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
 }
@@ -168,7 +175,8 @@ write_script() {
 start_meter() {
   [ -n "$METER_DIR" ] || prepare_meter_dir
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
-    exec ./Zindrel >>"$WORK/meter.log" 2>&1) &
+    exec ${METER_PREFIX[@]+"${METER_PREFIX[@]}"} ./Zindrel ${METER_ARGS[@]+"${METER_ARGS[@]}"} \
+    >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!
   # Start-up errors show a modal box before the window does.
   up_or_error() { main_window >/dev/null || error_box >/dev/null; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -134,6 +135,20 @@ TEST(VersionDialog, ShowsTheRunningExecutablesVersionAndTheGivenTexts) {
   ShowVersionDialog(nullptr, Caption, Url, Email);
   ASSERT_EQ(driver.Dialogs.size(), 1u);
   EXPECT_TRUE(driver.Dialogs[0].isNull()) << "the dialog is freed once it has closed";
+}
+
+// Only the close button, the close box and the window menu close it.
+TEST(VersionDialog, EscDoesNotCloseIt) {
+  bool openAfterEsc = false;
+  TDialogDriver driver([&](TVersionDialogWindow& d) {
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&d, &esc);
+    QCoreApplication::processEvents();
+    openAfterEsc = d.isVisible();
+  });
+  ShowVersionDialog(nullptr, Caption, Url, Email);
+  EXPECT_TRUE(openAfterEsc);
+  EXPECT_EQ(OpenVersionDialogs(), 0);
 }
 
 TEST(VersionDialog, OpeningTwiceGivesTwoFreshDialogs) {

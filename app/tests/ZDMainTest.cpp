@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -27,6 +28,7 @@
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
+#include "render/MeterFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -95,8 +97,14 @@ class MainWindow : public testing::Test {
 TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   WriteSettings("[Main]\nAdapter=1\n");
   auto window = Make();
-  // Interface 0 for the three full-scale defaults, the configured one last.
-  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(1), Update");
+  // Interface 0 for the three full-scale defaults, the configured one last
+  // (found by the name it has, after reading the list's names).
+  const std::string calls = Calls();
+  EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, ", 0), 0u) << calls;
+  const std::string last = ", SetIndex(1), Update";
+  ASSERT_GE(calls.size(), last.size());
+  EXPECT_EQ(calls.substr(calls.size() - last.size()), last) << calls;
+  EXPECT_EQ(calls.find("Initialize"), std::string::npos) << calls;
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
   // Nothing is sampled until the window shows.
   EXPECT_EQ(window->LastDirtyRect(), QRect());
@@ -228,13 +236,15 @@ TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   EXPECT_EQ(tray->LMenu(), nullptr);
 }
 
-TEST_F(MainWindow, MenuHasTheElevenItemsInOrder) {
+TEST_F(MainWindow, MenuHasItsItemsInOrder) {
   auto window = Make();
   const QList<QAction*> items = window->PopupMenu()->actions();
   const QStringList captions = {QString::fromUtf8("常に手前に表示(&A)"),
                                 QString::fromUtf8("位置を固定する(&F)"),
+                                QString::fromUtf8("ログイン時に起動(&L)"),
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
+                                QString::fromUtf8("通信量の履歴(&H)..."),
                                 QString(),
                                 QString::fromUtf8("バージョン(&V)..."),
                                 QString(),
@@ -479,12 +489,12 @@ TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
 // The folder cannot be made (a file stands in its way): the history says so
 // at start, the settings at the end, each naming its file.
 TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
-  std::ofstream(ExeDir + "/not-a-folder") << "x";
-  const std::string badPath = ExeDir + "/not-a-folder/Zindrel.ini";
+  std::ofstream(ExeDir + "/blocker") << "x";
+  const std::string badPath = ExeDir + "/blocker/zindrel/Zindrel.ini";
   auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
   window.reset();
   ASSERT_EQ(Errors.size(), 2);
-  EXPECT_TRUE(Errors[0].contains(QStringLiteral("/not-a-folder/Zindrel-history.sqlite3")))
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("/blocker/zindrel/Zindrel-history.sqlite3")))
       << Errors[0].toStdString();
   EXPECT_TRUE(Errors[1].contains(QString::fromStdString(badPath))) << Errors[1].toStdString();
 }
@@ -517,6 +527,265 @@ TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
   EXPECT_EQ(window->HistoryWindow(), history);
   EXPECT_TRUE(fs::exists(ExeDir + "/Zindrel-history.sqlite3"));
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Runs the event loop until the network watch's settle timer has fired.
+void WaitForNetworkSettle(TZDMainWindow& window) {
+  QSignalSpy settled(window.NetworkSettleTimer(), &QTimer::timeout);
+  ASSERT_TRUE(settled.wait(2000));
+}
+
+TEST_F(MainWindow, AnOlderFilesIndexIsSavedAsTheInterfacesName) {
+  WriteSettings("[Main]\nAdapter=1\n");
+  Make().reset();
+  EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, NamedInterfaceIsFollowedThroughListChanges) {
+  WriteSettings(
+      "[Main]\nAdapter=1\nAdapterName=wlan0\nMaxTransfer_Total=1000\n"
+      "MaxTransfer_In=1000\nMaxTransfer_Out=1000\n");
+  auto window = Make();
+  ASSERT_EQ(window->SelectedAdapter(), 1);
+
+  // wlan0 now carries the default route: listed first. A burst of changes
+  // is taken as one, after the settle time.
+  IfmeterFake_Reset();
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  IfmeterFake_SetCounters(wlan0, 5000, 5000);
+  window->NetworkChanged();
+  window->NetworkChanged();
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 0);  // not before the settle time
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 1);
+  EXPECT_EQ(window->SelectedAdapter(), 0);
+  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  // The first sample after the switch is a baseline, the next one a rate.
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 0);
+  IfmeterFake_SetCounters(wlan0, 5500, 5000);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 500);
+  EXPECT_EQ(window->LastSample().UsageIn, 5000);
+
+  // Gone: nothing is watched (zeros, idle) ...
+  IfmeterFake_RemoveInterface(wlan0);
+  window->RefreshAdapters();
+  EXPECT_EQ(window->SelectedAdapter(), -1);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateTotal, 0);
+  EXPECT_EQ(window->LastSample().Activity, TActivity::Idle);
+  // ... until it is back, listed second now, and read again unasked.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  const std::int32_t back = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_SetCounters(back, 100, 100);
+  window->NetworkChanged();
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(window->SelectedAdapter(), 1);
+  Tick(*window);
+  IfmeterFake_SetCounters(back, 100, 400);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateOut, 300);
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, CancellingOptionsNeverChangesWhatIsWatched) {
+  WriteSettings("[Main]\nAdapter=1\nAdapterName=wlan0\n");
+  auto window = Make();
+  QTimer::singleShot(0, [&] {
+    // The list changes behind the dialog's back; the watch waits for it.
+    window->RefreshAdapters();
+    ASSERT_NE(OpenOptionWindow(), nullptr);
+    OpenOptionWindow()->reject();
+  });
+  // The dialog's own refresh lists wlan0 first now.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  window->MI_OptionClick();
+  EXPECT_EQ(window->SelectedAdapter(), 0);
+  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  // The change that came while it was open was applied once it closed.
+  const std::string calls = Calls();
+  EXPECT_NE(calls.rfind("Finalize, Initialize"), calls.find("Finalize, Initialize")) << calls;
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindow, UnknownSpeedAtFirstRunIsAutomaticAndTheGraphsDraw) {
+  IfmeterFake_Reset();
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  Ifmeter_Update();
+  auto window = Make();
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  Tick(*window);
+  IfmeterFake_SetCounters(wlan0, 3000, 0);
+  Tick(*window);
+  // 3000 B/s on an automatic 5 KB/s: 60 %, and a bar in the graphs.
+  EXPECT_EQ(window->LastSample().UsageIn, 6000);
+  EXPECT_FALSE(window->Meter().FGraphIn == fresh.FGraphIn);
+  window.reset();
+  for (const char* key : {"MaxTransfer_Total", "MaxTransfer_In", "MaxTransfer_Out"})
+    EXPECT_EQ(Settings().ReadString("Main", key, "?"), "0") << key;
+}
+
+TEST_F(MainWindow, SkinReloadComposesTheLastSampleAtOnce) {
+  WriteSettings("[Main]\nMaxTransfer_Total=10000\nMaxTransfer_In=10000\nMaxTransfer_Out=10000\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 1234, 5678);
+  Tick(*window);
+  const TTrafficSample s = window->LastSample();
+  ASSERT_GT(s.RateTotal, 0);
+  QTimer::singleShot(0, [] { OpenOptionWindow()->reject(); });
+  window->MI_OptionClick();
+  // The figures of the last sample over the emptied graphs.
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  const TBitmap emptyTotal = fresh.FGraphTotal, emptyIn = fresh.FGraphIn,
+                emptyOut = fresh.FGraphOut;
+  RenderMeter(fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  fresh.FBuffer.Draw(fresh.FSectionTotal.Graph.Left, fresh.FSectionTotal.Graph.Top, emptyTotal);
+  fresh.FBuffer.Draw(fresh.FSectionIn.Graph.Left, fresh.FSectionIn.Graph.Top, emptyIn);
+  fresh.FBuffer.Draw(fresh.FSectionOut.Graph.Left, fresh.FSectionOut.Graph.Top, emptyOut);
+  EXPECT_TRUE(window->Meter().FBuffer == fresh.FBuffer);
+  EXPECT_TRUE(window->Meter().FGraphTotal == emptyTotal);
+  EXPECT_EQ(window->LastDirtyRect(), window->rect());
+}
+
+// The user's settings folder is made at the first save; until then a
+// shipped default beside the program gives the starting values, and is
+// never written.
+TEST_F(MainWindow, AFirstRunInTheUsersFolderStartsFromTheShippedDefault) {
+  const std::string seed = ExeDir + "/Zindrel.ini";
+  const std::string user = ExeDir + "/home/.config/zindrel/Zindrel.ini";
+  std::ofstream(seed) << "[Main]\nLeft=61\nTop=52\nAlpha=90\n; shipped\n";
+  TAppPaths paths{ExeDir, user};
+  paths.SettingsSeedPath = seed;
+  auto window = std::make_unique<TZDMainWindow>(paths);
+  EXPECT_EQ(window->pos(), QPoint(61, 52));
+  window->move(70, 80);
+  window.reset();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  const TIniFile saved = TIniFile::Open(user);
+  EXPECT_EQ(saved.ReadInteger("Main", "Left", -1), 70);
+  EXPECT_EQ(saved.ReadInteger("Main", "Alpha", -1), 90);
+  EXPECT_EQ(fs::status(fs::path(user).parent_path()).permissions() & fs::perms::all,
+            fs::perms::owner_all);
+  // From now on the user's file is read; the default stays as shipped.
+  window = std::make_unique<TZDMainWindow>(paths);
+  EXPECT_EQ(window->pos(), QPoint(70, 80));
+  window.reset();
+  EXPECT_EQ(TIniFile::Open(seed).ReadInteger("Main", "Left", -1), 61);
+}
+
+// The entry appears and goes with the item; the check mark follows the file,
+// also when the file changes behind the meter's back.
+TEST_F(MainWindow, LoginStartWritesAndRemovesTheAutostartEntry) {
+  const std::string exe = ExeDir + "/Zindrel";
+  std::ofstream(exe) << "#!/bin/sh\n";
+  fs::permissions(exe, fs::perms::owner_all);
+  TAppPaths paths{ExeDir, SettingsPath};
+  paths.ExePath = exe;
+  paths.ConfigOption = ExeDir + "/my settings.ini";
+  paths.AutostartPath = ExeDir + "/config/autostart/org.example.Zindrel.desktop";
+  auto window = std::make_unique<TZDMainWindow>(paths);
+  const auto openMenu = [&] {
+    emit window->PopupMenu()->aboutToShow();
+    return window->MI_Autostart->isChecked();
+  };
+  ASSERT_TRUE(window->MI_Autostart->isEnabled());
+  EXPECT_FALSE(openMenu());
+
+  window->MI_Autostart->trigger();
+  ASSERT_TRUE(fs::exists(paths.AutostartPath));
+  EXPECT_TRUE(window->MI_Autostart->isChecked());
+  std::ifstream in(paths.AutostartPath);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(text.find("Exec=" + exe + " --config \"" + paths.ConfigOption + "\"\n"),
+            std::string::npos)
+      << text;
+
+  window->MI_Autostart->trigger();
+  EXPECT_FALSE(fs::exists(paths.AutostartPath));
+  EXPECT_FALSE(window->MI_Autostart->isChecked());
+
+  // An entry for another program, or made by hand and hidden, is not ours.
+  fs::create_directories(fs::path(paths.AutostartPath).parent_path());
+  std::ofstream(paths.AutostartPath) << "[Desktop Entry]\nExec=/bin/true\n";
+  EXPECT_FALSE(openMenu());
+  std::ofstream(paths.AutostartPath)
+      << "[Desktop Entry]\nExec=" << exe << " --config \"" << paths.ConfigOption << "\"\n";
+  EXPECT_TRUE(openMenu());
+  std::ofstream(paths.AutostartPath, std::ios::app) << "Hidden=true\n";
+  EXPECT_FALSE(openMenu());
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Without a tray a hidden meter could never come back: 最小化(&N) waits for
+// one, and a tray that goes away gives the meter back.
+TEST_F(MainWindow, MinimiseNeedsATray) {
+  auto window = Make();
+  bool tray = false;
+  window->SetTrayAvailability([&] { return tray; });
+  window->show();
+  EXPECT_FALSE(window->MI_Minimize->isEnabled());
+  window->MI_Minimize->trigger();
+  EXPECT_TRUE(window->isVisible());
+
+  tray = true;
+  emit window->PopupMenu()->aboutToShow();
+  EXPECT_TRUE(window->MI_Minimize->isEnabled());
+  window->MI_Minimize->trigger();
+  EXPECT_FALSE(window->isVisible());
+
+  tray = false;
+  window->UpdateTrayAvailability();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->MI_Minimize->isEnabled());
+}
+
+// A second start brings the meter back from the tray.
+TEST_F(MainWindow, BringToFrontShowsAMinimisedMeterInPlace) {
+  WriteSettings("[Main]\nTop=50\nLeft=60\n");
+  auto window = Make();
+  window->SetTrayAvailability([] { return true; });
+  window->show();
+  window->MI_MinimizeClick();
+  window->BringToFront();
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->pos(), QPoint(60, 50));
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->MI_Show->isVisible());
+}
+
+// Settings made on Windows spell the skin folder in any case: the folder
+// loads, no box, and the setting is written back as it was.
+TEST_F(MainWindow, TheSkinFolderIsFoundIgnoringCase) {
+  WriteSettings("[Main]\nSkinDirectory=DEFAULT\n");
+  auto window = Make();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  EXPECT_EQ(window->size(), QSize(fresh.FSkinWidth, fresh.FSkinHeight));
+
+  // Cancel in the options keeps it working.
+  QTimer::singleShot(0, [] {
+    ASSERT_NE(OpenOptionWindow(), nullptr);
+    OpenOptionWindow()->reject();
+  });
+  window->MI_OptionClick();
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "DEFAULT");
 }
 
 }  // namespace

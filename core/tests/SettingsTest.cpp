@@ -105,6 +105,19 @@ INSTANTIATE_TEST_SUITE_P(
                   [](TSettings& s) { s.Interval = 250; }},
         TLoadCase{"AdapterWithoutFullScale", "[Main]\nAdapter=2\n", 1000,
                   [](TSettings& s) { s.Adapter = 2; }},
+        // Unknown link speed: all three automatic.
+        TLoadCase{
+            "UnknownSpeedGivesAutomatic", "[Main]\n", 0,
+            [](TSettings& s) { s.MaxTransferTotal = s.MaxTransferIn = s.MaxTransferOut = 0; }},
+        TLoadCase{
+            "FullScaleBelowZeroIsAutomatic",
+            "[Main]\nMaxTransfer_Total=-1\nMaxTransfer_In=-2147483648\nMaxTransfer_Out=0\n", 8000,
+            [](TSettings& s) { s.MaxTransferTotal = s.MaxTransferIn = s.MaxTransferOut = 0; }},
+        TLoadCase{"AdapterName", "[Main]\nAdapter=1\nAdapterName=wlp2s0\n", 8000,
+                  [](TSettings& s) {
+                    s.Adapter = 1;
+                    s.AdapterName = "wlp2s0";
+                  }},
         TLoadCase{"SkinDirectoryCut", "[Main]\nSkinDirectory=" + std::string(3000, 'a') + "\n", 0,
                   [](TSettings& s) { s.SkinDirectory = k2047; }},
         TLoadCase{"SkinDirectoryOf2047Kept", "[Main]\nSkinDirectory=" + k2047 + "\n", 0,
@@ -120,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "Interval=500\r\nLeft=-20\r\nTop=40\r\nExtra=x\r\n",
                   800,
                   [](TSettings& s) {
-                    s = {40, -20, 500, 128, true, true, 1, "日本", 3, 10, 20, 30, false};
+                    s = {40, -20, 500, 128, true, true, 1, "日本", 3, 10, 20, 30, false, ""};
                   }}),
     [](const testing::TestParamInfo<TLoadCase>& info) { return std::string(info.param.Name); });
 
@@ -144,10 +157,12 @@ TEST_F(SettingsFile, NewFileGetsTheKeysInTableOrder) {
   s.MaxTransferTotal = 12500000;
   s.MaxTransferIn = 1;
   s.MaxTransferOut = 2;
+  s.AdapterName = "eth1";
   SaveSettings(FPath, s);
   EXPECT_EQ(ReadAll(FPath),
             "[Main]\nTop=-5\nLeft=0\nInterval=1000\nAlpha=44\nFixPosition=1\nStayOnTop=0\n"
-            "GraphType=1\nSkinDirectory=my skin\nAdapter=0\nMaxTransfer_Total=12500000\n"
+            "GraphType=1\nSkinDirectory=my skin\nAdapter=0\nAdapterName=eth1\n"
+            "MaxTransfer_Total=12500000\n"
             "MaxTransfer_In=1\nMaxTransfer_Out=2\nUnitBps=1\n");
 }
 
@@ -162,13 +177,14 @@ TEST_F(SettingsFile, ExistingFileKeepsItsOrderCommentsAndOtherKeys) {
   EXPECT_EQ(ReadAll(FPath),
             "; my settings\r\n[Other]\r\nTop=1\r\n[main]\r\nunitbps = 0\r\nAlpha=44\r\n"
             "Extra=keep\r\nFixPosition=1\r\nTop=0\r\nLeft=0\r\nInterval=100\r\nStayOnTop=0\r\n"
-            "GraphType=0\r\nSkinDirectory=default\r\nAdapter=0\r\nMaxTransfer_Total=0\r\n"
+            "GraphType=0\r\nSkinDirectory=default\r\nAdapter=0\r\nAdapterName=\r\n"
+            "MaxTransfer_Total=0\r\n"
             "MaxTransfer_In=0\r\nMaxTransfer_Out=0\r\n\r\n[Last]\r\nX=1\r\n");
 }
 
 TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
-  const TSettings s{-100, 2000, 10000, 0,          true, false, 255, "日本語のスキン",
-                    7,    -1,   0,     2147483647, false};
+  const TSettings s{-100, 2000, 10000,      0, true,  false,      255, "日本語のスキン",
+                    7,    0,    2147483647, 1, false, "enp0s31f6"};
   SaveSettings(FPath, s);
   EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
 }

@@ -20,10 +20,11 @@ namespace {
 using namespace ifmeter;
 
 const char* const kFunctionNames[] = {
-    "Ifmeter_Initialize",    "Ifmeter_Finalize",    "Ifmeter_Num",          "Ifmeter_SetIndex",
-    "Ifmeter_Update",        "Ifmeter_GetName",     "Ifmeter_GetAddress",   "Ifmeter_GetSpeed",
-    "Ifmeter_GetMTU",        "Ifmeter_GetInOctets", "Ifmeter_GetOutOctets", "Ifmeter_GetInOctets64",
-    "Ifmeter_GetOutOctets64"};
+    "Ifmeter_Initialize",     "Ifmeter_Finalize",     "Ifmeter_Num",
+    "Ifmeter_SetIndex",       "Ifmeter_Update",       "Ifmeter_GetName",
+    "Ifmeter_GetAddress",     "Ifmeter_GetSpeed",     "Ifmeter_GetMTU",
+    "Ifmeter_GetInOctets",    "Ifmeter_GetOutOctets", "Ifmeter_GetInOctets64",
+    "Ifmeter_GetOutOctets64", "Ifmeter_IsFresh"};
 constexpr int kFunctionCount = sizeof kFunctionNames / sizeof kFunctionNames[0];
 enum TFunction {
   kInitialize,
@@ -38,7 +39,8 @@ enum TFunction {
   kGetInOctets,
   kGetOutOctets,
   kGetInOctets64,
-  kGetOutOctets64
+  kGetOutOctets64,
+  kIsFresh
 };
 constexpr int kMaxLoggedCalls = 100000;
 
@@ -49,6 +51,7 @@ struct TScripted {
   int32_t MTU = 0;
   int64_t In = 0, Out = 0;
   bool Removed = false;
+  int32_t FailingUpdates = 0;  // Updates still to fail, keeping the last counters
 };
 
 struct TListed {
@@ -88,6 +91,7 @@ struct TState {
   std::string LogCopy;
   TScriptFile File;
   int64_t FirstUpdateNs = -1;
+  bool Fresh = true;
 };
 
 TState& State() {
@@ -269,6 +273,12 @@ void IfmeterFake_RemoveInterface(int32_t index) {
     if (entry.Id == index) entry.Gone = true;
 }
 
+void IfmeterFake_FailUpdates(int32_t index, int32_t count) {
+  TState& state = State();
+  if (index < 0 || static_cast<size_t>(index) >= state.Scripted.size()) return;
+  state.Scripted[static_cast<size_t>(index)].FailingUpdates = count > 0 ? count : 0;
+}
+
 int32_t IfmeterFake_CallCount(const char* functionName) {
   if (functionName == nullptr) return -1;
   for (int i = 0; i < kFunctionCount; ++i)
@@ -293,6 +303,7 @@ void Ifmeter_Initialize(void) {
   Record(kInitialize);
   TState& state = State();
   state.List.clear();
+  state.Fresh = true;
   const char* path = std::getenv("IFMETER_FAKE_SCRIPT");
   if (path != nullptr && *path != '\0') {
     if (state.File.Path != path) state.File = TScriptFile{};
@@ -343,8 +354,17 @@ void Ifmeter_Update(void) {
   Record(kUpdate);
   TState& state = State();
   if (state.FirstUpdateNs < 0) state.FirstUpdateNs = NowNs();
+  state.Fresh = true;
   if (Current() == nullptr) return;
   TListed& entry = state.List[static_cast<size_t>(state.Selected)];
+  TScripted* scripted = static_cast<size_t>(entry.Id) < state.Scripted.size()
+                            ? &state.Scripted[static_cast<size_t>(entry.Id)]
+                            : nullptr;
+  if (scripted != nullptr && scripted->FailingUpdates > 0) {
+    --scripted->FailingUpdates;
+    state.Fresh = false;
+    return;
+  }
   if (ScriptMode(state)) {
     UpdateFromScript(state, entry);
     return;
@@ -400,6 +420,11 @@ int64_t Ifmeter_GetOutOctets64(void) {
   Record(kGetOutOctets64);
   const TListed* entry = Current();
   return entry != nullptr ? entry->Snapshot.Out : 0;
+}
+
+int32_t Ifmeter_IsFresh(void) {
+  Record(kIsFresh);
+  return State().Fresh ? 1 : 0;
 }
 
 }  // extern "C"

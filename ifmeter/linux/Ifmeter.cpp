@@ -29,6 +29,8 @@ struct TState {
   // The selection survives Finalize/Initialize: callers refresh the list and
   // then update whatever was selected.
   int32_t Selected = 0;
+  // Whether the last Update could read what the readers report.
+  bool Fresh = true;
 };
 
 TState& State() {
@@ -54,6 +56,7 @@ extern "C" {
 void Ifmeter_Initialize(void) {
   TState& state = State();
   state.List.clear();
+  state.Fresh = true;
   state.Netlink = std::make_unique<TNetlink>();
   std::vector<TLinkInfo> links;
   if (!state.Netlink->IsOpen() || !state.Netlink->ListLinks(links)) return;
@@ -83,10 +86,15 @@ void Ifmeter_SetIndex(int32_t index) {
 }
 
 void Ifmeter_Update(void) {
+  TState& state = State();
+  state.Fresh = true;
   TEntry* entry = Current();
   if (entry == nullptr) return;
   TCounters counters;
-  switch (State().Netlink->ReadCounters(entry->Link, counters)) {
+  TReadResult result = state.Netlink->ReadCounters(entry->Link, counters);
+  // A passing failure (no buffer space, an interrupted call) is tried once more.
+  if (result == TReadResult::Failed) result = state.Netlink->ReadCounters(entry->Link, counters);
+  switch (result) {
     case TReadResult::Ok:
       entry->Counters = counters;
       break;
@@ -94,11 +102,15 @@ void Ifmeter_Update(void) {
       *entry = TEntry{};
       entry->Gone = true;
       break;
-    // A passing failure (no buffer space) keeps the last values, which the
-    // caller sees as no traffic rather than as a reset.
+    // Still failing: the last values stay, and Ifmeter_IsFresh says so.
     case TReadResult::Failed:
+      state.Fresh = false;
       break;
   }
+}
+
+int32_t Ifmeter_IsFresh(void) {
+  return State().Fresh ? 1 : 0;
 }
 
 const char* Ifmeter_GetName(void) {

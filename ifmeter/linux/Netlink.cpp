@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "ifmeter/linux/NetlinkReply.h"
+
 namespace ifmeter {
 
 namespace {
@@ -19,70 +21,8 @@ namespace {
 // Large enough for a whole dump batch, which the kernel sizes to at most 32 KiB.
 constexpr size_t kBufferSize = 64 * 1024;
 
-struct TAttribute {
-  const char* Data = nullptr;
-  size_t Size = 0;
-};
-
-// Netlink attributes are 4-byte aligned, so wider values are copied out.
-template <typename T>
-bool ReadValue(const TAttribute& attribute, T& value) {
-  if (attribute.Data == nullptr || attribute.Size < sizeof(T)) return false;
-  std::memcpy(&value, attribute.Data, sizeof(T));
-  return true;
-}
-
-template <typename T>
-bool ReadField(const TAttribute& attribute, size_t offset, T& value) {
-  if (attribute.Data == nullptr || attribute.Size < offset + sizeof(T)) return false;
-  std::memcpy(&value, attribute.Data + offset, sizeof(T));
-  return true;
-}
-
-// Calls onAttribute(type, TAttribute) for each attribute in [data, data+size).
-template <typename F>
-void ForEachAttribute(const char* data, size_t size, F&& onAttribute) {
-  while (size >= sizeof(rtattr)) {
-    rtattr header;
-    std::memcpy(&header, data, sizeof header);
-    if (header.rta_len < sizeof(rtattr) || header.rta_len > size) return;
-    onAttribute(header.rta_type & NLA_TYPE_MASK,
-                TAttribute{data + RTA_LENGTH(0), header.rta_len - RTA_LENGTH(0)});
-    const size_t step = RTA_ALIGN(header.rta_len);
-    if (step >= size) return;
-    data += step;
-    size -= step;
-  }
-}
-
-constexpr size_t kHeaderSize = NLMSG_ALIGN(sizeof(nlmsghdr));
-
-// One received netlink message: its header and payload.
-struct TMessage {
-  nlmsghdr Header;
-  const char* Payload;
-  size_t PayloadSize;
-};
-
-// Calls onMessage(const TMessage&) for each message in a received batch;
-// onMessage returns false to stop. Returns false when stopped.
-template <typename F>
-bool ForEachMessage(const char* data, size_t size, F&& onMessage) {
-  while (size >= sizeof(nlmsghdr)) {
-    TMessage message;
-    std::memcpy(&message.Header, data, sizeof(nlmsghdr));
-    const size_t length = message.Header.nlmsg_len;
-    if (length < kHeaderSize || length > size) return true;
-    message.Payload = data + kHeaderSize;
-    message.PayloadSize = length - kHeaderSize;
-    if (!onMessage(message)) return false;
-    const size_t step = NLMSG_ALIGN(length);
-    if (step >= size) return true;
-    data += step;
-    size -= step;
-  }
-  return true;
-}
+// An interrupted or damaged dump is asked for again this many times in all.
+constexpr int kDumpAttempts = 4;
 
 struct TLinkMessage {
   ifinfomsg Info{};
@@ -184,6 +124,11 @@ TNetlink::TNetlink() {
     FSocket = -1;
     return;
   }
+  // Let the kernel check our requests strictly and honour their filters
+  // (route dumps of one table); older kernels refuse the option and send
+  // everything, which the callers filter anyway.
+  const int on = 1;
+  setsockopt(FSocket, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &on, sizeof on);
   FBuffer.resize(kBufferSize);
 }
 
@@ -201,25 +146,39 @@ bool TNetlink::Send(const void* request, uint32_t size) {
   return sent == static_cast<ssize_t>(size);
 }
 
-template <typename F>
-bool TNetlink::Dump(const void* request, uint32_t size, F&& onMessage) {
-  if (FSocket < 0 || !Send(request, size)) return false;
-  const uint32_t sequence = FSequence;
+ssize_t TNetlink::Receive(bool& truncated) {
   for (;;) {
-    const ssize_t received = recv(FSocket, FBuffer.data(), FBuffer.size(), 0);
+    // MSG_TRUNC: the datagram's whole length, even when it did not fit.
+    const ssize_t received = recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_TRUNC);
     if (received < 0 && errno == EINTR) continue;
-    if (received <= 0) return false;
-    bool done = false, failed = false;
-    ForEachMessage(FBuffer.data(), static_cast<size_t>(received), [&](const TMessage& message) {
-      if (message.Header.nlmsg_seq != sequence) return true;  // a stale reply
-      done = message.Header.nlmsg_type == NLMSG_DONE;
-      failed = message.Header.nlmsg_type == NLMSG_ERROR;
-      if (done || failed) return false;
-      onMessage(message);
-      return true;
-    });
-    if (done || failed) return done;
+    truncated = received > static_cast<ssize_t>(FBuffer.size());
+    return truncated ? static_cast<ssize_t>(FBuffer.size()) : received;
   }
+}
+
+template <typename FStart, typename F>
+bool TNetlink::Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage) {
+  if (FSocket < 0) return false;
+  for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
+    request.nlmsg_seq = ++FSequence;
+    if (!Send(&request, request.nlmsg_len)) return false;
+    onStart();
+    TDumpReader reader(request.nlmsg_seq);
+    bool lost = false;
+    while (!reader.Finished()) {
+      bool truncated = false;
+      const ssize_t received = Receive(truncated);
+      if (received < 0 && errno == ENOBUFS) {
+        // The socket overflowed: some of the answer is lost, read on to its end.
+        lost = true;
+        continue;
+      }
+      if (received <= 0) return false;
+      reader.Feed(FBuffer.data(), static_cast<size_t>(received), truncated, onMessage);
+    }
+    if (reader.Complete() && !lost) return true;
+  }
+  return false;
 }
 
 bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
@@ -231,22 +190,23 @@ bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
   request.Header.nlmsg_len = sizeof request;
   request.Header.nlmsg_type = RTM_GETLINK;
   request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.Header.nlmsg_seq = ++FSequence;
   request.Info.ifi_family = AF_UNSPEC;
-  return Dump(&request, sizeof request, [&](const TMessage& reply) {
-    TLinkMessage message;
-    if (reply.Header.nlmsg_type != RTM_NEWLINK || !ParseLink(reply, message)) return;
-    TLinkInfo link;
-    link.Index = message.Info.ifi_index;
-    CopyName(message.Name, link.Name);
-    CopyAddress(message.Address, link.Address);
-    uint32_t mtu = 0;
-    if (ReadValue(message.Mtu, mtu))
-      link.MTU = mtu > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mtu);
-    link.Loopback =
-        (message.Info.ifi_flags & IFF_LOOPBACK) != 0 || message.Info.ifi_type == ARPHRD_LOOPBACK;
-    links.push_back(link);
-  });
+  return Dump(
+      request.Header, [&] { links.clear(); },
+      [&](const TMessage& reply) {
+        TLinkMessage message;
+        if (reply.Header.nlmsg_type != RTM_NEWLINK || !ParseLink(reply, message)) return;
+        TLinkInfo link;
+        link.Index = message.Info.ifi_index;
+        CopyName(message.Name, link.Name);
+        CopyAddress(message.Address, link.Address);
+        uint32_t mtu = 0;
+        if (ReadValue(message.Mtu, mtu))
+          link.MTU = mtu > INT32_MAX ? INT32_MAX : static_cast<int32_t>(mtu);
+        link.Loopback = (message.Info.ifi_flags & IFF_LOOPBACK) != 0 ||
+                        message.Info.ifi_type == ARPHRD_LOOPBACK;
+        links.push_back(link);
+      });
 }
 
 int32_t TNetlink::DefaultRouteIndex(int family) {
@@ -257,41 +217,51 @@ int32_t TNetlink::DefaultRouteIndex(int family) {
   request.Header.nlmsg_len = sizeof request;
   request.Header.nlmsg_type = RTM_GETROUTE;
   request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.Header.nlmsg_seq = ++FSequence;
   request.Route.rtm_family = static_cast<unsigned char>(family);
+  // Only the main table's unicast routes: with strict checking the kernel
+  // sends nothing else (no local table, no other tables of policy routing).
+  request.Route.rtm_table = RT_TABLE_MAIN;
+  request.Route.rtm_type = RTN_UNICAST;
   int32_t best = 0;
   uint32_t bestMetric = 0;
-  const bool ok = Dump(&request, sizeof request, [&](const TMessage& reply) {
-    if (reply.Header.nlmsg_type != RTM_NEWROUTE || reply.PayloadSize < sizeof(rtmsg)) return;
-    const char* payload = reply.Payload;
-    rtmsg route;
-    std::memcpy(&route, payload, sizeof route);
-    if (route.rtm_family != family || route.rtm_dst_len != 0 || route.rtm_type != RTN_UNICAST)
-      return;
-    uint32_t table = route.rtm_table;
-    uint32_t metric = 0;
-    int32_t oif = 0;
-    const size_t offset = NLMSG_ALIGN(sizeof(rtmsg));
-    const size_t size = reply.PayloadSize;
-    if (offset < size) {
-      ForEachAttribute(payload + offset, size - offset, [&](unsigned type, TAttribute attribute) {
-        if (type == RTA_TABLE) ReadValue(attribute, table);
-        if (type == RTA_PRIORITY) ReadValue(attribute, metric);
-        if (type == RTA_OIF) ReadValue(attribute, oif);
-        // Multipath: the first next hop's interface stands for the route.
-        if (type == RTA_MULTIPATH && oif == 0 && attribute.Size >= sizeof(rtnexthop)) {
-          rtnexthop hop;
-          std::memcpy(&hop, attribute.Data, sizeof hop);
-          oif = hop.rtnh_ifindex;
+  const bool ok = Dump(
+      request.Header,
+      [&] {
+        best = 0;
+        bestMetric = 0;
+      },
+      [&](const TMessage& reply) {
+        if (reply.Header.nlmsg_type != RTM_NEWROUTE || reply.PayloadSize < sizeof(rtmsg)) return;
+        const char* payload = reply.Payload;
+        rtmsg route;
+        std::memcpy(&route, payload, sizeof route);
+        if (route.rtm_family != family || route.rtm_dst_len != 0 || route.rtm_type != RTN_UNICAST)
+          return;
+        uint32_t table = route.rtm_table;
+        uint32_t metric = 0;
+        int32_t oif = 0;
+        const size_t offset = NLMSG_ALIGN(sizeof(rtmsg));
+        const size_t size = reply.PayloadSize;
+        if (offset < size) {
+          ForEachAttribute(
+              payload + offset, size - offset, [&](unsigned type, TAttribute attribute) {
+                if (type == RTA_TABLE) ReadValue(attribute, table);
+                if (type == RTA_PRIORITY) ReadValue(attribute, metric);
+                if (type == RTA_OIF) ReadValue(attribute, oif);
+                // Multipath: the first next hop's interface stands for the route.
+                if (type == RTA_MULTIPATH && oif == 0 && attribute.Size >= sizeof(rtnexthop)) {
+                  rtnexthop hop;
+                  std::memcpy(&hop, attribute.Data, sizeof hop);
+                  oif = hop.rtnh_ifindex;
+                }
+              });
+        }
+        if (table != RT_TABLE_MAIN || oif <= 0) return;
+        if (best == 0 || metric < bestMetric) {
+          best = oif;
+          bestMetric = metric;
         }
       });
-    }
-    if (table != RT_TABLE_MAIN || oif <= 0) return;
-    if (best == 0 || metric < bestMetric) {
-      best = oif;
-      bestMetric = metric;
-    }
-  });
   return ok ? best : 0;
 }
 
@@ -309,18 +279,13 @@ TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
   request.Info.ifi_index = link.Index;
   if (!Send(&request, sizeof request)) return TReadResult::Failed;
   for (;;) {
-    const ssize_t received = recv(FSocket, FBuffer.data(), FBuffer.size(), 0);
-    if (received < 0 && errno == EINTR) continue;
+    bool truncated = false;
+    const ssize_t received = Receive(truncated);
     if (received <= 0) return TReadResult::Failed;
-    bool answered = false;
-    TReadResult result = TReadResult::Failed;
-    ForEachMessage(FBuffer.data(), static_cast<size_t>(received), [&](const TMessage& reply) {
-      if (reply.Header.nlmsg_seq != request.Header.nlmsg_seq) return true;  // a stale reply
-      answered = true;
-      result = ParseCounters(reply, link, counters);
-      return false;
-    });
-    if (answered) return result;
+    TMessage reply;
+    if (FindReply(FBuffer.data(), static_cast<size_t>(received), request.Header.nlmsg_seq, reply))
+      return truncated ? TReadResult::Failed : ParseCounters(reply, link, counters);
+    // Not ours (a late answer to an earlier request): wait for ours.
   }
 }
 

@@ -3,6 +3,9 @@
 #ifndef IFMETER_LINUX_NETLINK_H
 #define IFMETER_LINUX_NETLINK_H
 
+#include <linux/netlink.h>
+#include <sys/types.h>
+
 #include <cstdint>
 #include <vector>
 
@@ -47,8 +50,16 @@ class TNetlink {
 
  private:
   bool Send(const void* request, uint32_t size);
-  template <typename F>
-  bool Dump(const void* request, uint32_t size, F&& onMessage);
+  // Receives one datagram into FBuffer: its size, or -1 (errno set);
+  // truncated tells whether it was longer than the buffer.
+  ssize_t Receive(bool& truncated);
+  // Sends a dump request (a fresh sequence number each time) and hands each
+  // message of its answer to onMessage. An answer that is not whole (see
+  // TDumpReader) is asked for again, a few times; onStart runs before each
+  // attempt so the caller can drop what an earlier one delivered. False
+  // when no complete answer came.
+  template <typename FStart, typename F>
+  bool Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage);
 
   int FSocket = -1;
   uint32_t FSequence = 0;

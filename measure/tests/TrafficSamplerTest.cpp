@@ -171,7 +171,8 @@ const TStepCase kStepCases[] = {
      kScale10000,
      {1500, 1500, 1500, 1500, 0, 0, kIn}},
 
-    // No full scale: rates as usual, usages 0.
+    // No full scale: the automatic one, here over the default window of one
+    // sample: 4000 B/s on 5000, 1500 on 2000, 2500 on 5000.
     {"ZeroFullScale",
      true,
      "eth0",
@@ -182,7 +183,7 @@ const TStepCase kStepCases[] = {
      2500,
      Ms(1000),
      {0, 0, 0},
-     {0, 4000, 0, 1500, 0, 2500, kInOut}},
+     {8000, 4000, 7500, 1500, 5000, 2500, kInOut}},
     {"NegativeFullScale",
      true,
      "eth0",
@@ -193,7 +194,7 @@ const TStepCase kStepCases[] = {
      2500,
      Ms(1000),
      {-1, -125, INT32_MIN},
-     {0, 4000, 0, 1500, 0, 2500, kInOut}},
+     {8000, 4000, 7500, 1500, 5000, 2500, kInOut}},
     {"ZeroElapsed", true, "eth0", 0, 0, "eth0", 1500, 0, 0, kScale10000, {0, 0, 0, 0, 0, 0, kIn}},
 
     // The rate divides by the time that really passed.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QKeyEvent>
+#include <QTest>
 #include <filesystem>
 #include <fstream>
 
@@ -66,6 +68,29 @@ TEST_F(FolderListBoxTest, MissingOrEmptyFolderListsNothing) {
   EXPECT_EQ(list_.Directory(), (root_ / "_old").string());
   EXPECT_EQ(list_.count(), 0);
   EXPECT_EQ(list_.SelectedIndex(), -1);
+}
+
+// Ctrl+click or Ctrl+Space on the selected entry, or a click below the
+// entries, leaves one entry selected; a plain click still moves it.
+TEST_F(FolderListBoxTest, TheUserCannotEmptyTheSelection) {
+  list_.SetDirectory(root_.string());
+  list_.SelectFolder("Blue");
+  list_.resize(200, 200);
+  list_.show();
+  QWidget* viewport = list_.viewport();
+  const QPoint blue = list_.visualItemRect(list_.item(1)).center();
+  ASSERT_EQ(list_.SelectedIndex(), 1);
+
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, blue);
+  EXPECT_EQ(list_.SelectedIndex(), 1);
+  QTest::keyClick(&list_, Qt::Key_Space, Qt::ControlModifier);
+  EXPECT_EQ(list_.SelectedIndex(), 1);
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, QPoint(100, 190));
+  EXPECT_EQ(list_.SelectedIndex(), 1);
+
+  const QPoint first = list_.visualItemRect(list_.item(0)).center();
+  QTest::mouseClick(viewport, Qt::LeftButton, Qt::ControlModifier, first);
+  EXPECT_EQ(list_.SelectedIndex(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <filesystem>
+#include <string>
+
+#include "app/CommandLine.h"
+#include "app/SingleInstance.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// One row: the words typed, what the program does, and what it prints.
+struct TCommandLineCase {
+  const char* Name;
+  QStringList Arguments;  // after the program's name
+  TCommandLine::TAction Action;
+  int ExitCode;
+  const char* Text;    // the whole text for Version; a part of it otherwise
+  const char* Config;  // ConfigFile for Run
+};
+
+const TCommandLineCase kCommandLineCases[] = {
+    {"Nothing", {}, TCommandLine::TAction::Run, -1, "", ""},
+    {"Version", {"--version"}, TCommandLine::TAction::Version, 0, "Zindrel 1.0.4.0", ""},
+    {"VersionShort", {"-v"}, TCommandLine::TAction::Version, 0, "Zindrel 1.0.4.0", ""},
+    {"Help", {"--help"}, TCommandLine::TAction::Help, 0, "--config <FILE>", ""},
+    {"HelpShort", {"-h"}, TCommandLine::TAction::Help, 0, "Usage: zindrel [options]", ""},
+    {"HelpWithOtherOptions",
+     {"--config", "x.ini", "--help"},
+     TCommandLine::TAction::Help,
+     0,
+     "--version",
+     ""},
+    {"Config", {"--config", "/tmp/a b.ini"}, TCommandLine::TAction::Run, -1, "", "/tmp/a b.ini"},
+    {"ConfigWithEquals", {"--config=rel.ini"}, TCommandLine::TAction::Run, -1, "", "rel.ini"},
+    // The last of several wins, as with most programs.
+    {"ConfigTwice",
+     {"--config", "a.ini", "--config", "b.ini"},
+     TCommandLine::TAction::Run,
+     -1,
+     "",
+     "b.ini"},
+    // What a session manager and Qt users pass on is left to Qt.
+    {"QtOptions",
+     {"-platform", "xcb", "-session", "1234abc", "-reverse"},
+     TCommandLine::TAction::Run,
+     -1,
+     "",
+     ""},
+    {"UnknownOption",
+     {"--frobnicate"},
+     TCommandLine::TAction::Error,
+     2,
+     "zindrel: Unknown option 'frobnicate'.",
+     ""},
+    {"MissingValue",
+     {"--config"},
+     TCommandLine::TAction::Error,
+     2,
+     "zindrel: Missing value after '--config'.",
+     ""},
+    {"EmptyValue", {"--config="}, TCommandLine::TAction::Error, 2, "'--config'", ""},
+    {"StrayArgument",
+     {"file.ini"},
+     TCommandLine::TAction::Error,
+     2,
+     "zindrel: Unexpected argument 'file.ini'.",
+     ""},
+};
+
+class CommandLineTable : public testing::TestWithParam<TCommandLineCase> {};
+
+TEST_P(CommandLineTable, DecidesBeforeAnyWindow) {
+  const TCommandLineCase& row = GetParam();
+  const TCommandLine parsed = ParseCommandLine(QStringList{"/usr/bin/zindrel"} + row.Arguments);
+  EXPECT_EQ(parsed.Action, row.Action);
+  EXPECT_EQ(parsed.ConfigFile, row.Config);
+  if (row.Action == TCommandLine::TAction::Version) {
+    EXPECT_EQ(parsed.Text, QString::fromUtf8(row.Text));
+  } else {
+    EXPECT_TRUE(parsed.Text.contains(QString::fromUtf8(row.Text))) << parsed.Text.toStdString();
+  }
+  // An error is one line.
+  if (row.Action == TCommandLine::TAction::Error) {
+    EXPECT_FALSE(parsed.Text.contains(QLatin1Char('\n')));
+  }
+  // Qt's own options stay out of the help.
+  if (row.Action == TCommandLine::TAction::Help) {
+    EXPECT_FALSE(parsed.Text.contains(QStringLiteral("platform")));
+  }
+  if (row.Action == TCommandLine::TAction::Run) {
+    EXPECT_EQ(AnswerCommandLine(parsed), -1);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTable, testing::ValuesIn(kCommandLineCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+class SingleInstance : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(FRuntime.isValid());
+    ASSERT_TRUE(FConfig.isValid());
+    Settings = FConfig.path().toStdString() + "/Zindrel.ini";
+  }
+  QString Runtime() const { return FRuntime.path(); }
+
+  QTemporaryDir FRuntime;
+  QTemporaryDir FConfig;
+  std::string Settings;
+};
+
+// A meter killed outright (here a child that takes the lock and ends without
+// unlocking) leaves its lock file; the next start takes it over.
+TEST_F(SingleInstance, TheLockOfAKilledMeterNeverBlocks) {
+  TSingleInstance probe(Settings, Runtime());
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TSingleInstance killed(Settings, Runtime());
+    ::_exit(killed.Claim(0) == TSingleInstance::TClaim::First ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_TRUE(QFile::exists(probe.LockPath())) << "the child left no lock behind";
+
+  TSingleInstance next(Settings, Runtime());
+  const QDeadlineTimer limit(3000);
+  EXPECT_EQ(next.Claim(2000), TSingleInstance::TClaim::First);
+  EXPECT_FALSE(limit.hasExpired()) << "waited on a dead owner";
+}
+
+// Two spellings of one file share the lock; another file has its own.
+TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
+  const std::string folder = FConfig.path().toStdString();
+  fs::create_directory(folder + "/sub");
+  fs::create_directory_symlink(folder, folder + "/link");
+  const TSingleInstance plain(Settings, Runtime());
+  EXPECT_EQ(TSingleInstance(folder + "/sub/../Zindrel.ini", Runtime()).LockPath(),
+            plain.LockPath());
+  EXPECT_EQ(TSingleInstance(folder + "/link/Zindrel.ini", Runtime()).LockPath(), plain.LockPath());
+  EXPECT_NE(TSingleInstance(folder + "/Other.ini", Runtime()).LockPath(), plain.LockPath());
+  // A file in folders still to be made, reached through a link: the same
+  // lock before and after the first save makes them.
+  const std::string later = folder + "/link/new/zindrel/Zindrel.ini";
+  const QString before = TSingleInstance(later, Runtime()).LockPath();
+  fs::create_directories(folder + "/new/zindrel");
+  EXPECT_EQ(TSingleInstance(later, Runtime()).LockPath(), before);
+  EXPECT_EQ(TSingleInstance(folder + "/new/zindrel/Zindrel.ini", Runtime()).LockPath(), before);
+}
+
+// The running meter answers a show request and ignores anything else.
+TEST_F(SingleInstance, AShowRequestIsAnsweredAndOtherWordsAreNot) {
+  TSingleInstance first(Settings, Runtime());
+  ASSERT_EQ(first.Claim(0), TSingleInstance::TClaim::First);
+  ASSERT_TRUE(first.Listen());
+  QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
+
+  const auto talk = [&](const QByteArray& request) {
+    QLocalSocket socket;
+    socket.connectToServer(first.ServerPath());
+    QByteArray answer;
+    const QDeadlineTimer limit(3000);
+    while (socket.state() != QLocalSocket::ConnectedState && !limit.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    socket.write(request);
+    while (socket.state() == QLocalSocket::ConnectedState && !limit.hasExpired()) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      answer += socket.readAll();
+    }
+    return answer + socket.readAll();
+  };
+  EXPECT_EQ(talk("quit\n"), QByteArray());
+  EXPECT_EQ(shown.count(), 0);
+  EXPECT_EQ(talk("show\n"), QByteArray("shown\n"));
+  EXPECT_EQ(shown.count(), 1);
+
+  // Released, the file is free for the next start.
+  first.Release();
+  TSingleInstance next(Settings, Runtime());
+  EXPECT_EQ(next.Claim(0), TSingleInstance::TClaim::First);
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Starting the meter at login: a desktop entry in the user's autostart
+// folder (freedesktop.org Desktop Application Autostart), which starts this
+// program with the --config it runs with.
+namespace Autostart {
+
+inline constexpr const char* kEntryName = "org.example.Zindrel.desktop";
+inline constexpr const char* kRemoveMessage = "ファイル %s を削除できません";
+
+// configHome/autostart/org.example.Zindrel.desktop
+std::string EntryPath(const std::string& configHome);
+
+// The whole entry; config empty: no --config.
+std::string EntryText(const std::string& exePath, const std::string& config);
+
+// Exec's value split into arguments, string escapes and quoting undone
+// (Desktop Entry Specification); the first is the program.
+std::vector<std::string> ExecArguments(const std::string& text);
+
+// The entry at path exists, is not hidden, and starts the program at
+// exePath (directly, through a link, or by a name found on $PATH) with
+// exactly --config config (none when config is empty).
+bool IsEnabled(const std::string& path, const std::string& exePath, const std::string& config);
+
+// Writes the entry (atomically, making the folder when missing) or removes
+// it. Failures throw EZDError naming the file.
+void Enable(const std::string& path, const std::string& exePath, const std::string& config);
+void Disable(const std::string& path);
+
+}  // namespace Autostart

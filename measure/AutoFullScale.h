@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// The smallest full scale an automatic one takes: 1 KB/s.
+inline constexpr std::int64_t kMinAutoFullScale = 1000;
+
+// The smallest value of the 1-2-5 series (1000, 2000, 5000, 10000, ...) that
+// is at least `rate`, and never below kMinAutoFullScale. Saturates at the
+// series' last step that fits 64 bits.
+std::int64_t AutoFullScaleFor(std::int64_t rate);
+
+// The full scale of one direction whose link speed says nothing: it follows
+// the highest rate of the last `window` samples (the graph's width, so the
+// scale covers exactly what the graph shows), on the 1-2-5 series so that
+// the graph does not jitter, and shrinks again as old peaks scroll out.
+// Push costs a constant on average and allocates nothing.
+class TAutoFullScale {
+ public:
+  explicit TAutoFullScale(std::int32_t window = 1) { SetWindow(window); }
+
+  // Forgets every sample; a window below 1 counts as 1. Allocates.
+  void SetWindow(std::int32_t window);
+  // Forgets every sample, keeping the window.
+  void Clear();
+  // Adds one sample (negatives count as 0) and returns the new scale.
+  std::int64_t Push(std::int64_t rate);
+  std::int64_t Scale() const { return FCount > 0 ? FScale : kMinAutoFullScale; }
+  std::int64_t Highest() const;
+
+ private:
+  // A monotonic queue over a ring: rates falling from the front, each with
+  // the number of the sample that brought it; older, smaller ones are gone.
+  struct TEntry {
+    std::int64_t Rate;
+    std::int64_t Sample;
+  };
+  std::vector<TEntry> FRing;
+  std::size_t FFront = 0;
+  std::size_t FCount = 0;
+  std::int64_t FSamples = 0;
+  std::int64_t FWindow = 1;
+  std::int64_t FScaledRate = 0;
+  std::int64_t FScale = kMinAutoFullScale;
+};

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Which interface the meter watches, kept across changes of the library's
+// list. With no name it is the list's entry `Adapter` (0: the interface of
+// the default route, whichever that is now); with a name it is the
+// interface of that name wherever the list has it, and nothing (index -1,
+// readers give zeros) while it is absent.
+class TAdapterSelection {
+ public:
+  // The choice as stored: Adapter and AdapterName. An older file's index
+  // other than 0, with no name, is turned into the name it has in the list
+  // as it stands (see AdoptLegacyIndex).
+  void Choose(std::int32_t adapter, const std::string& name);
+
+  // An index other than 0 with no name (files written before names were
+  // kept) becomes the name of that entry in the library's current list, so
+  // that from now on it survives reordering. Nothing changes when the index
+  // names no entry.
+  void AdoptLegacyIndex();
+
+  // Finds the chosen interface in the library's list as it stands and
+  // selects it (Ifmeter_SetIndex, no update).
+  void Select();
+  // Rebuilds the library's list (Finalize, Initialize), then Select.
+  void Refresh();
+
+  // The selected index, -1 when the named interface is absent.
+  std::int32_t Index() const { return FIndex; }
+  // What to store as Adapter: the index where the interface was last found.
+  std::int32_t Adapter() const { return FAdapter; }
+  // What to store as AdapterName; empty when following the default route or
+  // an index.
+  const std::string& Name() const { return FName; }
+
+ private:
+  std::int32_t FAdapter = 0;
+  std::string FName;
+  std::int32_t FIndex = 0;
+};
+
+// The names of the library's list, in its order. Changes the selection.
+std::vector<std::string> ListedNames();

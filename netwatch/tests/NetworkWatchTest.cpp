@@ -1,0 +1,149 @@
+// What the watch counts as a change, and how a chosen interface is found
+// again in a changed list (against the scripted library).
+#include "netwatch/NetworkWatch.h"
+
+#include <gtest/gtest.h>
+#include <linux/if_link.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ifmeter/ifmeter.h"
+#include "ifmeter/ifmeter_fake.h"
+#include "ifmeter/tests/NetlinkFixtures.h"
+#include "netwatch/AdapterSelection.h"
+
+namespace {
+
+using namespace netlink_fixtures;
+
+TBytes Route(uint16_t type, unsigned char family, unsigned char dstLen, uint32_t table) {
+  return Message(type, 0, 0, RoutePayload(family, dstLen, table, 3));
+}
+
+struct TChangeCase {
+  const char* Name;
+  TBytes Datagram;
+  bool Changed;
+};
+
+std::ostream& operator<<(std::ostream& os, const TChangeCase& c) {
+  return os << c.Name;
+}
+
+const TChangeCase kChangeCases[] = {
+    {"LinkAdded", Message(RTM_NEWLINK, 0, 0, LinkPayload(4, "usb0")), true},
+    {"LinkRemoved", Message(RTM_DELLINK, 0, 0, LinkPayload(4, "usb0")), true},
+    {"WirelessEventOnly",
+     Message(RTM_NEWLINK, 0, 0, Join({LinkPayload(3, "wlan0"), Attribute(IFLA_WIRELESS, {1, 2})})),
+     false},
+    {"IPv4DefaultRouteAdded", Route(RTM_NEWROUTE, AF_INET, 0, RT_TABLE_MAIN), true},
+    {"IPv6DefaultRouteRemoved", Route(RTM_DELROUTE, AF_INET6, 0, RT_TABLE_MAIN), true},
+    {"PrefixRoute", Route(RTM_NEWROUTE, AF_INET, 24, RT_TABLE_MAIN), false},
+    {"LocalTableRoute", Route(RTM_NEWROUTE, AF_INET, 0, RT_TABLE_LOCAL), false},
+    // Tables above 255 are named only by RTA_TABLE.
+    {"DefaultRouteOfTable1000", Route(RTM_NEWROUTE, AF_INET, 0, 1000), false},
+    {"AddressAdded", Message(RTM_NEWADDR, 0, 0, TBytes(8, 0)), false},
+    {"ChangeAfterAnUnrelatedMessage",
+     Join({Route(RTM_NEWROUTE, AF_INET, 32, RT_TABLE_MAIN),
+           Message(RTM_DELLINK, 0, 0, LinkPayload(4, "usb0"))}),
+     true},
+    {"CutShort", Message(RTM_NEWROUTE, 0, 0, RoutePayload(AF_INET, 24, RT_TABLE_MAIN, 3), 40),
+     true},
+    {"Empty", {}, false},
+};
+
+class NetworkChange : public testing::TestWithParam<TChangeCase> {};
+
+TEST_P(NetworkChange, In) {
+  const TChangeCase& c = GetParam();
+  EXPECT_EQ(c.Changed, NetworkChangeIn(c.Datagram.data(), c.Datagram.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NetworkChange, testing::ValuesIn(kChangeCases),
+                         [](const testing::TestParamInfo<TChangeCase>& info) {
+                           return std::string(info.param.Name);
+                         });
+
+TEST(ResolveAdapter, ByNameWhereverListedElseTheIndex) {
+  const std::vector<std::string> names = {"wlan0", "eth0", "lo"};
+  EXPECT_EQ(1, ResolveAdapter("eth0", 0, names));
+  EXPECT_EQ(1, ResolveAdapter("eth0", 2, names));  // the name wins over a stale index
+  EXPECT_EQ(-1, ResolveAdapter("usb0", 1, names));
+  EXPECT_EQ(-1, ResolveAdapter("ETH0", 1, names));  // kernel names are case-sensitive
+  EXPECT_EQ(0, ResolveAdapter("", 0, names));
+  EXPECT_EQ(2, ResolveAdapter("", 2, names));
+  EXPECT_EQ(7, ResolveAdapter("", 7, names));  // beyond the list: kept, reads zeros
+}
+
+class AdapterSelectionWithFake : public testing::Test {
+ protected:
+  void SetUp() override { IfmeterFake_Reset(); }
+  void TearDown() override { IfmeterFake_Reset(); }
+  static std::string SelectedName() { return Ifmeter_GetName(); }
+};
+
+TEST_F(AdapterSelectionWithFake, NamedInterfaceIsFollowedThroughAbsenceAndReturn) {
+  const std::int32_t eth0 = IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  const std::int32_t usb0 = IfmeterFake_AddInterface("usb0", nullptr, 0, 1500);
+  Ifmeter_Initialize();
+  TAdapterSelection selection;
+  selection.Choose(1, "usb0");
+  selection.Refresh();
+  EXPECT_EQ(1, selection.Index());
+  EXPECT_EQ("usb0", SelectedName());
+
+  IfmeterFake_RemoveInterface(usb0);
+  selection.Refresh();
+  EXPECT_EQ(-1, selection.Index());
+  EXPECT_EQ("", SelectedName());
+  EXPECT_EQ(1, selection.Adapter());  // where it was last seen, for older readers
+  EXPECT_EQ("usb0", selection.Name());
+
+  // Back, now listed first.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("usb0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  selection.Refresh();
+  EXPECT_EQ(0, selection.Index());
+  EXPECT_EQ(0, selection.Adapter());
+  EXPECT_EQ("usb0", SelectedName());
+  (void)eth0;
+}
+
+TEST_F(AdapterSelectionWithFake, DefaultRouteChoiceIsAlwaysTheFirstEntry) {
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  TAdapterSelection selection;
+  selection.Choose(0, "");
+  selection.Refresh();
+  EXPECT_EQ("eth0", SelectedName());
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  selection.Refresh();
+  EXPECT_EQ(0, selection.Index());
+  EXPECT_EQ("wlan0", SelectedName());
+  EXPECT_EQ("", selection.Name());
+}
+
+TEST_F(AdapterSelectionWithFake, AnOlderFilesIndexBecomesTheNameItHadAtStart) {
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  Ifmeter_Initialize();
+  TAdapterSelection selection;
+  selection.Choose(1, "");
+  selection.AdoptLegacyIndex();
+  EXPECT_EQ("wlan0", selection.Name());
+
+  TAdapterSelection beyond;
+  beyond.Choose(5, "");
+  beyond.AdoptLegacyIndex();
+  EXPECT_EQ("", beyond.Name());
+  beyond.Select();
+  EXPECT_EQ(5, beyond.Index());
+  EXPECT_EQ("", SelectedName());
+}
+
+}  // namespace
