@@ -47,6 +47,12 @@ TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
   connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
 }
 
+void TTaskTrayIcon::Notify(const QString& title, const QString& text,
+                           QSystemTrayIcon::MessageIcon icon) {
+  if (FAdded && QSystemTrayIcon::isSystemTrayAvailable())
+    FSystemIcon->showMessage(title, text, icon);
+}
+
 TTaskTrayIcon::~TTaskTrayIcon() {
   if (FAdded) {
     ++FRequests.Delete;
@@ -69,11 +75,6 @@ void TTaskTrayIcon::SetIcon(const QIcon* value) {
 void TTaskTrayIcon::SetTip(const QString& value) {
   FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), kMaxTipBytes));
   Refresh();
-}
-
-void TTaskTrayIcon::ShowMessage(const QString& title, const QString& text) {
-  FMessages << title + QLatin1Char('\n') + text;
-  FSystemIcon->showMessage(title, text, QSystemTrayIcon::Information, 15000);
 }
 
 void TTaskTrayIcon::Refresh() {

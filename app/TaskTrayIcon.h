@@ -6,7 +6,6 @@
 #include <QPoint>
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QSystemTrayIcon>
 
 class QTimer;
@@ -51,11 +50,10 @@ class TTaskTrayIcon : public QObject {
 
   // Sends the current icon and tip: adds the icon first time, modifies it after.
   void Refresh();
-  // A notification balloon from the icon (where the tray shows them).
-  void ShowMessage(const QString& title, const QString& text);
-  // The notifications shown so far (title and text), for tests.
-  const QStringList& Messages() const { return FMessages; }
-
+  // A desktop notification from the icon, where a tray shows the icon; it
+  // never waits for the user.
+  void Notify(const QString& title, const QString& text,
+              QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Critical);
   // Open LMenu or RMenu at a screen point; nothing when the menu is unset.
   void PopupLMenu(const QPoint& at);
   void PopupRMenu(const QPoint& at);
@@ -80,5 +78,4 @@ class TTaskTrayIcon : public QObject {
   QPointer<QMenu> FRMenu;
   QString FTip;
   TRequests FRequests;
-  QStringList FMessages;
 };

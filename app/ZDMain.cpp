@@ -18,9 +18,11 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/MessageBox.h"
@@ -186,7 +188,7 @@ void TZDMainWindow::InitHistory() {
   });
   connect(FHistory, &THistoryKeeper::Notify, this,
           [this](const QString& title, const QString& text) {
-            if (FTrayIcon != nullptr) FTrayIcon->ShowMessage(title, text);
+            if (FTrayIcon != nullptr) FTrayIcon->Notify(title, text, QSystemTrayIcon::Warning);
           });
   // Today's totals reach the tooltip with each flush.
   connect(FHistory, &THistoryKeeper::Changed, this, [this] {
@@ -307,9 +309,10 @@ void TZDMainWindow::LoadActivityIcons() {
 }
 
 void TZDMainWindow::LoadSettings() {
-  const TSettings s =
-      ::LoadSettings(SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath}),
-                     [] { return Ifmeter_GetSpeed(); });
+  const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
+  TIniRead read = TIniRead::Read;
+  const TSettings s = ::LoadSettings(
+      readPath, [] { return Ifmeter_GetSpeed(); }, &read);
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -325,6 +328,14 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
   ApplyToMeter();
+  // Read from the seed: the settings file itself was not there. A seed that
+  // could not be read is the administrator's, and stops nothing.
+  const bool fromSeed = readPath != FPaths.SettingsPath;
+  FSettingsAbsentAtStart = fromSeed || read == TIniRead::Absent;
+  if (!fromSeed && !MayWriteBack(read)) {
+    FSettingsUnreadable = true;
+    throw EZDError(SettingsUnreadableMessage(FPaths.SettingsPath, read));
+  }
 }
 
 // Hands the settings that drawing and sampling read to the meter and the
@@ -335,9 +346,22 @@ void TZDMainWindow::ApplyToMeter() {
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
 }
 
-void TZDMainWindow::SaveSettings() {
+bool TZDMainWindow::SaveSettings(TReport report) {
   // Every ending saves the settings: the history's last minute goes with them.
-  if (FHistory != nullptr) FHistory->Flush();
+  if (FHistory != nullptr) FHistory->FlushAtEnd(report == TReport::Quiet);
+  if (FSettingsUnreadable) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s could not be read at start\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
+  std::error_code error;
+  if (FSettingsAbsentAtStart && !FSettingsWritten &&
+      std::filesystem::symlink_status(FPaths.SettingsPath, error).type() !=
+          std::filesystem::file_type::not_found) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s appeared after start; left as it is\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
   TSettings s;
   s.Top = y();
   s.Left = x();
@@ -353,10 +377,23 @@ void TZDMainWindow::SaveSettings() {
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
-  Guard([&] {
+  try {
     EnsureSettingsFolder(FPaths.SettingsPath);
     ::SaveSettings(FPaths.SettingsPath, s);
-  });
+    FSettingsWritten = true;
+    return true;
+  } catch (const std::exception& e) {
+    if (report == TReport::Box)
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    else
+      ReportQuietly(QString::fromUtf8(e.what()));
+  }
+  return false;
+}
+
+void TZDMainWindow::ReportQuietly(const QString& text) {
+  std::fprintf(stderr, "Zindrel: settings not saved: %s\n", text.toLocal8Bit().constData());
+  if (FTrayIcon != nullptr) FTrayIcon->Notify(kTitle, text);
 }
 
 // Settings made on Windows spell the folder in any case: where the exact
@@ -424,8 +461,9 @@ void TZDMainWindow::SetFixPosition(bool value) {
 }
 
 void TZDMainWindow::SetStayOnTop(bool value) {
-  delete FTrayIcon;
-  FTrayIcon = nullptr;
+  // The old icon stays until the new one is made: a show below may tick,
+  // and a tick hands the tray its image.
+  TTaskTrayIcon* old = FTrayIcon;
   FStayOnTop = value;
   MI_StayOnTop->setChecked(value);
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
@@ -437,6 +475,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
     if (shown) show();
   }
   CreateTrayIcon();
+  delete old;
 }
 
 void TZDMainWindow::TimerTimer() {
@@ -697,20 +736,30 @@ void TZDMainWindow::SetTrayAvailability(std::function<bool()> available) {
   UpdateTrayAvailability();
 }
 
+// The user asked to end and is there: a failed save is shown in a box
+// before the window closes.
 void TZDMainWindow::MI_ExitClick() {
+  SaveAtEnd(TReport::Box);
   close();
 }
 
 void TZDMainWindow::WMEndSession() {
-  SaveSettings();
+  if (!FEnding) SaveSettings(TReport::Quiet);
 }
 
 void TZDMainWindow::EndBySignal() {
-  SaveSettings();
-  FSavedAtEnd = true;
+  SaveAtEnd(TReport::Quiet);
   close();
 }
 
+void TZDMainWindow::SaveAtEnd(TReport report) {
+  if (FEnding) return;
+  FEnding = true;
+  // No tick may run while the program ends (nor against a finalised library).
+  FTimer->stop();
+  SaveSettings(report);
+}
+
 TZDMainWindow::~TZDMainWindow() {
-  if (!FSavedAtEnd) SaveSettings();
+  SaveAtEnd(TReport::Quiet);
 }

@@ -84,16 +84,30 @@ class TZDMainWindow : public QWidget {
   // Tests replace where the answer comes from.
   void SetTrayAvailability(std::function<bool()> available);
 
-  // The session is ending (or asked whether it may): writes the settings and
-  // leaves the window running.
+  // How a failed save is told: in an error box (the user chose to act and is
+  // there to read it), or on stderr and in a tray notification without
+  // waiting for anyone (the program is ending, or the session asks).
+  enum class TReport { Box, Quiet };
+
+  // The session is ending (or asked whether it may): writes the settings,
+  // reporting a failure quietly, and leaves the window running.
   void WMEndSession();
-  // A termination signal arrived: writes the settings once and closes; the
-  // destruction that follows does not write them again.
+  // A termination signal arrived: SaveAtEnd, then closes; the destruction
+  // that follows does not write the settings again.
   void EndBySignal();
 
-  // Writes every setting to the settings file; a failure shows an error box
-  // naming the file and leaves the old file as it was.
-  void SaveSettings();
+  // The program is ending (Exit, a termination signal, the session's end,
+  // the window's destruction): stops the timer and writes what must be
+  // written, once; later calls do nothing. Whatever has to reach the disk
+  // before the process goes belongs here.
+  void SaveAtEnd(TReport report);
+  bool Ending() const { return FEnding; }
+
+  // Writes every setting to the settings file; a failure is reported as
+  // asked, naming the file, and leaves the old file as it was. A run whose
+  // settings file was there but could not be read never writes it.
+  // Returns whether the file was written.
+  bool SaveSettings(TReport report = TReport::Box);
 
   // The network watch saw a change: the list is rebuilt once the burst is
   // over (kNetworkSettleMs), or when the options dialog closes.
@@ -169,6 +183,9 @@ class TZDMainWindow : public QWidget {
   bool AutostartEnabled() const;
   template <typename F>
   void Guard(F&& handler);
+  // A failure told without a nested event loop: stderr, and the tray's
+  // notification where a tray is there to show it.
+  void ReportQuietly(const QString& text);
 
   TAppPaths FPaths;
   QTimer* FTimer = nullptr;
@@ -218,8 +235,16 @@ class TZDMainWindow : public QWidget {
 
   QPoint FDragOffset;
   bool FManualDrag = false;
-  bool FSavedAtEnd = false;
+  bool FEnding = false;
   std::function<bool()> FTrayAvailable;
   QTimer* FTrayWatch = nullptr;
   bool FTickFailing = false;
+  // The settings file was there at start but could not be read: never
+  // written in this run, so the user's values survive.
+  bool FSettingsUnreadable = false;
+  // No settings file at start: one that appears before this run first
+  // writes (a home mounted late, another program) is the user's, not ours
+  // to replace with defaults.
+  bool FSettingsAbsentAtStart = false;
+  bool FSettingsWritten = false;
 };

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -101,6 +102,23 @@ void THistoryKeeper::Flush() {
     }
     return;
   }
+  AfterFlush();
+}
+
+void THistoryKeeper::FlushAtEnd(bool quiet) {
+  if (!quiet) return Flush();
+  if (!FStore) return;
+  try {
+    FStore->Flush(FRecorder, FClock());
+    FRecorder.ClearPending();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "Zindrel: traffic history not saved: %s\n", e.what());
+    return;
+  }
+  AfterFlush();
+}
+
+void THistoryKeeper::AfterFlush() {
   RefreshToday();
   CheckAllowances();
   emit Changed();

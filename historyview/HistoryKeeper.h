@@ -46,6 +46,9 @@ class THistoryKeeper : public QObject {
   // Writes what was recorded, in one transaction. A failure is told once;
   // the bytes stay pending and go in with a later flush.
   void Flush();
+  // The flush at an ending: quiet tells a failure on stderr (nothing may
+  // wait for the user then), else as Flush does.
+  void FlushAtEnd(bool quiet);
 
   // Today's bytes (local day) of the interface the meter reads: stored plus
   // pending.
@@ -68,6 +71,7 @@ class THistoryKeeper : public QObject {
   void Changed();
 
  private:
+  void AfterFlush();
   void RefreshToday();
   void CheckAllowances();
 

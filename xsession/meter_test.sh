@@ -433,6 +433,109 @@ case_stay_on_top() {
   expect_ini Top 150
 }
 
+# Any dialog of the meter on screen (a message box, the options dialog, the
+# About dialog).
+meter_dialog() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] && is_dialog "$id" &&
+      { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# end_within_a_second SIGNAL WHAT: the meter, whatever it shows, ends within
+# a second of the signal, with status 0.
+end_within_a_second() {
+  local signal=$1 what=$2 start elapsed
+  start=$(date +%s%N)
+  kill "-$signal" "$METER_PID" 2>/dev/null || fail "$what: the meter was no longer running"
+  meter_gone() { ! kill -0 "$METER_PID" 2>/dev/null; }
+  wait_until 5 meter_gone || fail "$what: the meter still runs 5 s after SIG$signal"
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  METER_STATUS=0
+  wait "$METER_PID" || METER_STATUS=$?
+  METER_PID=""
+  note "$what: ended ${elapsed} ms after SIG$signal"
+  [ "$elapsed" -le 1000 ] || fail "$what: the meter took ${elapsed} ms to end after SIG$signal"
+  expect_clean_exit
+}
+
+# A termination signal ends the meter within a second whatever is open: the
+# error box of a skin that failed at start-up, the options dialog, the About
+# dialog. Each time the settings are saved, the ones read kept as they were.
+case_signals_with_dialogs() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+
+  note "start-up error box"
+  settings Left=120 Top=90 Alpha=255 SkinDirectory=no-such-skin
+  launch_meter
+  wait_until 20 meter_dialog >/dev/null ||
+    fail "no error box for a missing skin; log: $(tail -5 "$WORK/meter.log")"
+  end_within_a_second TERM "with the start-up error box open"
+  expect_ini SkinDirectory no-such-skin
+  expect_ini Left 120
+  expect_ini Interval 1000
+
+  local key dialog signal
+  for row in "o TERM options" "v HUP About" "o INT options"; do
+    read -r key signal dialog <<<"$row"
+    note "$dialog dialog, SIG$signal"
+    settings Left=200 Top=150 Alpha=255
+    start_meter
+    read -r x y w h < <(geometry "$METER_WINDOW")
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key "$key"
+    wait_until 10 meter_dialog >/dev/null || fail "the $dialog dialog did not open"
+    end_within_a_second "$signal" "with the $dialog dialog open"
+    expect_ini Left 200
+    expect_ini Interval 1000
+  done
+}
+
+# A save that cannot be written (the meter's folder and the home read-only,
+# even for root, in a mount namespace of the meter's own): SIGTERM still ends
+# the meter within a second, with no box, saying on stderr why nothing was
+# saved; the settings file is as it was.
+case_failed_save_at_signal() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  settings Left=200 Top=150 Alpha=255
+  local before
+  before=$(cat "$SETTINGS")
+  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespaces here"; exit "$SKIP"; }
+  METER_PREFIX=(unshare -m bash -c 'for d in "$@"; do mount --bind "$d" "$d" &&
+    mount -o remount,bind,ro "$d" || exit 1; done; exec ./Zindrel' bind "$METER_DIR" "$HOME")
+  start_meter
+  METER_PREFIX=()
+  xdotool mousemove 5 5  # anywhere, so nothing waits for the pointer
+  end_within_a_second TERM "with a save that fails"
+  # The folder beside the program cannot be written, so the settings belong
+  # in the user's folder, which cannot be made either.
+  grep -q "settings not saved: .*Zindrel.ini に書き込めません" "$WORK/meter.log" ||
+    fail "nothing on stderr says why the settings were not saved: $(tail -3 "$WORK/meter.log")"
+  [ "$(cat "$SETTINGS")" = "$before" ] || fail "the settings file changed"
+  [ ! -e "$XDG_CONFIG_HOME/zindrel" ] || fail "something was written to $XDG_CONFIG_HOME/zindrel"
+}
+
+# Started with SIGHUP ignored (as nohup starts it), the meter survives a
+# SIGHUP; SIGTERM still saves and ends it.
+case_nohup() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  settings Left=200 Top=150 Alpha=255
+  METER_PREFIX=(bash -c 'trap "" HUP; exec "$@"' nohup-like)
+  start_meter
+  METER_PREFIX=()
+  kill -HUP "$METER_PID"
+  sleep 1
+  kill -0 "$METER_PID" 2>/dev/null || fail "a SIGHUP ignored at start ended the meter"
+  main_window >/dev/null || fail "the window went away after SIGHUP"
+  rm -f "$SETTINGS"
+  end_within_a_second TERM "after an ignored SIGHUP"
+  expect_ini Left 200
+}
+
 # expect_on_top 0|1 WHAT: waits for exactly one meter window, found afresh
 # (its id changes with the flag), kept off the taskbar and, where openbox
 # reports it, above the others or not; METER_WINDOW is then that window.

@@ -172,12 +172,17 @@ write_script() {
   mv "$SCRIPT.new" "$SCRIPT"
 }
 
-start_meter() {
+# launch_meter: starts the meter without waiting for anything.
+launch_meter() {
   [ -n "$METER_DIR" ] || prepare_meter_dir
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
     exec ${METER_PREFIX[@]+"${METER_PREFIX[@]}"} ./Zindrel ${METER_ARGS[@]+"${METER_ARGS[@]}"} \
     >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!
+}
+
+start_meter() {
+  launch_meter
   # Start-up errors show a modal box before the window does.
   up_or_error() { main_window >/dev/null || error_box >/dev/null; }
   wait_until 20 up_or_error ||

@@ -1,6 +1,7 @@
 #include "app/ZDMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,9 +17,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
@@ -486,17 +490,123 @@ TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
   EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), 44);
 }
 
-// The folder cannot be made (a file stands in its way): the history says so
-// at start, the settings at the end, each naming its file.
-TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
+// The user's Exit may show a failed save in a box; every other end tells it
+// on stderr and goes on ending, with no box to wait for.
+TEST_F(MainWindow, AFailedSaveIsShownAtExitAndToldOnStderrAtEveryOtherEnd) {
+  // A file where the settings' folder should be: no one can make that folder.
   std::ofstream(ExeDir + "/blocker") << "x";
   const std::string badPath = ExeDir + "/blocker/zindrel/Zindrel.ini";
-  auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
+  const std::string message = "ファイル " + badPath + " に書き込めません";
+  const std::vector<std::pair<const char*, std::function<void(TZDMainWindow&)>>> ends = {
+      {"exit", [](TZDMainWindow& w) { w.MI_Exit->trigger(); }},
+      {"signal", [](TZDMainWindow& w) { w.EndBySignal(); }},
+      {"session", [](TZDMainWindow& w) { w.WMEndSession(); }},
+      {"destruction", [](TZDMainWindow&) {}}};
+  for (const auto& [name, end] : ends) {
+    Errors.clear();
+    auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
+    Errors.clear();  // the history's message at start is another test's
+    testing::internal::CaptureStderr();
+    end(*window);
+    window.reset();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    if (std::string(name) == "exit") {
+      ASSERT_EQ(Errors.size(), 1) << name;
+      EXPECT_EQ(Errors[0].toStdString(), message);
+      EXPECT_EQ(stderrText, "") << "Exit saves once";
+    } else {
+      EXPECT_TRUE(Errors.isEmpty()) << name << ": " << Errors.join('|').toStdString();
+      EXPECT_NE(stderrText.find("settings not saved: " + message), std::string::npos)
+          << name << ": " << stderrText;
+    }
+  }
+}
+
+// A settings file that is there but cannot be read at start (here a FIFO,
+// which root cannot read either) is said once and never written in that
+// run, also when it has become readable by the end.
+TEST_F(MainWindow, SettingsUnreadableAtStartAreNeverWrittenBack) {
+  ASSERT_EQ(::mkfifo(SettingsPath.c_str(), 0600), 0);
+  auto window = Make();
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains(QString::fromStdString(SettingsPath))) << Errors[0].toStdString();
+  EXPECT_EQ(window->pos(), QPoint(0, 0));  // the defaults
+
+  fs::remove(SettingsPath);
+  const std::string users = "[Main]\nLeft=300\nTop=200\nSkinDirectory=mine\n";
+  WriteSettings(users);
+  window->move(5, 6);
+  testing::internal::CaptureStderr();
+  window->WMEndSession();
+  window->MI_Exit->trigger();
   window.reset();
-  ASSERT_EQ(Errors.size(), 2);
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Errors.size(), 1) << Errors.join('|').toStdString();
+  std::ifstream in(SettingsPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+}
+
+// No file at start (a home mounted late, say): a file that appears before
+// the first save is the user's and is left alone; once this run has
+// written the file, later saves replace it as usual.
+TEST_F(MainWindow, ASettingsFileThatAppearedDuringTheRunIsNotReplaced) {
+  auto window = Make();
+  const std::string users = "[Main]\nLeft=300\nSkinDirectory=mine\n";
+  WriteSettings(users);
+  testing::internal::CaptureStderr();
+  window.reset();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("appeared after start"), std::string::npos);
+  std::ifstream in(SettingsPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+
+  fs::remove(SettingsPath);
+  window = Make();
+  window->WMEndSession();
+  window->move(21, 22);
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 21);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// Re-creating the tray icon never leaves the window without one, not even
+// while the re-shown window ticks.
+TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {
+  auto window = Make();
+  window->show();
+  struct TShowWatch : QObject {
+    TZDMainWindow* Window = nullptr;
+    int Shows = 0;
+    int WithoutTray = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) {
+        ++Shows;
+        if (Window->TrayIcon() == nullptr) ++WithoutTray;
+      }
+      return false;
+    }
+  } watch;
+  watch.Window = window.get();
+  window->installEventFilter(&watch);
+  window->SetStayOnTop(true);
+  window->SetStayOnTop(false);
+  EXPECT_EQ(watch.Shows, 2);
+  EXPECT_EQ(watch.WithoutTray, 0);
+}
+
+// The settings' folder cannot be made (a file stands in its way): the
+// history says so once at start, naming its file, and the meter runs on.
+TEST_F(MainWindow, AHistoryThatCannotBeMadeIsToldOnceAtStart) {
+  std::ofstream(ExeDir + "/blocker") << "x";
+  auto window =
+      std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/blocker/zindrel/Zindrel.ini"});
+  ASSERT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Errors[0].contains(QStringLiteral("/blocker/zindrel/Zindrel-history.sqlite3")))
       << Errors[0].toStdString();
-  EXPECT_TRUE(Errors[1].contains(QString::fromStdString(badPath))) << Errors[1].toStdString();
+  EXPECT_FALSE(window->MI_History->isEnabled());
+  Tick(*window);
+  Tick(*window);
+  EXPECT_EQ(Errors.size(), 1);
+  EXPECT_EQ(window->TrayTip(), QStringLiteral("Zindrel"));
 }
 
 }  // namespace

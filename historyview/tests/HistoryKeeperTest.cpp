@@ -68,6 +68,24 @@ TEST_F(HistoryKeeper, AFailingFlushIsToldOnceAndLosesNothing) {
   EXPECT_EQ(Stored("eth0"), (TTrafficTotals{120, 3}));
 }
 
+// At an ending nothing may wait for the user: a failure goes to stderr.
+TEST_F(HistoryKeeper, AQuietFlushAtTheEndTellsStderrOnly) {
+  ASSERT_TRUE(Keeper.Open());
+  QSignalSpy messages(&Keeper, &THistoryKeeper::Message);
+  Keeper.Record("eth0", nullptr, 100, 1);
+  TOtherConnection other(Path);
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  testing::internal::CaptureStderr();
+  Keeper.FlushAtEnd(true);
+  const std::string told = testing::internal::GetCapturedStderr();
+  other.Exec("ROLLBACK");
+  EXPECT_EQ(messages.count(), 0);
+  EXPECT_NE(told.find("traffic history not saved"), std::string::npos) << told;
+  EXPECT_NE(told.find(Path), std::string::npos) << told;
+  Keeper.FlushAtEnd(true);
+  EXPECT_EQ(Stored("eth0"), (TTrafficTotals{100, 1}));
+}
+
 TEST_F(HistoryKeeper, NoDatabaseNoHistoryAndOneMessage) {
   std::ofstream(Dir.File("blocked")) << "a file where the folder should be";
   THistoryKeeper keeper(Dir.File("blocked/") + THistoryStore::kFileName, 60'000,
