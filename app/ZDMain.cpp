@@ -180,11 +180,14 @@ void TZDMainWindow::SelectAdapter() {
 void TZDMainWindow::InitHistory() {
   FHistory = new THistoryKeeper(HistoryPathBeside(FPaths.SettingsPath),
                                 THistoryKeeper::FlushIntervalFromEnvironment(), {}, this);
+  // Told without waiting for anyone: the meter may be starting at login, and
+  // its history is not worth a box in the way. stderr always; the tray once
+  // the meter runs (a balloon at start would sit where the user clicks);
+  // the history's menu item tells it again in a box.
   connect(FHistory, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
-    if (error)
-      ZDMessageBox::ShowError(this, text);
-    else
-      ZDMessageBox::Show(this, ZDMessageBox::TKind::Warning, kTitle, text);
+    std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
+    if (FTrayIcon != nullptr && FTimer->isActive())
+      FTrayIcon->Notify(kTitle, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
   });
   connect(FHistory, &THistoryKeeper::Notify, this,
           [this](const QString& title, const QString& text) {
@@ -195,11 +198,11 @@ void TZDMainWindow::InitHistory() {
     if (FTrayIcon != nullptr && FTrayIcon->Tip() != TrayTip()) FTrayIcon->SetTip(TrayTip());
   });
   if (FHistory->Open()) FTrayIcon->SetTip(TrayTip());
-  MI_History->setEnabled(FHistory->Active());
 }
 
 // One history window: a second command shows it again, read afresh.
 void TZDMainWindow::MI_HistoryClick() {
+  if (!FHistory->Active()) return ZDMessageBox::ShowError(this, FHistory->Problem());
   if (FHistoryWindow == nullptr) FHistoryWindow = new THistoryWindow(FHistory, this);
   FHistoryWindow->Refresh();
   FHistoryWindow->show();

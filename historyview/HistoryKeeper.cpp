@@ -56,10 +56,14 @@ bool THistoryKeeper::Open() {
     EnsureSettingsFolder(FPath);
     FStore = std::make_unique<THistoryStore>(FPath, FClock());
   } catch (const std::exception& e) {
-    emit Message(QString::fromUtf8(e.what()), true);
+    FProblem = QString::fromUtf8(e.what());
+    emit Message(FProblem, true);
     return false;
   }
-  if (!FStore->Notice().empty()) emit Message(QString::fromStdString(FStore->Notice()), false);
+  if (!FStore->Notice().empty()) {
+    FProblem = QString::fromStdString(FStore->Notice());
+    emit Message(FProblem, false);
+  }
   FDay = LocalDayOf(FClock());
   FTimer->start();
   return true;
@@ -98,7 +102,8 @@ void THistoryKeeper::Flush() {
   } catch (const std::exception& e) {
     if (!FWriteFailureTold) {
       FWriteFailureTold = true;
-      emit Message(QString::fromUtf8(e.what()), true);
+      FProblem = QString::fromUtf8(e.what());
+      emit Message(FProblem, true);
     }
     return;
   }

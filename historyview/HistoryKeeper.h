@@ -37,6 +37,8 @@ class THistoryKeeper : public QObject {
   // when there is no history this run.
   bool Open();
   bool Active() const { return FStore != nullptr; }
+  // The last thing Message told ("" when nothing), for whoever asks later.
+  const QString& Problem() const { return FProblem; }
   const std::string& DatabasePath() const { return FPath; }
 
   // On the tick: the octets the sampler counted on the interface it read.
@@ -86,4 +88,5 @@ class THistoryKeeper : public QObject {
   TLocalSpan FDay;
   TTrafficTotals FTodayStored;
   bool FWriteFailureTold = false;
+  QString FProblem;
 };

@@ -10,6 +10,7 @@ ZINDREL=${2:?the Zindrel program}
 FAKE_LIB=${3:?the fake libifmeter.so.1}
 FRAME_TOOL=${4:?zindrel-frame}
 METER_DIR=""
+METER_ARGS=()
 
 # shellcheck source-path=SCRIPTDIR source=session.sh disable=SC2317
 source "$(dirname "$0")/session.sh"
@@ -42,25 +43,26 @@ PY
 launch_meter() {
   [ -n "$METER_DIR" ] || prepare_meter_dir
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
-    exec "$@" ./Zindrel >>"$WORK/meter.log" 2>&1) &
+    exec "$@" ./Zindrel "${METER_ARGS[@]}" >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!
 }
 
-# expect_box_then_running WHAT: a message box of the meter appears (the
-# history's), is answered, and the meter then runs on with its window.
-expect_box_then_running() {
-  local what=$1 box
-  wait_until 20 error_box >/dev/null || fail "$what: no message box appeared; log: $(tail -3 "$WORK/meter.log")"
-  box=$(error_box)
-  snapshot "$box" "$WORK/box-$what.png"
-  xdotool windowactivate --sync "$box" 2>/dev/null
-  xdotool key --clearmodifiers Return
-  box_gone() { ! error_box >/dev/null; }
-  wait_until 10 box_gone || fail "$what: the box did not close on Return"
-  wait_until 10 main_window >/dev/null || fail "$what: no meter window after the box"
+# expect_told_then_running WHAT TEXT: the meter's window comes up with no
+# box in the way, a line on stderr holds TEXT (naming the database), and
+# the meter runs on.
+expect_told_then_running() {
+  local what=$1 text=$2
+  wait_until 20 main_window >/dev/null || fail "$what: no meter window; log: $(tail -3 "$WORK/meter.log")"
+  told() { grep -qF -- "$text" "$WORK/meter.log"; }
+  wait_until 10 told || fail "$what: nothing on stderr says \"$text\": $(tail -3 "$WORK/meter.log")"
   sleep 1
   kill -0 "$METER_PID" 2>/dev/null || fail "$what: the meter ended"
-  error_box >/dev/null && fail "$what: a second box appeared"
+  if error_box >/dev/null; then
+    snapshot "$(error_box)" "$WORK/box-$what.png"
+    fail "$what: a box waits for the user (see $WORK/box-$what.png)"
+  fi
+  [ "$(grep -cF -- "$DB_NAME" "$WORK/meter.log")" -eq "$3" ] ||
+    fail "$what: not told once: $(grep -F -- "$DB_NAME" "$WORK/meter.log")"
   METER_WINDOW=$(main_window)
 }
 
@@ -102,7 +104,7 @@ case_sigkill() {
 
 # A garbage database is kept under a new name and a new history starts; a
 # database another program holds locked, and a read-only folder, give one
-# message each and the meter runs on.
+# message each (on stderr and in the tray, no box) and the meter runs on.
 case_failures() {
   prepare_meter_dir
   settings Left=100 Top=100 Interval=200
@@ -113,7 +115,7 @@ case_failures() {
   head -c 5000 /dev/urandom >"$WORK/garbage"
   cp "$WORK/garbage" "$db"
   launch_meter
-  expect_box_then_running garbage
+  expect_told_then_running garbage "$DB_NAME.damaged-" 1
   local kept
   kept=$(ls "$db".damaged-* 2>/dev/null | head -1)
   [ -n "$kept" ] || fail "the damaged file was not kept: $(ls "$METER_DIR")"
@@ -141,7 +143,7 @@ PY
   locked() { grep -q locked "$WORK/locker.log"; }
   wait_until 10 locked || fail "the locking helper did not start: $(cat "$WORK/locker.log")"
   launch_meter
-  expect_box_then_running locked
+  expect_told_then_running locked "ほかのプログラムが使用中です" 2
   ls "$db".damaged-* 2>/dev/null | grep -qv "$kept" && fail "a locked database was taken for damaged"
   stop_meter TERM
   [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS with the database locked"
@@ -155,9 +157,12 @@ PY
   fi
   rm -f "$db" "$db"-wal "$db"-shm "$db"-journal "$db".damaged-*
   local dir="$METER_DIR"
+  # The settings file named there, so that its folder is the read-only one
+  # (left to itself the meter would settle in the user's folder).
+  METER_ARGS=(--config "$dir/Zindrel.ini")
   launch_meter unshare -m sh -c \
     'mount --make-rprivate / && mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"' "$dir"
-  expect_box_then_running read-only
+  expect_told_then_running read-only "$dir/$DB_NAME" 3
   kill -KILL "$METER_PID"
   wait "$METER_PID" 2>/dev/null
   METER_PID=""

@@ -505,7 +505,6 @@ TEST_F(MainWindow, AFailedSaveIsShownAtExitAndToldOnStderrAtEveryOtherEnd) {
   for (const auto& [name, end] : ends) {
     Errors.clear();
     auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
-    Errors.clear();  // the history's message at start is another test's
     testing::internal::CaptureStderr();
     end(*window);
     window.reset();
@@ -594,18 +593,24 @@ TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {
 }
 
 // The settings' folder cannot be made (a file stands in its way): the
-// history says so once at start, naming its file, and the meter runs on.
+// history says so once at start, naming its file, on stderr (and in the
+// tray) with no box to wait for, and the meter runs on.
 TEST_F(MainWindow, AHistoryThatCannotBeMadeIsToldOnceAtStart) {
   std::ofstream(ExeDir + "/blocker") << "x";
+  testing::internal::CaptureStderr();
   auto window =
       std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/blocker/zindrel/Zindrel.ini"});
+  Tick(*window);
+  Tick(*window);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("/blocker/zindrel/Zindrel-history.sqlite3"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Zindrel-history"), told.rfind("Zindrel-history")) << "told once: " << told;
+  EXPECT_TRUE(Errors.isEmpty()) << "no box: " << Errors.join('|').toStdString();
+  // Asked for, the history tells it in a box.
+  window->MI_History->trigger();
   ASSERT_EQ(Errors.size(), 1);
-  EXPECT_TRUE(Errors[0].contains(QStringLiteral("/blocker/zindrel/Zindrel-history.sqlite3")))
-      << Errors[0].toStdString();
-  EXPECT_FALSE(window->MI_History->isEnabled());
-  Tick(*window);
-  Tick(*window);
-  EXPECT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("/blocker/zindrel/Zindrel-history.sqlite3")));
+  EXPECT_EQ(window->HistoryWindow(), nullptr);
   EXPECT_EQ(window->TrayTip(), QStringLiteral("Zindrel"));
 }
 
