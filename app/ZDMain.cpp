@@ -38,6 +38,7 @@
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter.h"
+#include "render/Graph.h"
 #include "render/MeterFrame.h"
 
 #ifdef ZINDREL_HAVE_ABOUT
@@ -418,6 +419,7 @@ void TZDMainWindow::LoadSkin() {
   const auto graphWindows = [this] {
     FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
                             FMeter.FSectionOut.Graph.Width);
+    FGraphScaleTotal = FGraphScaleIn = FGraphScaleOut = 0;
   };
   try {
     FMeter.LoadSkin(SkinFolder());
@@ -433,6 +435,47 @@ void TZDMainWindow::LoadSkin() {
   // an empty buffer until the next tick.
   if (FHaveFrame) ComposeLastSample();
   update();
+}
+
+// When an automatic full scale moves, the graph's columns drawn against the
+// old one are drawn again against the new one, from the rates of its window
+// (which holds exactly what the graph shows). Returns whether any was.
+bool TZDMainWindow::RescaleGraphs(const TTrafficSample& s) {
+  TMeterSkin& m = FMeter;
+  const struct {
+    std::int32_t Configured;
+    std::int64_t Scale;
+    std::int64_t& Shown;
+    const TAutoFullScale& Automatic;
+    TBitmap& Graph;
+    const TBitmap& Bar;
+    const TSkinRect& Rect;
+  } directions[] = {{FMaxTransferTotal, s.FullScaleTotal, FGraphScaleTotal, FSampler.AutoTotal(),
+                     m.FGraphTotal, m.FGraphBarTotal, m.FSectionTotal.Graph},
+                    {FMaxTransferIn, s.FullScaleIn, FGraphScaleIn, FSampler.AutoIn(), m.FGraphIn,
+                     m.FGraphBarIn, m.FSectionIn.Graph},
+                    {FMaxTransferOut, s.FullScaleOut, FGraphScaleOut, FSampler.AutoOut(),
+                     m.FGraphOut, m.FGraphBarOut, m.FSectionOut.Graph}};
+  bool redrawn = false;
+  for (const auto& d : directions) {
+    if (d.Configured > 0 || d.Scale == d.Shown) {
+      if (d.Configured > 0) d.Shown = 0;
+      continue;
+    }
+    d.Shown = d.Scale;
+    std::int32_t count = 0;
+    d.Automatic.ForEachRate([&count](std::int64_t) { ++count; });
+    // Columns older than the window's samples are empty.
+    for (std::int32_t i = count; i < d.Rect.Width; ++i)
+      DrawGraph(m.FBuffer, m.FGraphType, 0, d.Graph, d.Bar, d.Rect);
+    d.Automatic.ForEachRate([&](std::int64_t rate) {
+      DrawGraph(m.FBuffer, m.FGraphType, TrafficUsage(rate, d.Scale) / 100, d.Graph, d.Bar, d.Rect);
+    });
+    redrawn = true;
+  }
+  // The renderer's count of unchanged frames no longer describes the graphs.
+  if (redrawn) FRenderer.Reset();
+  return redrawn;
 }
 
 // Composes a frame of the last sample's figures over the freshly emptied
@@ -487,9 +530,9 @@ void TZDMainWindow::TimerTimer() {
   const TTrafficDelta& moved = FSampler.LastDelta();
   FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
   // A frame the renderer left as it was needs no compare and no repaint.
-  if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
-                       s.RateOut) ||
-      FRepaintAll)
+  const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
+                                         s.UsageOut, s.RateOut);
+  if (RescaleGraphs(s) || composed || FRepaintAll)
     ShowFrame();
   else
     FLastDirty = QRect();

@@ -173,6 +173,7 @@ class TZDMainWindow : public QWidget {
   void ApplyToMeter();
   void SelectAdapter();
   void ComposeLastSample();
+  bool RescaleGraphs(const TTrafficSample& sample);
   void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ShowFrame();
@@ -217,6 +218,8 @@ class TZDMainWindow : public QWidget {
   THistoryWindow* FHistoryWindow = nullptr;
   TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
   TAdapterSelection FSelection;
+  // The automatic full scales the graphs are drawn against (0: none yet).
+  std::int64_t FGraphScaleTotal = 0, FGraphScaleIn = 0, FGraphScaleOut = 0;
   std::unique_ptr<TNetworkWatch> FNetworkWatch;
   QSocketNotifier* FNetworkNotifier = nullptr;
   QTimer* FNetworkSettle = nullptr;

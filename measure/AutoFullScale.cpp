@@ -31,6 +31,7 @@ std::int64_t AutoFullScaleFor(std::int64_t rate) {
 void TAutoFullScale::SetWindow(std::int32_t window) {
   FWindow = window < 1 ? 1 : window;
   FRing.assign(static_cast<std::size_t>(FWindow), TEntry{0, 0});
+  FHistory.assign(static_cast<std::size_t>(FWindow), 0);
   Clear();
 }
 
@@ -40,6 +41,7 @@ void TAutoFullScale::Clear() {
   FSamples = 0;
   FScaledRate = 0;
   FScale = kMinAutoFullScale;
+  FHistoryNext = 0;
 }
 
 std::int64_t TAutoFullScale::Push(std::int64_t rate) {
@@ -50,6 +52,8 @@ std::int64_t TAutoFullScale::Push(std::int64_t rate) {
     return position >= size ? position - size : position;
   };
   const std::int64_t sample = FSamples++;
+  FHistory[FHistoryNext] = rate;
+  FHistoryNext = at(FHistoryNext + 1);
   // The oldest leaves once the window has moved past it.
   if (FCount > 0 && FRing[FFront].Sample <= sample - FWindow) {
     FFront = at(FFront + 1);

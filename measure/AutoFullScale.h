@@ -29,6 +29,18 @@ class TAutoFullScale {
   std::int64_t Scale() const { return FCount > 0 ? FScale : kMinAutoFullScale; }
   std::int64_t Highest() const;
 
+  // The rates of the window, oldest first, as onRate(rate): at most the
+  // window's size, fewer while it fills.
+  template <typename F>
+  void ForEachRate(F&& onRate) const {
+    const std::size_t size = FHistory.size();
+    const std::size_t count = FSamples < FWindow ? static_cast<std::size_t>(FSamples) : size;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = FHistoryNext + size - count + i;
+      onRate(FHistory[at >= size ? at - size : at]);
+    }
+  }
+
  private:
   // A monotonic queue over a ring: rates falling from the front, each with
   // the number of the sample that brought it; older, smaller ones are gone.
@@ -37,6 +49,9 @@ class TAutoFullScale {
     std::int64_t Sample;
   };
   std::vector<TEntry> FRing;
+  // Every rate of the window, a plain ring; FHistoryNext is the next slot.
+  std::vector<std::int64_t> FHistory;
+  std::size_t FHistoryNext = 0;
   std::size_t FFront = 0;
   std::size_t FCount = 0;
   std::int64_t FSamples = 0;

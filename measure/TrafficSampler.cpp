@@ -43,6 +43,10 @@ std::int64_t ClampDelta(TInt128 delta) {
 
 }  // namespace
 
+std::int64_t TrafficUsage(std::int64_t rate, std::int64_t fullScale) {
+  return UsageOf(rate, fullScale);
+}
+
 TTrafficSample ComputeTrafficSample(std::int64_t dIn, std::int64_t dOut, std::int64_t elapsedNs,
                                     const TMaxTransfer& max) {
   TTrafficSample s{};

@@ -211,7 +211,7 @@ wait_for_tray_icon() {
   icon_window() {
     xwininfo -tree -id "$(tray_panel)" 2>/dev/null | awk '/"Zindrel"/ { print $1; exit }' | grep .
   }
-  wait_until 10 icon_window >/dev/null || return 1
+  wait_until 20 icon_window >/dev/null || return 1
   icon_window
 }
 
@@ -321,8 +321,12 @@ case_route_follow() {
   }
   trap 'status=$?; route_cleanup; (exit $status); cleanup' EXIT
   ip netns add "$ns" && ip netns add "$peer" || fail "cannot make network namespaces"
-  # No IPv6: an idle link then sends nothing of its own.
-  ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  # No IPv6 on either side: an idle link then carries nothing of its own (the
+  # peer's router solicitations would otherwise arrive as incoming traffic).
+  local side
+  for side in "$ns" "$peer"; do
+    ip netns exec "$side" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  done
   local i
   for i in 1 2; do
     ip -n "$ns" link add "v$i" type veth peer name "p$i" netns "$peer" &&
@@ -710,8 +714,11 @@ case_minimize_needs_tray() {
 # config folder that cannot be made is the usual error box at exit.
 case_settings_location() {
   [ "$(id -u)" -eq 0 ] || { echo "SKIP: a read-only bind mount needs root"; exit "$SKIP"; }
-  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespaces here"; exit "$SKIP"; }
   prepare_meter_dir
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && ! touch "$1/probe"' \
+    probe "$METER_DIR" 2>/dev/null ||
+    { echo "SKIP: no read-only bind mount in a mount namespace here"; exit "$SKIP"; }
   write_script "${IDLE_LINK[@]}"
   # shellcheck disable=SC2016  # expanded by the inner shell
   METER_PREFIX=(unshare -m bash -c

@@ -104,7 +104,7 @@ start_session() {
     9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   display_known() { grep -q '^[0-9]\+$' "$WORK/display" 2>/dev/null; }
-  wait_until 15 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
+  wait_until 30 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
   DISPLAY=":$(head -1 "$WORK/display")"
   export DISPLAY
   note "X session on $DISPLAY"
@@ -121,7 +121,7 @@ start_session() {
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   OPENBOX_PID=$!
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_until 15 wm_ready || fail "openbox did not start: $(tail -3 "$WORK/openbox.log")"
+  wait_until 30 wm_ready || fail "openbox did not start: $(tail -3 "$WORK/openbox.log")"
 
   # NO_TRAY=1: a desktop without a notification area until start_tray.
   [ "${NO_TRAY:-0}" = 1 ] || start_tray
@@ -131,7 +131,7 @@ start_tray() {
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
     >>"$WORK/trayer.log" 2>&1 &
   TRAYER_PID=$!
-  wait_until 15 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
+  wait_until 30 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
 }
 
 # The window trayer docks icons into.

@@ -32,6 +32,7 @@
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
+#include "render/Graph.h"
 #include "render/MeterFrame.h"
 
 namespace fs = std::filesystem;
@@ -901,6 +902,30 @@ TEST_F(MainWindow, TheSkinFolderIsFoundIgnoringCase) {
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
   window.reset();
   EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "DEFAULT");
+}
+
+// When the automatic scale moves, the graph is drawn again against it: every
+// column shows its sample's share of the new scale.
+TEST_F(MainWindow, GraphsAreRedrawnWhenTheAutomaticScaleMoves) {
+  WriteSettings("[Main]\nMaxTransfer_Total=0\nMaxTransfer_In=0\nMaxTransfer_Out=0\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 800, 0);
+  Tick(*window);  // 800 B/s of 1 KB/s: 80 %
+  IfmeterFake_SetCounters(0, 4800, 0);
+  Tick(*window);  // 4000 B/s: the scale becomes 5 KB/s
+  ASSERT_EQ(window->LastSample().FullScaleIn, 5000);
+
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  const TSkinRect& rect = fresh.FSectionIn.Graph;
+  for (std::int64_t percent : {0, 16, 80})  // 0, 800 and 4000 of 5000
+    DrawGraph(fresh.FBuffer, 0, percent, fresh.FGraphIn, fresh.FGraphBarIn, rect);
+  EXPECT_TRUE(window->Meter().FGraphIn == fresh.FGraphIn);
+  // The frame shows the redrawn graph.
+  TBitmap shown(rect.Width, rect.Height);
+  shown.CopyRect(0, 0, window->Meter().FBuffer, rect.Left, rect.Top, rect.Width, rect.Height);
+  EXPECT_TRUE(shown == fresh.FGraphIn);
 }
 
 }  // namespace

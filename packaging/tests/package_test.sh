@@ -34,7 +34,7 @@ cleanup() {
   local status=$?
   [ -n "$METER_PID" ] && kill -KILL "$METER_PID" 2>/dev/null
   [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
-  [ "$INSTALLED" = 1 ] && dpkg --purge zindrel >/dev/null 2>&1
+  [ "$INSTALLED" = 1 ] && dpkg_waiting --purge zindrel
   if [ "$status" -ne 0 ] && [ "$status" -ne "$SKIP" ]; then
     echo "Kept for a look: $WORK" >&2
   else
@@ -44,6 +44,18 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
+
+# dpkg ARG...: waits while another package tool holds dpkg's lock (an
+# apt run elsewhere on the machine), at most two minutes.
+dpkg_waiting() {
+  local i
+  for i in $(seq 120); do
+    dpkg "$@" >"$WORK/dpkg.log" 2>&1 && return 0
+    grep -q 'lock' "$WORK/dpkg.log" || return 1
+    sleep 1
+  done
+  return 1
+}
 
 wait_until() {
   local limit=$1
@@ -109,7 +121,7 @@ USER_NAME=nobody
 USER_GROUP=$(id -gn "$USER_NAME" 2>/dev/null) || { echo "SKIP: no user $USER_NAME"; exit "$SKIP"; }
 
 note "dpkg -i"
-dpkg -i "$DEB" >"$WORK/dpkg-i.log" 2>&1 || fail "dpkg -i failed: $(tail -5 "$WORK/dpkg-i.log")"
+dpkg_waiting -i "$DEB" || fail "dpkg -i failed: $(tail -5 "$WORK/dpkg.log")"
 INSTALLED=1
 [ "$(/usr/bin/zindrel --version)" = "Zindrel $version" ] || fail "/usr/bin/zindrel --version"
 
@@ -144,11 +156,11 @@ grep -q '^SkinDirectory=default$' "$SETTINGS" || fail "the settings lack their k
 [ ! -e /usr/lib/zindrel/Zindrel.ini ] || fail "settings were written beside the program"
 
 note "dpkg -r"
-dpkg -r zindrel >"$WORK/dpkg-r.log" 2>&1 || fail "dpkg -r failed: $(tail -5 "$WORK/dpkg-r.log")"
+dpkg_waiting -r zindrel || fail "dpkg -r failed: $(tail -5 "$WORK/dpkg.log")"
 INSTALLED=0
 [ ! -e /usr/bin/zindrel ] && [ ! -e /usr/lib/zindrel ] || fail "dpkg -r left the program behind"
 [ -f "$SETTINGS" ] || fail "removing the package removed the user's settings"
 # Purged, nothing of the package is left on the machine; the user's file stays.
-dpkg --purge zindrel >/dev/null 2>&1 || fail "dpkg --purge failed"
+dpkg_waiting --purge zindrel || fail "dpkg --purge failed: $(tail -5 "$WORK/dpkg.log")"
 [ -f "$SETTINGS" ] || fail "purging the package removed the user's settings"
 echo "PASS"
