@@ -43,7 +43,7 @@ PY
 launch_meter() {
   [ -n "$METER_DIR" ] || prepare_meter_dir
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
-    exec "$@" ./Zindrel "${METER_ARGS[@]}" >>"$WORK/meter.log" 2>&1) &
+    LANGUAGE="${METER_LANGUAGE:-ja}" exec "$@" ./Zindrel "${METER_ARGS[@]}" >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!
 }
 
