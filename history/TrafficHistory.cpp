@@ -244,18 +244,23 @@ struct THistoryStore::TImpl {
 
 namespace {
 
-std::string OpenFailure(const std::string& path, int code) {
-  return WithPath("通信量の履歴ファイル %s を開けません: ", path) + Reason(code) +
-         "。\n通信量の履歴は記録されません。";
+EZDError OpenFailure(const std::string& path, int code) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                    "通信量の履歴ファイル %1 を開けません: %2。\n"
+                                    "通信量の履歴は記録されません。"),
+                  {path, Reason(code)});
 }
 
-std::string WriteFailure(const std::string& path, int code) {
-  return WithPath("通信量の履歴ファイル %s に書き込めません: ", path) + Reason(code) +
-         "。\n書き込めるようになるまで、記録は保留されます。";
+EZDError WriteFailure(const std::string& path, int code) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                    "通信量の履歴ファイル %1 に書き込めません: %2。\n"
+                                    "書き込めるようになるまで、記録は保留されます。"),
+                  {path, Reason(code)});
 }
 
-std::string ReadFailure(const std::string& path, int code) {
-  return WithPath("通信量の履歴ファイル %s を読めません: ", path) + Reason(code) + "。";
+EZDError ReadFailure(const std::string& path, int code) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError", "通信量の履歴ファイル %1 を読めません: %2。"),
+                  {path, Reason(code)});
 }
 
 // Renames the damaged file (and its write-ahead log, which belongs to it)
@@ -282,25 +287,28 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
   } catch (const ESqlite& e) {
     if (!IsDamage(e.Code)) {
       FImpl->Close();
-      throw EZDError(OpenFailure(FPath, e.Code));
+      throw OpenFailure(FPath, e.Code);
     }
     FImpl->Close();
     const std::string aside = MoveAside(FPath, nowUtc);
-    if (aside.empty()) throw EZDError(OpenFailure(FPath, SQLITE_CANTOPEN));
-    FNotice = WithPath("通信量の履歴ファイルが壊れていたため %s として残し、", aside) +
-              "新しい履歴を始めました。";
+    if (aside.empty()) throw OpenFailure(FPath, SQLITE_CANTOPEN);
+    FNotice = EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                         "通信量の履歴ファイルが壊れていたため %1 として残し、"
+                                         "新しい履歴を始めました。"),
+                       {aside});
     try {
       newer = FImpl->Open(FPath);
     } catch (const ESqlite& again) {
       FImpl->Close();
-      throw EZDError(OpenFailure(FPath, again.Code));
+      throw OpenFailure(FPath, again.Code);
     }
   }
   if (newer != 0) {
     FImpl->Close();
-    throw EZDError(
-        WithPath("通信量の履歴ファイル %s は、この版より新しい Zindrel が作ったものです。", FPath) +
-        "\n通信量の履歴は記録されません。");
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                     "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
+                                     "が作ったものです。\n通信量の履歴は記録されません。"),
+                   {FPath});
   }
 }
 
@@ -330,7 +338,7 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc)
       throw;
     }
   } catch (const ESqlite& e) {
-    throw EZDError(WriteFailure(FPath, e.Code));
+    throw WriteFailure(FPath, e.Code);
   }
   db.Ids.merge(added);
 }
@@ -341,7 +349,7 @@ std::vector<TStoredInterface> THistoryStore::Interfaces() {
     TStatement& s = FImpl->ListInterfaces;
     while (s.Step()) list.push_back({s.Int(0), s.Text(1), s.Text(2)});
   } catch (const ESqlite& e) {
-    throw EZDError(ReadFailure(FPath, e.Code));
+    throw ReadFailure(FPath, e.Code);
   }
   return list;
 }
@@ -355,7 +363,7 @@ std::optional<std::int64_t> THistoryStore::FindInterface(const TInterfaceKey& ke
     s.Reset();
     return id;
   } catch (const ESqlite& e) {
-    throw EZDError(ReadFailure(FPath, e.Code));
+    throw ReadFailure(FPath, e.Code);
   }
 }
 
@@ -369,7 +377,7 @@ std::vector<TTrafficBucket> THistoryStore::Buckets(std::int64_t interfaceId, std
         .Bind(3, SlotOf(toUtc + kSlotSeconds - 1));
     while (s.Step()) buckets.push_back({s.Int(0), {s.Int(1), s.Int(2)}});
   } catch (const ESqlite& e) {
-    throw EZDError(ReadFailure(FPath, e.Code));
+    throw ReadFailure(FPath, e.Code);
   }
   return buckets;
 }
@@ -390,7 +398,7 @@ std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
     s.Reset();
     return a;
   } catch (const ESqlite& e) {
-    throw EZDError(ReadFailure(FPath, e.Code));
+    throw ReadFailure(FPath, e.Code);
   }
 }
 
@@ -408,7 +416,7 @@ void THistoryStore::SetAllowance(std::int64_t interfaceId,
         .Bind(5, static_cast<std::int64_t>(allowance->NotifiedPercent))
         .Run();
   } catch (const ESqlite& e) {
-    throw EZDError(WriteFailure(FPath, e.Code));
+    throw WriteFailure(FPath, e.Code);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryTypes.h"
 
@@ -50,7 +51,7 @@ class THistoryStore {
 
   const std::string& Path() const { return FPath; }
   // What the user should be told about the opening ("" when nothing).
-  const std::string& Notice() const { return FNotice; }
+  const std::optional<EZDError>& Notice() const { return FNotice; }
 
   // Adds every pending bucket of the recorder to the stored one, in one
   // transaction: all of them or, on a failure (which throws), none.
@@ -72,7 +73,7 @@ class THistoryStore {
 
  private:
   std::string FPath;
-  std::string FNotice;
+  std::optional<EZDError> FNotice;
   std::unique_ptr<TImpl> FImpl;
 };
 

@@ -11,6 +11,7 @@
 #include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -56,12 +57,12 @@ bool THistoryKeeper::Open() {
     EnsureSettingsFolder(FPath);
     FStore = std::make_unique<THistoryStore>(FPath, FClock());
   } catch (const std::exception& e) {
-    FProblem = QString::fromUtf8(e.what());
+    FProblem = ErrorText(e);
     emit Message(FProblem, true);
     return false;
   }
-  if (!FStore->Notice().empty()) {
-    FProblem = QString::fromStdString(FStore->Notice());
+  if (FStore->Notice()) {
+    FProblem = ErrorText(*FStore->Notice());
     emit Message(FProblem, false);
   }
   FDay = LocalDayOf(FClock());
@@ -102,7 +103,7 @@ void THistoryKeeper::Flush() {
   } catch (const std::exception& e) {
     if (!FWriteFailureTold) {
       FWriteFailureTold = true;
-      FProblem = QString::fromUtf8(e.what());
+      FProblem = ErrorText(e);
       emit Message(FProblem, true);
     }
     return;

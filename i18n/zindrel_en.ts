@@ -63,6 +63,32 @@
         <source>設定ファイル %1 を読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
         <translation>Cannot read the settings file %1. Zindrel starts with its default settings and will not overwrite that file.</translation>
     </message>
+    <message>
+        <source>通信量の履歴ファイル %1 を開けません: %2。
+通信量の履歴は記録されません。</source>
+        <translation>Cannot open the traffic history file %1: %2.
+No traffic history will be recorded.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 に書き込めません: %2。
+書き込めるようになるまで、記録は保留されます。</source>
+        <translation>Cannot write to the traffic history file %1: %2.
+The traffic is kept until the file can be written again.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 を読めません: %2。</source>
+        <translation>Cannot read the traffic history file %1: %2.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイルが壊れていたため %1 として残し、新しい履歴を始めました。</source>
+        <translation>The traffic history file was damaged: it was kept as %1 and a new history was started.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は、この版より新しい Zindrel が作ったものです。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history file %1 was made by a newer version of Zindrel.
+No traffic history will be recorded.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>

@@ -37,7 +37,7 @@ TEST_F(HistoryStore, FlushesAddUpAndSurviveReopening) {
   THistoryRecorder recorder;
   {
     THistoryStore store(Path, Now);
-    EXPECT_EQ(store.Notice(), "");
+    EXPECT_FALSE(store.Notice().has_value());
     recorder.Record("eth0", nullptr, 100, 10, Now);
     store.Flush(recorder, Now);
     recorder.ClearPending();
@@ -138,7 +138,9 @@ TEST_F(HistoryStore, DamagedFilesAreMovedAsideAndANewOneStarts) {
     THistoryStore store(path, Now);
     const std::string aside = path + ".damaged-20240501-102000";
     EXPECT_TRUE(ReadAll(aside) == contents) << "the moved file differs";
-    EXPECT_NE(store.Notice().find(aside), std::string::npos) << store.Notice();
+    ASSERT_TRUE(store.Notice().has_value());
+    const std::string notice = store.Notice()->what();
+    EXPECT_NE(notice.find(aside), std::string::npos) << notice;
     THistoryRecorder recorder;
     recorder.Record("eth0", nullptr, 5, 5, Now);
     store.Flush(recorder, Now);
