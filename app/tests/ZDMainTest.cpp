@@ -29,6 +29,7 @@
 
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
+#include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
 #include "historyview/HistoryWindow.h"
 #include "historyview/TrafficBars.h"
@@ -50,12 +51,7 @@ class MainWindow : public testing::Test {
     ASSERT_TRUE(FDir.isValid());
     ExeDir = FDir.path().toStdString();
     SettingsPath = ExeDir + "/Zindrel.ini";
-    fs::create_directories(ExeDir + "/skin");
-    fs::copy(ZINDREL_SOURCE_DIR "/skin/default", ExeDir + "/skin/default",
-             fs::copy_options::recursive);
-    fs::create_directories(ExeDir + "/images");
-    for (const char* name : {"inout.ico", "in.ico", "out.ico", "idle.ico"})
-      fs::copy(std::string(ZINDREL_SOURCE_DIR "/images/") + name, ExeDir + "/images/" + name);
+    LayOutMeterFolder(ExeDir);
 
     IfmeterFake_Reset();
     IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
