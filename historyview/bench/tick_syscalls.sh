@@ -6,6 +6,8 @@ probe=${1:?the tick probe}
 command -v strace >/dev/null || { echo "SKIP: strace is not installed (Debian: strace)"; exit 77; }
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
+# The leak checker of a sanitizer build cannot run under ptrace.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 if ! strace -f -qq -o "$log" "$probe" >/dev/null; then
   if grep -q 'PTRACE_TRACEME\|Operation not permitted' "$log" 2>/dev/null; then
     echo "SKIP: strace cannot trace here"
