@@ -44,11 +44,12 @@ static int HasTitle(xcb_connection_t* c, xcb_window_t w, xcb_atom_t netName, xcb
   const xcb_atom_t names[2] = {netName, XCB_ATOM_WM_NAME};
   const xcb_atom_t types[2] = {utf8, XCB_ATOM_STRING};
   for (int i = 0; i < 2; ++i) {
-    xcb_get_property_reply_t* r = xcb_get_property_reply(
-        c, xcb_get_property(c, 0, w, names[i], types[i], 0, 256), NULL);
+    xcb_get_property_reply_t* r =
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, names[i], types[i], 0, 256), NULL);
     if (r == NULL) continue;
     const int len = xcb_get_property_value_length(r);
-    const int same = len == (int)strlen(title) && memcmp(xcb_get_property_value(r), title, len) == 0;
+    const int same =
+        len == (int)strlen(title) && memcmp(xcb_get_property_value(r), title, len) == 0;
     free(r);
     if (same) return 1;
   }
