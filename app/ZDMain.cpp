@@ -17,6 +17,8 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cinttypes>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -120,6 +122,10 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   connect(FTrayWatch, &QTimer::timeout, this, &TZDMainWindow::UpdateTrayAvailability);
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
+  if (const char* log = std::getenv("ZINDREL_SAMPLE_LOG"); log != nullptr && *log != '\0') {
+    FSampleLog = std::fopen(log, "w");
+    if (FSampleLog != nullptr) std::setvbuf(FSampleLog, nullptr, _IOLBF, 0);
+  }
   FormCreate();
   FTimer->start();
   UpdateTrayAvailability();
@@ -318,6 +324,12 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
+  // Written before the frame goes out: a window stopped at any point shows
+  // the last line's frame or the one before.
+  if (FSampleLog != nullptr)
+    std::fprintf(FSampleLog,
+                 "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
+                 s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
   // A frame the renderer left as it was needs no compare and no repaint.
   if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
                        s.RateOut) ||
@@ -412,12 +424,16 @@ void TZDMainWindow::ShowFrame() {
     std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
   }
   FLastDirty = QRect(QPoint(left, top), QPoint(right, bottom));
-  update(FLastDirty);
+  // Whole rows straight to the X server where it takes the frame's pixels;
+  // else painted at once through Qt rather than on a posted update, which
+  // would cost another wake-up of the event loop.
+  if (!FX11Frame.Put(this, buffer.ScanLine(top), w, top, bottom - top + 1)) repaint(FLastDirty);
 }
 
 void TZDMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   MarkTaskbarSkip();
+  RepaintOnExpose(this);
   // The first paint needs a frame; after that only the timer samples.
   if (!FHaveFrame) Guard([this] { TimerTimer(); });
 }
@@ -580,4 +596,5 @@ void TZDMainWindow::EndBySignal() {
 
 TZDMainWindow::~TZDMainWindow() {
   if (!FSavedAtEnd) SaveSettings();
+  if (FSampleLog != nullptr) std::fclose(FSampleLog);
 }

@@ -121,6 +121,54 @@ case_frame_pixels() {
   done
 }
 
+# Damage-only drawing never leaves a stale pixel: after hundreds of ticks of
+# traffic that changes at every tick (digits, unit badges and both graph
+# styles' columns), the window shows exactly the frame zindrel-frame composes
+# from the same samples, which the meter writes to ZINDREL_SAMPLE_LOG. The
+# meter is frozen (SIGSTOP) while the traffic still changes; it writes a
+# sample before that sample's frame goes out, so the window shows the frame
+# of every sample written or of all but the last.
+case_frame_after_traffic() {
+  local graph=$1 ticks=250 steps=() in=0 out=0 i
+  prepare_meter_dir
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default "GraphType=$graph" UnitBps=1
+  # Irregular rises of up to 1.5 MB in and 0.7 MB out an update: rates from
+  # nothing to beyond 100 Mbit/s, so the unit badges change too.
+  for i in $(seq $((ticks + 150))); do
+    in=$((in + (i * 7919 % 1000) * 1500))
+    out=$((out + (i * 104729 % 700) * 1000))
+    steps+=("$in,$out")
+  done
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 ${steps[*]}"
+  local log="$WORK/samples-$graph"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  enough() { [ "$(wc -l <"$log")" -ge "$ticks" ]; }
+  wait_until 45 enough || fail "the meter logged only $(wc -l <"$log") samples"
+  kill -STOP "$METER_PID"
+  sleep 0.5
+  local shot="$WORK/traffic-$graph.png" n
+  snapshot "$METER_WINDOW" "$shot"
+  n=$(wc -l <"$log")
+  kill -CONT "$METER_PID"
+  stop_meter TERM
+  expect_clean_exit
+  head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph "$graph" ||
+    fail "zindrel-frame failed"
+  head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph "$graph" ||
+    fail "zindrel-frame failed"
+  same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp" ||
+    fail "after $n ticks of traffic the window differs from zindrel-frame's frame in" \
+      "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
+}
+
+case_frame_after_traffic_bars() {
+  case_frame_after_traffic 0
+}
+
+case_frame_after_traffic_flame() {
+  case_frame_after_traffic 1
+}
+
 # A left drag moves the window with the pointer; SIGTERM then saves the new
 # position (and keeps the other settings as they were read).
 case_drag_and_save() {
