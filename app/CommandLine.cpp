@@ -3,6 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QFile>
+#include <QFileInfo>
 #include <cstdio>
 
 #ifndef ZINDREL_VERSION
@@ -90,6 +91,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   if (parser.isSet(config)) {
     const QString file = parser.values(config).constLast();
     if (file.isEmpty()) return error(QStringLiteral("Empty value for '--config'."));
+    if (QFileInfo(file).isDir())
+      return error(QStringLiteral("'%1' is a folder, not a settings file.").arg(file));
     result.ConfigFile = QFile::encodeName(file).toStdString();
   }
   return result;

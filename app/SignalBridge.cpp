@@ -13,6 +13,9 @@ namespace {
 
 int gSignalPipe[2] = {-1, -1};
 constexpr std::array kSignals{SIGTERM, SIGHUP, SIGINT};
+// The actions found before the bridge, put back at its end.
+std::array<struct sigaction, kSignals.size()> gPrevious{};
+std::array<bool, kSignals.size()> gInstalled{};
 
 extern "C" void OnSignal(int signal) {
   const int savedErrno = errno;
@@ -34,14 +37,19 @@ TSignalBridge::TSignalBridge(QObject* parent) : QObject(parent) {
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    gInstalled[i] = false;
+    if (::sigaction(kSignals[i], nullptr, &gPrevious[i]) != 0) continue;
+    if (gPrevious[i].sa_handler == SIG_IGN) continue;
+    gInstalled[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+  }
 }
 
 TSignalBridge::~TSignalBridge() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  for (int signal : kSignals) ::sigaction(signal, &action, nullptr);
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (gInstalled[i]) ::sigaction(kSignals[i], &gPrevious[i], nullptr);
+    gInstalled[i] = false;
+  }
   delete FNotifier;
   for (int& fd : gSignalPipe) {
     if (fd >= 0) ::close(fd);
@@ -52,4 +60,11 @@ TSignalBridge::~TSignalBridge() {
 void TSignalBridge::Drain() {
   unsigned char byte = 0;
   while (::read(gSignalPipe[1], &byte, 1) == 1) emit Signalled(byte);
+}
+
+bool IsBridgedSignal(int signal) {
+  for (std::size_t i = 0; i < kSignals.size(); ++i) {
+    if (kSignals[i] == signal) return gInstalled[i];
+  }
+  return false;
 }

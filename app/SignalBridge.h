@@ -7,6 +7,10 @@ class QSocketNotifier;
 // Turns SIGTERM, SIGHUP and SIGINT into a Qt signal of the GUI thread: the
 // handler only writes the signal's number to a socket pair, which the event
 // loop reads. One bridge per process.
+//
+// A signal ignored when the bridge is made stays ignored (nohup ignores
+// SIGHUP, a shell SIGINT for background jobs), and the bridge's end puts back
+// the actions it found.
 class TSignalBridge : public QObject {
   Q_OBJECT
 
@@ -22,3 +26,6 @@ class TSignalBridge : public QObject {
 
   QSocketNotifier* FNotifier = nullptr;
 };
+
+// The signals the bridge turns into Signalled unless they were ignored.
+bool IsBridgedSignal(int signal);

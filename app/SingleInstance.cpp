@@ -28,15 +28,22 @@ namespace {
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
 const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
 
-// The settings file as one name: links and "." / ".." resolved where the
-// file or its folder exists, so two spellings of one file share the lock.
+// The settings file as one name: links and "." / ".." resolved in the part
+// of the path that exists, so that two spellings of one file share the lock,
+// also before and after the first save makes its folder.
 QString CanonicalSettingsPath(const std::string& settingsPath) {
-  const QString path = QFile::decodeName(QByteArray::fromStdString(settingsPath));
-  const QFileInfo file(path);
-  if (const QString canonical = file.canonicalFilePath(); !canonical.isEmpty()) return canonical;
-  const QString folder = QFileInfo(file.absolutePath()).canonicalFilePath();
-  if (!folder.isEmpty()) return folder + QLatin1Char('/') + file.fileName();
-  return QDir::cleanPath(file.absoluteFilePath());
+  QString existing = QDir::cleanPath(
+      QFileInfo(QFile::decodeName(QByteArray::fromStdString(settingsPath))).absoluteFilePath());
+  QString rest;
+  while (!existing.isEmpty()) {
+    if (const QString canonical = QFileInfo(existing).canonicalFilePath(); !canonical.isEmpty())
+      return QDir::cleanPath(canonical + rest);
+    const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0) break;
+    rest = existing.mid(slash) + rest;
+    existing.truncate(slash);
+  }
+  return QDir::cleanPath(QLatin1Char('/') + rest);
 }
 
 // The peer runs as this user: the runtime folder already keeps others out;
@@ -110,14 +117,28 @@ class TShowRequest : public QObject {
   QByteArray FRequest;
 };
 
+// $XDG_RUNTIME_DIR; where a session sets none (a plain ssh login, cron), a
+// folder of the user's own under /tmp, checked to be that: a real folder,
+// owned by this user, open to no one else.
+QString RuntimeFolder() {
+  const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
+  if (xdg.startsWith('/')) return QFile::decodeName(xdg);
+  const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/zindrel-runtime-" +
+                         QByteArray::number(static_cast<qulonglong>(::geteuid()));
+  ::mkdir(own.constData(), 0700);
+  struct stat info {};
+  if (::lstat(own.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) == 0)
+    return QFile::decodeName(own);
+  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
 }  // namespace
 
 TSingleInstance::TSingleInstance(const std::string& settingsPath, QString runtimeDir,
                                  QObject* parent)
     : QObject(parent) {
-  if (runtimeDir.isEmpty())
-    runtimeDir = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-  if (runtimeDir.isEmpty()) runtimeDir = QDir::tempPath();
+  if (runtimeDir.isEmpty()) runtimeDir = RuntimeFolder();
   const QByteArray key = QCryptographicHash::hash(CanonicalSettingsPath(settingsPath).toUtf8(),
                                                   QCryptographicHash::Sha256)
                              .toHex()

@@ -47,6 +47,11 @@ TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
   connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
 }
 
+void TTaskTrayIcon::Notify(const QString& title, const QString& text) {
+  if (FAdded && QSystemTrayIcon::isSystemTrayAvailable())
+    FSystemIcon->showMessage(title, text, QSystemTrayIcon::Critical);
+}
+
 TTaskTrayIcon::~TTaskTrayIcon() {
   if (FAdded) {
     ++FRequests.Delete;

@@ -50,6 +50,9 @@ class TTaskTrayIcon : public QObject {
 
   // Sends the current icon and tip: adds the icon first time, modifies it after.
   void Refresh();
+  // A desktop notification from the icon, where a tray shows the icon; it
+  // never waits for the user.
+  void Notify(const QString& title, const QString& text);
   // Open LMenu or RMenu at a screen point; nothing when the menu is unset.
   void PopupLMenu(const QPoint& at);
   void PopupRMenu(const QPoint& at);

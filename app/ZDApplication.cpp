@@ -9,6 +9,7 @@
 
 #include "app/CommandLine.h"
 #include "app/MessageBox.h"
+#include "app/ProgramEnd.h"
 #include "app/SignalBridge.h"
 #include "app/SingleInstance.h"
 #include "app/ZDMain.h"
@@ -38,8 +39,10 @@ void PreferX11Platform() {
     const char* value = std::getenv(name);
     return value != nullptr && *value != '\0';
   };
+  // Wayland stays the fallback: a stale DISPLAY must not keep the meter from
+  // starting on the desktop that is there.
   if (set("WAYLAND_DISPLAY") && set("DISPLAY") && std::getenv("QT_QPA_PLATFORM") == nullptr)
-    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
 }
 
 // The meter's window is tiny: a plain PutImage of the changed pixels costs
@@ -86,36 +89,36 @@ int RunZindrel(int argc, char** argv) {
   // The meter lives on in the tray while its window is hidden.
   TZDApplication::setQuitOnLastWindowClosed(false);
 
+  // Every way of ending goes through programEnd; the signals are caught
+  // before the window exists, so one that comes during its start-up boxes
+  // still ends the run.
   TSignalBridge signalBridge;
-  std::unique_ptr<TZDMainWindow> window;
-  bool ending = false;
-  QObject::connect(&signalBridge, &TSignalBridge::Signalled, &app, [&] {
-    if (ending) return;
-    ending = true;
-    if (window) window->EndBySignal();
-    TZDApplication::quit();
-  });
+  TProgramEnd programEnd;
+  QObject::connect(&signalBridge, &TSignalBridge::Signalled, &programEnd, &TProgramEnd::OnSignal);
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, &programEnd,
+                   [&programEnd](QSessionManager&) { programEnd.OnCommitData(); });
 
   // Another start of the same settings file brings this meter (and any
   // dialog or box it shows) to the front.
+  std::unique_ptr<TZDMainWindow> window;
   instance.Listen();
-  QObject::connect(&instance, &TSingleInstance::ShowRequested, &app, [&] {
-    if (window) window->BringToFront();
-    if (QWidget* modal = TZDApplication::activeModalWidget()) modal->raise();
-  });
+  const QMetaObject::Connection showRequests =
+      QObject::connect(&instance, &TSingleInstance::ShowRequested, &app, [&] {
+        if (window) window->BringToFront();
+        if (QWidget* modal = TZDApplication::activeModalWidget()) modal->raise();
+      });
   window = std::make_unique<TZDMainWindow>(paths);
-  QObject::connect(window.get(), &TZDMainWindow::Closed, &app, [&] {
-    ending = true;
-    TZDApplication::quit();
-  });
-  QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
-                   [&](QSessionManager&) { window->WMEndSession(); });
+  programEnd.Attach(window.get());
 
   int result = 0;
-  if (!ending) {
+  if (!programEnd.Ending()) {
     window->show();
     result = TZDApplication::exec();
   }
+  // Nothing may reach the window while it goes; it saves (once) as it goes
+  // if no end saved before.
+  programEnd.Detach();
+  QObject::disconnect(showRequests);
   Ifmeter_Finalize();
   window.reset();
   instance.Release();

@@ -12,16 +12,19 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
+#include <QSocketNotifier>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/MessageBox.h"
@@ -34,6 +37,7 @@
 #include "core/Settings.h"
 #include "core/SettingsLocation.h"
 #include "ifmeter/ifmeter.h"
+#include "render/Graph.h"
 #include "render/MeterFrame.h"
 
 #ifdef ZINDREL_HAVE_ABOUT
@@ -127,8 +131,52 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
     if (FSampleLog != nullptr) std::setvbuf(FSampleLog, nullptr, _IOLBF, 0);
   }
   FormCreate();
+  StartNetworkWatch();
   FTimer->start();
   UpdateTrayAvailability();
+}
+
+// The kernel's link and route notifications wake the event loop only when
+// something changed; nothing is polled.
+void TZDMainWindow::StartNetworkWatch() {
+  FNetworkSettle = new QTimer(this);
+  FNetworkSettle->setSingleShot(true);
+  FNetworkSettle->setInterval(kNetworkSettleMs);
+  connect(FNetworkSettle, &QTimer::timeout, this, [this] { Guard([this] { RefreshAdapters(); }); });
+  FNetworkWatch = std::make_unique<TNetworkWatch>();
+  if (FNetworkWatch->Fd() < 0) return;  // the meter still works, it just won't follow
+  FNetworkNotifier = new QSocketNotifier(FNetworkWatch->Fd(), QSocketNotifier::Read, this);
+  connect(FNetworkNotifier, &QSocketNotifier::activated, this, [this] {
+    if (FNetworkWatch->Drain()) NetworkChanged();
+  });
+}
+
+void TZDMainWindow::NetworkChanged() {
+  // The first change of a burst starts the wait; the rest join it.
+  if (!FNetworkSettle->isActive()) FNetworkSettle->start();
+}
+
+void TZDMainWindow::RefreshAdapters() {
+#ifdef ZINDREL_HAVE_OPTIONS
+  // The dialog's list holds the indices it shows: rebuild after it closes.
+  if (OpenOptionWindow() != nullptr) {
+    FNetworkRefreshPending = true;
+    return;
+  }
+#endif
+  FNetworkRefreshPending = false;
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Refresh();
+  FAdapter = FSelection.Adapter();
+  // Whatever the list now holds under that name may be a new interface.
+  FSampler.Restart();
+}
+
+// Finds the configured interface in the library's list as it stands.
+void TZDMainWindow::SelectAdapter() {
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Select();
+  FAdapter = FSelection.Adapter();
 }
 
 void TZDMainWindow::CreateMenu() {
@@ -193,7 +241,11 @@ void TZDMainWindow::FormCreate() {
     skinLoaded = true;
   });
   if (!skinLoaded) return;
-  Ifmeter_SetIndex(FAdapter);
+  // A file from before interface names were kept names its choice by index.
+  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.AdoptLegacyIndex();
+  FAdapterName = FSelection.Name();
+  SelectAdapter();
   Ifmeter_Update();
 }
 
@@ -222,9 +274,10 @@ void TZDMainWindow::LoadActivityIcons() {
 }
 
 void TZDMainWindow::LoadSettings() {
-  const TSettings s =
-      ::LoadSettings(SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath}),
-                     [] { return Ifmeter_GetSpeed(); });
+  const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
+  TIniRead read = TIniRead::Read;
+  const TSettings s = ::LoadSettings(
+      readPath, [] { return Ifmeter_GetSpeed(); }, &read);
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -234,11 +287,20 @@ void TZDMainWindow::LoadSettings() {
   FGraphType = s.GraphType;
   FSkinDirectory = s.SkinDirectory;
   FAdapter = s.Adapter;
+  FAdapterName = s.AdapterName;
   FMaxTransferTotal = s.MaxTransferTotal;
   FMaxTransferIn = s.MaxTransferIn;
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
   ApplyToMeter();
+  // Read from the seed: the settings file itself was not there. A seed that
+  // could not be read is the administrator's, and stops nothing.
+  const bool fromSeed = readPath != FPaths.SettingsPath;
+  FSettingsAbsentAtStart = fromSeed || read == TIniRead::Absent;
+  if (!fromSeed && !MayWriteBack(read)) {
+    FSettingsUnreadable = true;
+    throw EZDError(SettingsUnreadableMessage(FPaths.SettingsPath, read));
+  }
 }
 
 // Hands the settings that drawing and sampling read to the meter and the
@@ -249,7 +311,20 @@ void TZDMainWindow::ApplyToMeter() {
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
 }
 
-void TZDMainWindow::SaveSettings() {
+bool TZDMainWindow::SaveSettings(TReport report) {
+  if (FSettingsUnreadable) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s could not be read at start\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
+  std::error_code error;
+  if (FSettingsAbsentAtStart && !FSettingsWritten &&
+      std::filesystem::symlink_status(FPaths.SettingsPath, error).type() !=
+          std::filesystem::file_type::not_found) {
+    std::fprintf(stderr, "Zindrel: settings not saved: %s appeared after start; left as it is\n",
+                 FPaths.SettingsPath.c_str());
+    return false;
+  }
   TSettings s;
   s.Top = y();
   s.Left = x();
@@ -260,14 +335,28 @@ void TZDMainWindow::SaveSettings() {
   s.GraphType = FGraphType;
   s.SkinDirectory = FSkinDirectory;
   s.Adapter = FAdapter;
+  s.AdapterName = FAdapterName;
   s.MaxTransferTotal = FMaxTransferTotal;
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
-  Guard([&] {
+  try {
     EnsureSettingsFolder(FPaths.SettingsPath);
     ::SaveSettings(FPaths.SettingsPath, s);
-  });
+    FSettingsWritten = true;
+    return true;
+  } catch (const std::exception& e) {
+    if (report == TReport::Box)
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    else
+      ReportQuietly(QString::fromUtf8(e.what()));
+  }
+  return false;
+}
+
+void TZDMainWindow::ReportQuietly(const QString& text) {
+  std::fprintf(stderr, "Zindrel: settings not saved: %s\n", text.toLocal8Bit().constData());
+  if (FTrayIcon != nullptr) FTrayIcon->Notify(kTitle, text);
 }
 
 // Settings made on Windows spell the folder in any case: where the exact
@@ -285,15 +374,85 @@ std::string TZDMainWindow::SkinFolder() const {
 void TZDMainWindow::LoadSkin() {
   FRepaintAll = true;
   FRenderer.Reset();
+  // Each load empties the graphs, and so the automatic scales' windows.
+  const auto graphWindows = [this] {
+    FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
+                            FMeter.FSectionOut.Graph.Width);
+    FGraphScaleTotal = FGraphScaleIn = FGraphScaleOut = 0;
+  };
   try {
     FMeter.LoadSkin(SkinFolder());
   } catch (...) {
+    graphWindows();
     WrapFrame();
     update();
     throw;
   }
+  graphWindows();
   WrapFrame();
+  // A reload shows the new skin at once, from the last sample, rather than
+  // an empty buffer until the next tick.
+  if (FHaveFrame) ComposeLastSample();
   update();
+}
+
+// When an automatic full scale moves, the graph's columns drawn against the
+// old one are drawn again against the new one, from the rates of its window
+// (which holds exactly what the graph shows). Returns whether any was.
+bool TZDMainWindow::RescaleGraphs(const TTrafficSample& s) {
+  TMeterSkin& m = FMeter;
+  const struct {
+    std::int32_t Configured;
+    std::int64_t Scale;
+    std::int64_t& Shown;
+    const TAutoFullScale& Automatic;
+    TBitmap& Graph;
+    const TBitmap& Bar;
+    const TSkinRect& Rect;
+  } directions[] = {{FMaxTransferTotal, s.FullScaleTotal, FGraphScaleTotal, FSampler.AutoTotal(),
+                     m.FGraphTotal, m.FGraphBarTotal, m.FSectionTotal.Graph},
+                    {FMaxTransferIn, s.FullScaleIn, FGraphScaleIn, FSampler.AutoIn(), m.FGraphIn,
+                     m.FGraphBarIn, m.FSectionIn.Graph},
+                    {FMaxTransferOut, s.FullScaleOut, FGraphScaleOut, FSampler.AutoOut(),
+                     m.FGraphOut, m.FGraphBarOut, m.FSectionOut.Graph}};
+  bool redrawn = false;
+  for (const auto& d : directions) {
+    if (d.Configured > 0 || d.Scale == d.Shown) {
+      if (d.Configured > 0) d.Shown = 0;
+      continue;
+    }
+    d.Shown = d.Scale;
+    std::int32_t count = 0;
+    d.Automatic.ForEachRate([&count](std::int64_t) { ++count; });
+    // Columns older than the window's samples are empty.
+    for (std::int32_t i = count; i < d.Rect.Width; ++i)
+      DrawGraph(m.FBuffer, m.FGraphType, 0, d.Graph, d.Bar, d.Rect);
+    d.Automatic.ForEachRate([&](std::int64_t rate) {
+      DrawGraph(m.FBuffer, m.FGraphType, TrafficUsage(rate, d.Scale) / 100, d.Graph, d.Bar, d.Rect);
+    });
+    redrawn = true;
+  }
+  // The renderer's count of unchanged frames no longer describes the graphs.
+  if (redrawn) FRenderer.Reset();
+  return redrawn;
+}
+
+// Composes a frame of the last sample's figures over the freshly emptied
+// graphs; the graphs themselves only move with the timer.
+void TZDMainWindow::ComposeLastSample() {
+  TMeterSkin& m = FMeter;
+  const std::pair<TBitmap*, const TSkinRect*> graphs[] = {{&m.FGraphTotal, &m.FSectionTotal.Graph},
+                                                          {&m.FGraphIn, &m.FSectionIn.Graph},
+                                                          {&m.FGraphOut, &m.FSectionOut.Graph}};
+  const TBitmap empty[] = {m.FGraphTotal, m.FGraphIn, m.FGraphOut};
+  const TTrafficSample& s = FLastSample;
+  FRenderer.Render(m, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  FRenderer.Reset();
+  for (std::size_t i = 0; i < 3; ++i) {
+    *graphs[i].first = empty[i];
+    m.FBuffer.Draw(graphs[i].second->Left, graphs[i].second->Top, *graphs[i].first);
+  }
+  ShowFrame();
 }
 
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
@@ -307,8 +466,9 @@ void TZDMainWindow::SetFixPosition(bool value) {
 }
 
 void TZDMainWindow::SetStayOnTop(bool value) {
-  delete FTrayIcon;
-  FTrayIcon = nullptr;
+  // The old icon stays until the new one is made: a show below may tick,
+  // and a tick hands the tray its image.
+  TTaskTrayIcon* old = FTrayIcon;
   FStayOnTop = value;
   MI_StayOnTop->setChecked(value);
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
@@ -320,6 +480,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
     if (shown) show();
   }
   CreateTrayIcon();
+  delete old;
 }
 
 void TZDMainWindow::TimerTimer() {
@@ -330,10 +491,11 @@ void TZDMainWindow::TimerTimer() {
     std::fprintf(FSampleLog,
                  "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
                  s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  FLastSample = s;
   // A frame the renderer left as it was needs no compare and no repaint.
-  if (FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
-                       s.RateOut) ||
-      FRepaintAll)
+  const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
+                                         s.UsageOut, s.RateOut);
+  if (RescaleGraphs(s) || composed || FRepaintAll)
     ShowFrame();
   else
     FLastDirty = QRect();
@@ -503,6 +665,7 @@ void TZDMainWindow::MI_OptionClick() {
   info.SkinRoot = "skin";
   info.SkinDirectory = FSkinDirectory;
   info.Adapter = FAdapter;
+  info.AdapterName = FAdapterName;
   info.MaxTransfer_Total = FMaxTransferTotal;
   info.MaxTransfer_In = FMaxTransferIn;
   info.MaxTransfer_Out = FMaxTransferOut;
@@ -515,12 +678,18 @@ void TZDMainWindow::MI_OptionClick() {
   FGraphType = static_cast<std::uint8_t>(info.GraphType & 0xFF);
   FSkinDirectory = info.SkinDirectory;
   FAdapter = info.Adapter;
+  FAdapterName = info.AdapterName;
   FMaxTransferTotal = info.MaxTransfer_Total;
   FMaxTransferIn = info.MaxTransfer_In;
   FMaxTransferOut = info.MaxTransfer_Out;
   FUnitBps = info.UnitBps;
   ApplyToMeter();
-  Ifmeter_SetIndex(FAdapter);
+  // The dialog rebuilt the list: find the interface in it by name, or
+  // rebuild once more for a change that came while it was open.
+  if (FNetworkRefreshPending)
+    RefreshAdapters();
+  else
+    SelectAdapter();
   LoadSkin();
 #endif
 }
@@ -580,21 +749,31 @@ void TZDMainWindow::SetTrayAvailability(std::function<bool()> available) {
   UpdateTrayAvailability();
 }
 
+// The user asked to end and is there: a failed save is shown in a box
+// before the window closes.
 void TZDMainWindow::MI_ExitClick() {
+  SaveAtEnd(TReport::Box);
   close();
 }
 
 void TZDMainWindow::WMEndSession() {
-  SaveSettings();
+  if (!FEnding) SaveSettings(TReport::Quiet);
 }
 
 void TZDMainWindow::EndBySignal() {
-  SaveSettings();
-  FSavedAtEnd = true;
+  SaveAtEnd(TReport::Quiet);
   close();
 }
 
+void TZDMainWindow::SaveAtEnd(TReport report) {
+  if (FEnding) return;
+  FEnding = true;
+  // No tick may run while the program ends (nor against a finalised library).
+  FTimer->stop();
+  SaveSettings(report);
+}
+
 TZDMainWindow::~TZDMainWindow() {
-  if (!FSavedAtEnd) SaveSettings();
+  SaveAtEnd(TReport::Quiet);
   if (FSampleLog != nullptr) std::fclose(FSampleLog);
 }

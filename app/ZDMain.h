@@ -9,16 +9,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/X11Frame.h"
 #include "measure/TrafficSampler.h"
+#include "netwatch/AdapterSelection.h"
+#include "netwatch/NetworkWatch.h"
 #include "render/MeterFrame.h"
 #include "skin/Skin.h"
 
 class QAction;
 class QMenu;
+class QSocketNotifier;
 class QTimer;
 class TTaskTrayIcon;
 
@@ -79,16 +83,43 @@ class TZDMainWindow : public QWidget {
   // Tests replace where the answer comes from.
   void SetTrayAvailability(std::function<bool()> available);
 
-  // The session is ending (or asked whether it may): writes the settings and
-  // leaves the window running.
+  // How a failed save is told: in an error box (the user chose to act and is
+  // there to read it), or on stderr and in a tray notification without
+  // waiting for anyone (the program is ending, or the session asks).
+  enum class TReport { Box, Quiet };
+
+  // The session is ending (or asked whether it may): writes the settings,
+  // reporting a failure quietly, and leaves the window running.
   void WMEndSession();
-  // A termination signal arrived: writes the settings once and closes; the
-  // destruction that follows does not write them again.
+  // A termination signal arrived: SaveAtEnd, then closes; the destruction
+  // that follows does not write the settings again.
   void EndBySignal();
 
-  // Writes every setting to the settings file; a failure shows an error box
-  // naming the file and leaves the old file as it was.
-  void SaveSettings();
+  // The program is ending (Exit, a termination signal, the session's end,
+  // the window's destruction): stops the timer and writes what must be
+  // written, once; later calls do nothing. Whatever has to reach the disk
+  // before the process goes belongs here.
+  void SaveAtEnd(TReport report);
+  bool Ending() const { return FEnding; }
+
+  // Writes every setting to the settings file; a failure is reported as
+  // asked, naming the file, and leaves the old file as it was. A run whose
+  // settings file was there but could not be read never writes it.
+  // Returns whether the file was written.
+  bool SaveSettings(TReport report = TReport::Box);
+
+  // The network watch saw a change: the list is rebuilt once the burst is
+  // over (kNetworkSettleMs), or when the options dialog closes.
+  void NetworkChanged();
+  // Rebuilds the library's list and selects the configured interface in it;
+  // the next sample is a fresh baseline.
+  void RefreshAdapters();
+  static constexpr int kNetworkSettleMs = 200;
+  QTimer* NetworkSettleTimer() const { return FNetworkSettle; }
+  // The sample the last step took.
+  const TTrafficSample& LastSample() const { return FLastSample; }
+  // Where the configured interface is in the list, -1 while it is absent.
+  std::int32_t SelectedAdapter() const { return FSelection.Index(); }
 
   bool FixPosition() const { return FFixPosition; }
   bool StayOnTop() const { return FStayOnTop; }
@@ -133,6 +164,10 @@ class TZDMainWindow : public QWidget {
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
+  void SelectAdapter();
+  void ComposeLastSample();
+  bool RescaleGraphs(const TTrafficSample& sample);
+  void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ShowFrame();
   void WrapFrame();
@@ -142,6 +177,9 @@ class TZDMainWindow : public QWidget {
   bool AutostartEnabled() const;
   template <typename F>
   void Guard(F&& handler);
+  // A failure told without a nested event loop: stderr, and the tray's
+  // notification where a tray is there to show it.
+  void ReportQuietly(const QString& text);
 
   TAppPaths FPaths;
   QTimer* FTimer = nullptr;
@@ -155,6 +193,7 @@ class TZDMainWindow : public QWidget {
   std::uint8_t FGraphType = 0;
   std::uint8_t FAlpha = 200;
   std::int32_t FAdapter = 0;
+  std::string FAdapterName;
   std::int32_t FMaxTransferTotal = 0;
   std::int32_t FMaxTransferIn = 0;
   std::int32_t FMaxTransferOut = 0;
@@ -168,6 +207,14 @@ class TZDMainWindow : public QWidget {
   QIcon FIconIdle;
 
   TTrafficSampler FSampler;
+  TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
+  TAdapterSelection FSelection;
+  // The automatic full scales the graphs are drawn against (0: none yet).
+  std::int64_t FGraphScaleTotal = 0, FGraphScaleIn = 0, FGraphScaleOut = 0;
+  std::unique_ptr<TNetworkWatch> FNetworkWatch;
+  QSocketNotifier* FNetworkNotifier = nullptr;
+  QTimer* FNetworkSettle = nullptr;
+  bool FNetworkRefreshPending = false;
   TMeterSkin FMeter;
   TMeterRenderer FRenderer;
 
@@ -186,8 +233,16 @@ class TZDMainWindow : public QWidget {
 
   QPoint FDragOffset;
   bool FManualDrag = false;
-  bool FSavedAtEnd = false;
+  bool FEnding = false;
   std::function<bool()> FTrayAvailable;
   QTimer* FTrayWatch = nullptr;
   bool FTickFailing = false;
+  // The settings file was there at start but could not be read: never
+  // written in this run, so the user's values survive.
+  bool FSettingsUnreadable = false;
+  // No settings file at start: one that appears before this run first
+  // writes (a home mounted late, another program) is the user's, not ours
+  // to replace with defaults.
+  bool FSettingsAbsentAtStart = false;
+  bool FSettingsWritten = false;
 };

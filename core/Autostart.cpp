@@ -166,6 +166,10 @@ std::string EntryText(const std::string& exePath, const std::string& config) {
          "Exec=" +
          EscapeValue(exec) +
          "\n"
+         // Ignored by the session once the program is gone (uninstalled).
+         "TryExec=" +
+         EscapeValue(exePath) +
+         "\n"
          "Icon=org.example.Zindrel\n"
          "Terminal=false\n"
          "NoDisplay=true\n";

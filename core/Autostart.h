@@ -18,7 +18,7 @@ std::string EntryPath(const std::string& configHome);
 std::string EntryText(const std::string& exePath, const std::string& config);
 
 // Exec's value split into arguments, string escapes and quoting undone
-// (Desktop Entry Specification); the first is the program.
+// (as freedesktop.org desktop entries quote them); the first is the program.
 std::vector<std::string> ExecArguments(const std::string& text);
 
 // The entry at path exists, is not hidden, and starts the program at

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -14,12 +15,11 @@
 
 namespace {
 
-// Pictures larger than this are refused before anything is allocated: no skin
-// needs them, and a forged header must not exhaust memory.
+// A side longer than this is refused whatever the budget.
 constexpr std::int64_t kMaxSide = 16384;
-constexpr std::int64_t kMaxPixels = 64 * 1024 * 1024;
-// The largest valid picture (64 Mpixel at 32 bits) plus headers fits in this.
-constexpr std::int64_t kMaxFileSize = kMaxPixels * 4 + 64 * 1024;
+// A picture within a budget of n pixels fits in a file of n * 4 bytes (32
+// bits, uncompressed) plus its headers and colour table; allow some slack.
+constexpr std::int64_t kFileSlack = 1024 * 1024;
 
 constexpr std::uint32_t kBiRgb = 0;
 constexpr std::uint32_t kBiRle8 = 1;
@@ -97,7 +97,7 @@ struct THeader {
   std::size_t PixelsAt = 0;
 };
 
-THeader ReadHeader(const TReader& in) {
+THeader ReadHeader(const TReader& in, std::int64_t maxPixels) {
   if (in.Size() < kFileHeaderSize + 4 || in.U8(0) != 'B' || in.U8(1) != 'M') Invalid();
   THeader h;
   h.PixelsAt = in.U32(10);
@@ -136,10 +136,9 @@ THeader ReadHeader(const TReader& in) {
     Invalid();
   }
 
-  if (h.Width <= 0 || h.Height <= 0 || h.Width > kMaxSide || h.Height > kMaxSide ||
-      h.Width * h.Height > kMaxPixels) {
-    Invalid();
-  }
+  if (h.Width <= 0 || h.Height <= 0) Invalid();
+  if (h.Width > kMaxSide || h.Height > kMaxSide || h.Width * h.Height > maxPixels)
+    throw EBmpTooLarge(h.Width, h.Height);
 
   switch (h.Compression) {
     case kBiRgb:
@@ -298,7 +297,7 @@ std::vector<TPixel> DecodeRle(const TReader& in, const THeader& h,
 }
 
 // Reads a whole regular file; anything that is not one cannot be opened.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::int64_t maxSize) {
   if (path.empty()) throw EZDError(FileOpenMessage(path));
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -308,9 +307,9 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
     ::close(fd);
     throw EZDError(FileOpenMessage(path));
   }
-  if (st.st_size > kMaxFileSize) {
+  if (st.st_size > maxSize) {
     ::close(fd);
-    Invalid();
+    throw EZDError(WithPath(kBitmapTooLargeMessage, path));
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
@@ -335,9 +334,15 @@ std::string FileOpenMessage(const std::string& path) {
   return WithPath(kFileOpenMessage, path);
 }
 
-TBitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
+EBmpTooLarge::EBmpTooLarge(std::int64_t width, std::int64_t height)
+    : EZDError("ビットマップイメージが大きすぎます (" + std::to_string(width) + " x " +
+               std::to_string(height) + ")"),
+      Width(width),
+      Height(height) {}
+
+TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
   const TReader in(bytes);
-  const THeader h = ReadHeader(in);
+  const THeader h = ReadHeader(in, maxPixels);
   const std::array<TPixel, 256> palette = ReadPalette(in, h);
   std::vector<TPixel> pixels = h.Compression == kBiRle8 || h.Compression == kBiRle4
                                    ? DecodeRle(in, h, palette)
@@ -348,7 +353,13 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> bytes) {
   return bitmap;
 }
 
-void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  bitmap = DecodeBmp(bytes);
+void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path, std::int64_t maxPixels) {
+  const std::int64_t pixels = std::max<std::int64_t>(maxPixels, 0);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, pixels * 4 + kFileSlack);
+  try {
+    bitmap = DecodeBmp(bytes, pixels);
+  } catch (const EBmpTooLarge& e) {
+    throw EZDError(WithPath(kBitmapTooLargeMessage, path) + " (" + std::to_string(e.Width) + " x " +
+                   std::to_string(e.Height) + ")");
+  }
 }

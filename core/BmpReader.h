@@ -5,21 +5,40 @@
 #include <string>
 
 #include "core/Bitmap.h"
+#include "core/Error.h"
 
 // The messages a picture that cannot be loaded fails with.
 inline constexpr const char* kBitmapInvalidMessage = "ビットマップイメージが不正です";
 // "%s" stands for the full path as it was built.
 inline constexpr const char* kFileOpenMessage = "ファイル %s は開けません";
+// "%s" stands for the path; the picture's size follows the text.
+inline constexpr const char* kBitmapTooLargeMessage = "ファイル %s の画像が大きすぎます";
+
+// The most pixels one picture may have when the caller names no budget of its
+// own (64 MiB of pixels); a small file can ask for far more (RLE, or a header
+// with nothing behind it), so the size is checked before anything is allocated.
+inline constexpr std::int64_t kMaxBmpPixels = std::int64_t{4096} * 4096;
 
 // kFileOpenMessage for the file at path.
 std::string FileOpenMessage(const std::string& path);
 
+// A picture larger than the budget it was decoded with; nothing was
+// allocated for it. Width and Height are as its header gives them.
+class EBmpTooLarge : public EZDError {
+ public:
+  EBmpTooLarge(std::int64_t width, std::int64_t height);
+  std::int64_t Width;
+  std::int64_t Height;
+};
+
 // Decodes a Windows bitmap file held in memory. Throws EZDError with
-// kBitmapInvalidMessage for anything it does not accept; the size is checked
-// before anything is allocated.
-TBitmap DecodeBmp(std::span<const std::uint8_t> bytes);
+// kBitmapInvalidMessage for anything it does not accept, and EBmpTooLarge for
+// a picture of more than maxPixels pixels (or a side beyond 16384).
+TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kMaxBmpPixels);
 
 // Replaces bitmap's pixels and size with the BMP file at path. On failure it
-// throws EZDError (kFileOpenMessage with the path, or kBitmapInvalidMessage)
-// and leaves bitmap as it was.
-void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path);
+// throws EZDError (kFileOpenMessage with the path, kBitmapInvalidMessage, or
+// kBitmapTooLargeMessage with the path and the size) and leaves bitmap as it
+// was. A file too large to hold a picture within the budget is not read.
+void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path,
+                        std::int64_t maxPixels = kMaxBmpPixels);

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/Error.h"
+#include "core/FileReplace.h"
 
 namespace {
 
@@ -78,46 +79,44 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
   return true;
 }
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// The mode a new file gets from open(): 0666 less the umask.
-mode_t NewFileMode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666 & ~mask;
-}
-
 }  // namespace
 
-TIniFile::TLine TIniFile::ParseLine(std::string line) {
+TIniFile::TLine TIniFile::ParseLine(std::size_t at, std::size_t length) const {
+  const std::string_view line = std::string_view(FText).substr(at, length);
   TLine result;
+  result.At = static_cast<std::uint32_t>(at);
+  result.Length = static_cast<std::uint32_t>(length);
+  // A part of line as a range of FText (an empty part sits at from).
+  const auto place = [&](std::string_view part, std::size_t from, std::uint32_t& partAt,
+                         std::uint32_t& partLength) {
+    partAt =
+        static_cast<std::uint32_t>(part.empty() ? at + from : at + (part.data() - line.data()));
+    partLength = static_cast<std::uint32_t>(part.size());
+  };
   const std::string_view text = Trim(line);
   if (!text.empty() && text.front() == '[') {
     const std::size_t close = text.find(']');
-    if (close != npos) {
-      result.Kind = TLine::TKind::Section;
-      result.Section = Trim(text.substr(1, close - 1));
-    }
+    if (close == npos) return result;
+    result.Kind = TLine::TKind::Section;
+    place(Trim(text.substr(1, close - 1)), 0, result.NameAt, result.NameLength);
   } else if (!text.empty() && text.front() != ';') {
     const std::size_t eq = line.find('=');
-    if (eq != npos && !Trim(std::string_view(line).substr(0, eq)).empty()) {
-      result.Kind = TLine::TKind::Key;
-      result.Key = Trim(std::string_view(line).substr(0, eq));
-      const std::size_t valueAt = line.find_first_not_of(kSpace, eq + 1);
-      result.ValueAt = valueAt == npos ? line.size() : valueAt;
-      result.Value = Trim(std::string_view(line).substr(result.ValueAt));
-    }
+    if (eq == npos || Trim(line.substr(0, eq)).empty()) return result;
+    result.Kind = TLine::TKind::Key;
+    place(Trim(line.substr(0, eq)), 0, result.NameAt, result.NameLength);
+    // The value starts at its first character after the spacing; a rewrite
+    // keeps everything before it.
+    std::size_t valueAt = line.find_first_not_of(kSpace, eq + 1);
+    if (valueAt == npos) valueAt = line.size();
+    place(Trim(line.substr(valueAt)), valueAt, result.ValueAt, result.ValueLength);
   }
-  result.Raw = std::move(line);
   return result;
+}
+
+TIniFile::TLine TIniFile::AddLine(std::string_view line) {
+  const std::size_t at = FText.size();
+  FText.append(line);
+  return ParseLine(at, line.size());
 }
 
 TIniFile TIniFile::FromText(std::string_view text) {
@@ -126,60 +125,85 @@ TIniFile TIniFile::FromText(std::string_view text) {
     ini.FBom = true;
     text.remove_prefix(kBom.size());
   }
+  // Offsets are 32 bits; no file the program reads comes near that.
+  if (text.size() > std::numeric_limits<std::uint32_t>::max() / 2) return ini;
   const std::size_t firstEnd = text.find('\n');
   ini.FCrlf = firstEnd != npos && firstEnd > 0 && text[firstEnd - 1] == '\r';
   ini.FFinalNewline = !text.empty() && text.back() == '\n';
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    std::string_view line = text.substr(0, end);
-    text.remove_prefix(end == npos ? text.size() : end + 1);
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    ini.FLines.push_back(ParseLine(std::string(line)));
+  ini.FText.assign(text);
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == npos) end = text.size();
+    std::size_t length = end - at;
+    if (length > 0 && text[end - 1] == '\r') --length;
+    TLine line = ini.ParseLine(at, length);
+    // A run of lines that are neither sections nor keys is kept as one.
+    if (line.Kind == TLine::TKind::Other && !ini.FLines.empty() &&
+        ini.FLines.back().Kind == TLine::TKind::Other) {
+      ini.FLines.back().Length = static_cast<std::uint32_t>(at + length - ini.FLines.back().At);
+    } else {
+      ini.FLines.push_back(line);
+    }
+    at = end + 1;
   }
+  ini.FLines.shrink_to_fit();
   return ini;
 }
 
 namespace {
 
-// Reads a whole regular file. Returns false with errno set when the path
-// cannot be read as one; O_NONBLOCK keeps a FIFO from blocking the open.
-bool ReadRegularFile(const std::string& path, std::string& text) {
+// Reads a whole regular file of at most kMaxIniFileBytes. O_NONBLOCK keeps a
+// FIFO from blocking the open; the size is checked before and while reading,
+// so a file that grows (or lies about its size) is refused all the same.
+TIniRead ReadRegularFile(const std::string& path, std::string& text) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? TIniRead::Absent : TIniRead::Unreadable;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0;
-  if (ok && !S_ISREG(st.st_mode)) {
-    errno = EINVAL;
-    ok = false;
+  TIniRead result = TIniRead::Read;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    result = TIniRead::Unreadable;
+  } else if (static_cast<std::uint64_t>(st.st_size) > kMaxIniFileBytes) {
+    result = TIniRead::TooLarge;
+  } else {
+    text.reserve(static_cast<std::size_t>(st.st_size));
   }
   char buffer[65536];
-  while (ok) {
+  while (result == TIniRead::Read) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
+    if (n < 0) result = TIniRead::Unreadable;
+    if (n <= 0) break;
+    if (text.size() + static_cast<std::size_t>(n) > kMaxIniFileBytes) result = TIniRead::TooLarge;
     text.append(buffer, static_cast<std::size_t>(n));
   }
-  const int saved = errno;
   ::close(fd);
-  errno = saved;
-  return ok;
+  if (result != TIniRead::Read) text.clear();
+  return result;
 }
 
 }  // namespace
 
-TIniFile TIniFile::Open(const std::string& path) {
+TIniFile TIniFile::Open(const std::string& path, TIniRead* result) {
   // Anything that is not a readable regular file reads as empty.
   std::string text;
-  return ReadRegularFile(path, text) ? FromText(text) : TIniFile();
+  const TIniRead read = ReadRegularFile(path, text);
+  if (result != nullptr) *result = read;
+  return read == TIniRead::Read ? FromText(text) : TIniFile();
 }
 
 TIniFile TIniFile::OpenForUpdate(const std::string& path) {
   std::string text;
-  if (ReadRegularFile(path, text)) return FromText(text);
-  if (errno == ENOENT) return {};
+  switch (ReadRegularFile(path, text)) {
+    case TIniRead::Read:
+      return FromText(text);
+    case TIniRead::Absent:
+      return {};
+    case TIniRead::TooLarge:
+      throw EZDError(WithPath(kIniTooLargeMessage, path));
+    case TIniRead::Unreadable:
+      break;
+  }
   // Something is there that could not be read: writing would replace it with
   // a file that lacks whatever it held.
   throw EZDError(WithPath(kFileWriteMessage, path));
@@ -187,7 +211,7 @@ TIniFile TIniFile::OpenForUpdate(const std::string& path) {
 
 std::size_t TIniFile::FindSection(std::string_view section) const {
   for (std::size_t i = 0; i < FLines.size(); ++i) {
-    if (FLines[i].Kind == TLine::TKind::Section && SameName(FLines[i].Section, section)) return i;
+    if (FLines[i].Kind == TLine::TKind::Section && SameName(Name(FLines[i]), section)) return i;
   }
   return npos;
 }
@@ -195,7 +219,7 @@ std::size_t TIniFile::FindSection(std::string_view section) const {
 std::size_t TIniFile::FindKey(std::size_t sectionAt, std::string_view key) const {
   for (std::size_t i = sectionAt + 1; i < FLines.size(); ++i) {
     if (FLines[i].Kind == TLine::TKind::Section) break;
-    if (FLines[i].Kind == TLine::TKind::Key && SameName(FLines[i].Key, key)) return i;
+    if (FLines[i].Kind == TLine::TKind::Key && SameName(Name(FLines[i]), key)) return i;
   }
   return npos;
 }
@@ -225,14 +249,14 @@ std::string_view Unquoted(std::string_view value) {
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
   const TLine* line = Find(section, key);
-  return std::string(line != nullptr ? Unquoted(line->Value) : defaultValue);
+  return std::string(line != nullptr ? Unquoted(Value(*line)) : defaultValue);
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
                                    std::int32_t defaultValue) const {
   const TLine* line = Find(section, key);
   std::int32_t value = 0;
-  return line != nullptr && ParseInt32(Unquoted(line->Value), value) ? value : defaultValue;
+  return line != nullptr && ParseInt32(Unquoted(Value(*line)), value) ? value : defaultValue;
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
@@ -246,16 +270,16 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
 
   const std::size_t s = FindSection(section);
   if (s == npos) {
-    FLines.push_back(ParseLine("[" + std::string(section) + "]"));
-    FLines.push_back(ParseLine(std::string(key) + "=" + std::string(value)));
+    FLines.push_back(AddLine("[" + std::string(section) + "]"));
+    FLines.push_back(AddLine(std::string(key) + "=" + std::string(value)));
     FFinalNewline = true;
     return;
   }
   const std::size_t k = FindKey(s, key);
   if (k != npos) {
     // Keep the key's spelling and the spacing up to the value.
-    TLine& line = FLines[k];
-    line = ParseLine(line.Raw.substr(0, line.ValueAt) + std::string(value));
+    const TLine& line = FLines[k];
+    FLines[k] = AddLine(std::string(FText, line.At, line.ValueAt - line.At) + std::string(value));
     return;
   }
   std::size_t at = s + 1;
@@ -264,7 +288,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
   }
   if (at == FLines.size()) FFinalNewline = true;
   FLines.insert(FLines.begin() + static_cast<std::ptrdiff_t>(at),
-                ParseLine(std::string(key) + "=" + std::string(value)));
+                AddLine(std::string(key) + "=" + std::string(value)));
 }
 
 void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
@@ -278,49 +302,20 @@ void TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 std::string TIniFile::Text() const {
   const std::string_view eol = FCrlf ? "\r\n" : "\n";
   std::string text(FBom ? kBom : std::string_view());
+  text.reserve(FText.size() + FLines.size() * eol.size());
   for (std::size_t i = 0; i < FLines.size(); ++i) {
-    text += FLines[i].Raw;
+    std::string_view raw = Raw(FLines[i]);
+    // A run of other lines: each line end written as the file's.
+    for (std::size_t end; (end = raw.find('\n')) != npos; raw.remove_prefix(end + 1)) {
+      text += raw.substr(0, end > 0 && raw[end - 1] == '\r' ? end - 1 : end);
+      text += eol;
+    }
+    text += raw;
     if (i + 1 < FLines.size() || FFinalNewline) text += eol;
   }
   return text;
 }
 
 void TIniFile::SaveAs(const std::string& path) const {
-  // A settings file that is a link is written where the link points, as an
-  // in-place write would be; the rename would otherwise replace the link.
-  std::string file = path;
-  std::error_code error;
-  if (std::filesystem::is_symlink(path, error)) {
-    const std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (!error) file = target.string();
-  }
-  const std::size_t slash = file.rfind('/');
-  const std::string folder = slash == npos ? "." : file.substr(0, slash == 0 ? 1 : slash);
-  const std::string name = file.substr(slash == npos ? 0 : slash + 1);
-  if (name.empty()) throw EZDError(WithPath(kFileWriteMessage, path));
-  // The rename needs only the folder's permission: a file the user may not
-  // write (made read-only on purpose) must fail as an in-place write would.
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-    throw EZDError(WithPath(kFileWriteMessage, path));
-
-  // The temporary sits beside the file so the rename cannot cross file systems.
-  std::string temp = file.substr(0, file.size() - name.size()) + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) throw EZDError(WithPath(kFileWriteMessage, path));
-
-  // The new file keeps the old one's permissions, or gets a new file's.
-  struct stat old {};
-  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : NewFileMode();
-  const bool written = WriteAll(fd, Text()) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  const bool closed = ::close(fd) == 0;
-  if (!written || !closed || ::rename(temp.c_str(), file.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    throw EZDError(WithPath(kFileWriteMessage, path));
-  }
-  // Make the rename itself durable; the file is already whole either way.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (!ReplaceFileContents(path, Text())) throw EZDError(WithPath(kFileWriteMessage, path));
 }

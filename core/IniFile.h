@@ -7,6 +7,20 @@
 
 // "%s" stands for the path of the file that could not be written.
 inline constexpr const char* kFileWriteMessage = "ファイル %s に書き込めません";
+// "%s" stands for the path of a file refused for its size.
+inline constexpr const char* kIniTooLargeMessage = "ファイル %s は大きすぎるため読み込めません";
+
+// No INI file the program reads is anywhere near this; a larger one is
+// refused unread, as it would take hundreds of times its size in memory.
+inline constexpr std::size_t kMaxIniFileBytes = 1024 * 1024;
+
+// How reading a file went.
+enum class TIniRead {
+  Read,        // a regular file, read whole
+  Absent,      // nothing at the path (ENOENT, ENOTDIR)
+  Unreadable,  // something is there that could not be read (EACCES, EIO, a folder, a FIFO)
+  TooLarge,    // a file over kMaxIniFileBytes, refused
+};
 
 // An INI file as Windows reads and writes them: [sections], key=value lines,
 // section and key names matched ignoring ASCII case, white space around
@@ -20,12 +34,13 @@ class TIniFile {
   // Parses text; never fails (lines that are neither a section nor a key are
   // kept as they are and otherwise ignored).
   static TIniFile FromText(std::string_view text);
-  // Reads the file at path; an absent or unreadable file reads as empty.
-  // Never creates a file.
-  static TIniFile Open(const std::string& path);
+  // Reads the file at path; an absent, unreadable or too large file reads as
+  // empty, and result (when given) tells which. Never creates a file.
+  static TIniFile Open(const std::string& path, TIniRead* result = nullptr);
   // Reads the file at path before keys are written back to it: an absent
-  // file reads as empty, but one that exists and cannot be read throws
-  // EZDError naming it, so that saving never replaces what it could not read.
+  // file reads as empty, but one that exists and cannot be read (or is too
+  // large) throws EZDError naming it, so that saving never replaces what it
+  // could not read.
   static TIniFile OpenForUpdate(const std::string& path);
 
   std::string ReadString(std::string_view section, std::string_view key,
@@ -51,28 +66,43 @@ class TIniFile {
   // The whole file as text, as it will be written: with the byte-order mark
   // and line ends the file had (new files: LF, no mark).
   std::string Text() const;
-  // Writes Text() to a temporary file in the same folder and renames it over
-  // path (over the file it links to, when path is a link), so the old file
-  // stays whole if anything fails. Throws EZDError
-  // naming the file on failure.
+  // Replaces the file at path with Text(), whole or not at all, keeping what
+  // the old file carried (see ReplaceFileContents). Throws EZDError naming
+  // the file on failure, the old file then as it was.
   void SaveAs(const std::string& path) const;
 
  private:
+  // One line of the file, or a run of lines that are neither a section nor
+  // a key (blank lines, comments), as ranges of FText. Lines are small so a
+  // file of blank lines or short keys costs little more than its own size.
   struct TLine {
-    std::string Raw;          // the line as read or written, without line end
-    std::string Section;      // for a section header line: its name
-    std::string Key;          // for a key line: its name
-    std::string Value;        // for a key line: its value, trimmed
-    std::size_t ValueAt = 0;  // for a key line: where the value starts in Raw
-    enum class TKind { Other, Section, Key } Kind = TKind::Other;
+    enum class TKind : std::uint8_t { Other, Section, Key };
+    std::uint32_t At = 0;  // the text, without the line end after it
+    std::uint32_t Length = 0;
+    std::uint32_t NameAt = 0;  // a section's or a key's name
+    std::uint32_t NameLength = 0;
+    std::uint32_t ValueAt = 0;  // a key's value, trimmed
+    std::uint32_t ValueLength = 0;
+    TKind Kind = TKind::Other;
   };
-  static TLine ParseLine(std::string line);
+  // Appends line (without a line end) to FText and parses it.
+  TLine AddLine(std::string_view line);
+  // Parses the line FText[at, at + length).
+  TLine ParseLine(std::size_t at, std::size_t length) const;
+  std::string_view Slice(std::uint32_t at, std::uint32_t length) const {
+    return std::string_view(FText).substr(at, length);
+  }
+  std::string_view Raw(const TLine& line) const { return Slice(line.At, line.Length); }
+  std::string_view Name(const TLine& line) const { return Slice(line.NameAt, line.NameLength); }
+  std::string_view Value(const TLine& line) const { return Slice(line.ValueAt, line.ValueLength); }
   // The first section of that name, as an index into FLines, or npos.
   std::size_t FindSection(std::string_view section) const;
   // The first key of that name in the section that starts at sectionAt, or npos.
   std::size_t FindKey(std::size_t sectionAt, std::string_view key) const;
   const TLine* Find(std::string_view section, std::string_view key) const;
 
+  // The text as read, then every line written since, each once.
+  std::string FText;
   std::vector<TLine> FLines;
   bool FCrlf = false;
   bool FBom = false;

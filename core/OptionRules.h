@@ -17,6 +17,9 @@ struct TOptionInformation {
   int32_t MaxTransfer_In = 0;
   int32_t MaxTransfer_Out = 0;
   bool UnitBps = false;
+  // The interface chosen by name (empty: by Adapter, 0 following the
+  // default route); full-scale values of 0 are automatic.
+  std::string AdapterName;
 
   bool operator==(const TOptionInformation&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/Error.h"
 #include "core/IniFile.h"
 
 namespace {
@@ -42,8 +43,8 @@ std::int32_t EffectiveInterval(std::int32_t interval) {
 }
 
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int32_t()>& speedOfSelected) {
-  const TIniFile ini = TIniFile::Open(path);
+                       const std::function<std::int32_t()>& speedOfSelected, TIniRead* read) {
+  const TIniFile ini = TIniFile::Open(path, read);
   TSettings s;
   s.Top = ini.ReadInteger(kMain, "Top", 0);
   s.Left = ini.ReadInteger(kMain, "Left", 0);
@@ -80,6 +81,12 @@ void SaveSettings(const std::string& path, const TSettings& s) {
   ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);
   ini.WriteBool(kMain, "UnitBps", s.UnitBps);
   ini.SaveAs(path);
+}
+
+std::string SettingsUnreadableMessage(const std::string& path, TIniRead read) {
+  const char* why = read == TIniRead::TooLarge ? "設定ファイル %s は大きすぎるため読み込めません。"
+                                               : "設定ファイル %s を読み込めません。";
+  return WithPath(why, path) + "既定の設定で起動します。この設定ファイルは上書きしません。";
 }
 
 std::string ExeDirOf(const std::string& exePath) {

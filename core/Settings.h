@@ -4,6 +4,8 @@
 #include <functional>
 #include <string>
 
+#include "core/IniFile.h"
+
 // The user's settings: section Main of the INI file beside the executable.
 //
 // Reading follows the Windows profile rules: a missing file, key or a value
@@ -54,9 +56,20 @@ std::int32_t EffectiveInterval(std::int32_t interval);
 
 // Reads the settings at path. speedOfSelected gives the link speed (bits per
 // second) of the selected interface; it is asked before each of the three
-// full-scale reads, whose default is that speed div 8.
+// full-scale reads, whose default is that speed div 8. read (when given)
+// tells an absent file (defaults, to be created at the first save) from one
+// that is there but could not be read (defaults too, but a run that started
+// so must never write the file back, or the user's values would be lost).
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int32_t()>& speedOfSelected);
+                       const std::function<std::int32_t()>& speedOfSelected,
+                       TIniRead* read = nullptr);
+
+// Whether a run whose settings read as read may write them back.
+inline bool MayWriteBack(TIniRead read) {
+  return read == TIniRead::Read || read == TIniRead::Absent;
+}
+// What the user is told, once, when the settings file could not be read.
+std::string SettingsUnreadableMessage(const std::string& path, TIniRead read);
 
 // Writes the keys (the thirteen, and AdapterName) to section Main of the file at path.
 void SaveSettings(const std::string& path, const TSettings& settings);

@@ -36,7 +36,8 @@ IFMETER_API void Ifmeter_Update(void);
 IFMETER_API const char* Ifmeter_GetName(void);
 /* Hardware address: 6 bytes (zeros where the interface has none). */
 IFMETER_API const uint8_t* Ifmeter_GetAddress(void);
-/* Link speed in bits per second; 0 where unknown, saturated at INT32_MAX. */
+/* Link speed in bits per second; 0 where unknown (Wi-Fi included: its rate
+ * is no fixed speed), saturated at INT32_MAX. */
 IFMETER_API int32_t Ifmeter_GetSpeed(void);
 IFMETER_API int32_t Ifmeter_GetMTU(void);
 /* Cumulative octets received and sent as of the last Ifmeter_Update: the

@@ -1,39 +1,74 @@
 #include "measure/AutoFullScale.h"
 
-std::int64_t AutoFullScaleFor(std::int64_t rate) {
+#include <algorithm>
+#include <array>
+
+namespace {
+
+// 1000, 2000, 5000, 10000, ... up to the last step below 2^63.
+constexpr int kSteps = 48;
+constexpr std::array<std::int64_t, kSteps> MakeSteps() {
+  std::array<std::int64_t, kSteps> steps{};
   std::int64_t decade = kMinAutoFullScale;
-  for (;;) {
-    for (const std::int64_t step : {1, 2, 5}) {
-      if (decade > INT64_MAX / step) return decade;  // beyond 64 bits: stay on the last
-      if (decade * step >= rate) return decade * step;
-    }
-    if (decade > INT64_MAX / 10) return decade * 5;
-    decade *= 10;
+  for (int i = 0; i + 2 < kSteps; i += 3) {
+    steps[i] = decade;
+    steps[i + 1] = decade * 2;
+    steps[i + 2] = decade * 5;
+    if (i + 3 < kSteps) decade *= 10;
   }
+  return steps;
+}
+constexpr std::array<std::int64_t, kSteps> kAutoSteps = MakeSteps();
+static_assert(kAutoSteps[kSteps - 1] == 5'000'000'000'000'000'000);
+
+}  // namespace
+
+std::int64_t AutoFullScaleFor(std::int64_t rate) {
+  const auto step = std::lower_bound(kAutoSteps.begin(), kAutoSteps.end(), rate);
+  return step == kAutoSteps.end() ? kAutoSteps.back() : *step;
 }
 
 void TAutoFullScale::SetWindow(std::int32_t window) {
   FWindow = window < 1 ? 1 : window;
   FRing.assign(static_cast<std::size_t>(FWindow), TEntry{0, 0});
+  FHistory.assign(static_cast<std::size_t>(FWindow), 0);
+  Clear();
+}
+
+void TAutoFullScale::Clear() {
   FFront = 0;
   FCount = 0;
   FSamples = 0;
+  FScaledRate = 0;
+  FScale = kMinAutoFullScale;
+  FHistoryNext = 0;
 }
 
 std::int64_t TAutoFullScale::Push(std::int64_t rate) {
   if (rate < 0) rate = 0;
   const std::size_t size = FRing.size();
+  // Positions below 2 x size: one subtraction wraps them (no division).
+  const auto at = [size](std::size_t position) {
+    return position >= size ? position - size : position;
+  };
   const std::int64_t sample = FSamples++;
+  FHistory[FHistoryNext] = rate;
+  FHistoryNext = at(FHistoryNext + 1);
   // The oldest leaves once the window has moved past it.
   if (FCount > 0 && FRing[FFront].Sample <= sample - FWindow) {
-    FFront = (FFront + 1) % size;
+    FFront = at(FFront + 1);
     --FCount;
   }
   // Smaller rates before this one can never be the highest again.
-  while (FCount > 0 && FRing[(FFront + FCount - 1) % size].Rate <= rate) --FCount;
-  FRing[(FFront + FCount) % size] = TEntry{rate, sample};
+  while (FCount > 0 && FRing[at(FFront + FCount - 1)].Rate <= rate) --FCount;
+  FRing[at(FFront + FCount)] = TEntry{rate, sample};
   ++FCount;
-  return Scale();
+  // The scale moves only when the highest rate does.
+  if (FRing[FFront].Rate != FScaledRate) {
+    FScaledRate = FRing[FFront].Rate;
+    FScale = AutoFullScaleFor(FScaledRate);
+  }
+  return FScale;
 }
 
 std::int64_t TAutoFullScale::Highest() const {

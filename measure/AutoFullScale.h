@@ -22,10 +22,24 @@ class TAutoFullScale {
 
   // Forgets every sample; a window below 1 counts as 1. Allocates.
   void SetWindow(std::int32_t window);
+  // Forgets every sample, keeping the window.
+  void Clear();
   // Adds one sample (negatives count as 0) and returns the new scale.
   std::int64_t Push(std::int64_t rate);
-  std::int64_t Scale() const { return AutoFullScaleFor(Highest()); }
+  std::int64_t Scale() const { return FCount > 0 ? FScale : kMinAutoFullScale; }
   std::int64_t Highest() const;
+
+  // The rates of the window, oldest first, as onRate(rate): at most the
+  // window's size, fewer while it fills.
+  template <typename F>
+  void ForEachRate(F&& onRate) const {
+    const std::size_t size = FHistory.size();
+    const std::size_t count = FSamples < FWindow ? static_cast<std::size_t>(FSamples) : size;
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::size_t at = FHistoryNext + size - count + i;
+      onRate(FHistory[at >= size ? at - size : at]);
+    }
+  }
 
  private:
   // A monotonic queue over a ring: rates falling from the front, each with
@@ -35,8 +49,13 @@ class TAutoFullScale {
     std::int64_t Sample;
   };
   std::vector<TEntry> FRing;
+  // Every rate of the window, a plain ring; FHistoryNext is the next slot.
+  std::vector<std::int64_t> FHistory;
+  std::size_t FHistoryNext = 0;
   std::size_t FFront = 0;
   std::size_t FCount = 0;
   std::int64_t FSamples = 0;
   std::int64_t FWindow = 1;
+  std::int64_t FScaledRate = 0;
+  std::int64_t FScale = kMinAutoFullScale;
 };

@@ -43,6 +43,10 @@ std::int64_t ClampDelta(TInt128 delta) {
 
 }  // namespace
 
+std::int64_t TrafficUsage(std::int64_t rate, std::int64_t fullScale) {
+  return UsageOf(rate, fullScale);
+}
+
 TTrafficSample ComputeTrafficSample(std::int64_t dIn, std::int64_t dOut, std::int64_t elapsedNs,
                                     const TMaxTransfer& max) {
   TTrafficSample s{};
@@ -72,6 +76,10 @@ TTrafficSampler::TTrafficSampler()
 TTrafficSampler::TTrafficSampler(TClock clock) : FClock(std::move(clock)) {}
 
 void TTrafficSampler::SetMaxTransfer(std::int32_t total, std::int32_t in, std::int32_t out) {
+  // A direction that turns automatic starts from what comes next.
+  if (total <= 0 && FMaxTransfer.Total > 0) FAutoTotal.Clear();
+  if (in <= 0 && FMaxTransfer.In > 0) FAutoIn.Clear();
+  if (out <= 0 && FMaxTransfer.Out > 0) FAutoOut.Clear();
   FMaxTransfer = {total, in, out};
 }
 
@@ -98,7 +106,11 @@ TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int
                                      std::chrono::nanoseconds now, bool fresh) {
   // A failed read tells nothing: no traffic shown, and the baseline stays,
   // so the next good read spans the whole time since the last good one.
-  if (!fresh) return WithFullScales(TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle});
+  TTrafficSample s{0, 0, 0, 0, 0, 0, TActivity::Idle};
+  if (!fresh) {
+    ApplyFullScales(s);
+    return s;
+  }
   if (name == nullptr) name = "";
   const TInt128 dIn = TInt128{in} - FPrevIn;
   const TInt128 dOut = TInt128{out} - FPrevOut;
@@ -112,28 +124,32 @@ TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int
   FPrevIn = in;
   FPrevOut = out;
   FPrevTime = now;
-  if (restart) {
+  if (restart)
     KeepName(name);
-    return WithFullScales(TTrafficSample{0, 0, 0, 0, 0, 0, TActivity::Idle});
-  }
-  return WithFullScales(
-      ComputeTrafficSample(ClampDelta(dIn), ClampDelta(dOut), elapsedNs, FMaxTransfer));
+  else
+    s = ComputeTrafficSample(ClampDelta(dIn), ClampDelta(dOut), elapsedNs, FMaxTransfer);
+  ApplyFullScales(s);
+  return s;
 }
 
-// Every sample, shown or not, moves the automatic scales' windows as it
-// moves the graphs; a direction without a configured full scale takes its
-// usage from its automatic one.
-TTrafficSample TTrafficSampler::WithFullScales(TTrafficSample s) {
-  s.FullScaleTotal = FAutoTotal.Push(s.RateTotal);
-  s.FullScaleIn = FAutoIn.Push(s.RateIn);
-  s.FullScaleOut = FAutoOut.Push(s.RateOut);
-  if (FMaxTransfer.Total > 0) s.FullScaleTotal = FMaxTransfer.Total;
-  if (FMaxTransfer.In > 0) s.FullScaleIn = FMaxTransfer.In;
-  if (FMaxTransfer.Out > 0) s.FullScaleOut = FMaxTransfer.Out;
-  s.UsageTotal = UsageOf(s.RateTotal, s.FullScaleTotal);
-  s.UsageIn = UsageOf(s.RateIn, s.FullScaleIn);
-  s.UsageOut = UsageOf(s.RateOut, s.FullScaleOut);
-  return s;
+// Every sample, shown or not, moves an automatic scale's window as it moves
+// the graphs; a direction without a configured full scale takes its usage
+// from its automatic one.
+void TTrafficSampler::ApplyFullScales(TTrafficSample& s) {
+  // ComputeTrafficSample took the configured ones; only automatic
+  // directions keep a window and need their usage again.
+  const auto scale = [](TAutoFullScale& automatic, std::int32_t configured, std::int64_t rate,
+                        std::int64_t& fullScale, std::int64_t& usage) {
+    if (configured > 0) {
+      fullScale = configured;
+    } else {
+      fullScale = automatic.Push(rate);
+      usage = UsageOf(rate, fullScale);
+    }
+  };
+  scale(FAutoTotal, FMaxTransfer.Total, s.RateTotal, s.FullScaleTotal, s.UsageTotal);
+  scale(FAutoIn, FMaxTransfer.In, s.RateIn, s.FullScaleIn, s.UsageIn);
+  scale(FAutoOut, FMaxTransfer.Out, s.RateOut, s.FullScaleOut, s.UsageOut);
 }
 
 bool TTrafficSampler::SameInterface(const char* name) const {

@@ -30,6 +30,10 @@ struct TMaxTransfer {
 // Rates stop here, so that the bits display (rate x 8) cannot overflow either.
 inline constexpr std::int64_t kMaxTrafficRate = INT64_MAX / 8;
 
+// Hundredths of a percent of fullScale (10000 = 100 %), rounded to nearest
+// with ties to even; 0 for a full scale of 0 or below, saturated at INT64_MAX.
+std::int64_t TrafficUsage(std::int64_t rate, std::int64_t fullScale);
+
 // One step's arithmetic on the octets that moved in elapsedNs nanoseconds.
 // The deltas must not be negative. With elapsedNs exactly T ms, a rate is
 // (delta x 1000) div T; an elapsed time of 0 or below gives rates 0. A full
@@ -62,6 +66,11 @@ class TTrafficSampler {
   // Forgets the baseline: the next sample shows no traffic.
   void Restart();
 
+  // The automatic full scales and the rates of their windows.
+  const TAutoFullScale& AutoTotal() const { return FAutoTotal; }
+  const TAutoFullScale& AutoIn() const { return FAutoIn; }
+  const TAutoFullScale& AutoOut() const { return FAutoOut; }
+
   // The step without the library: the interface's name (nullptr reads as
   // ""), its counters and the clock's reading; fresh false when the read
   // failed (Ifmeter_IsFresh) and the counters are an earlier read's.
@@ -69,7 +78,7 @@ class TTrafficSampler {
                       std::chrono::nanoseconds now, bool fresh = true);
 
  private:
-  TTrafficSample WithFullScales(TTrafficSample sample);
+  void ApplyFullScales(TTrafficSample& sample);
   bool SameInterface(const char* name) const;
   void KeepName(const char* name);
 

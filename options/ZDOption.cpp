@@ -1,6 +1,7 @@
 #include "options/ZDOption.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
 #include <QGridLayout>
@@ -166,6 +167,12 @@ TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
           &TZDOptionWindow::SpinEdit_MaxTransfer_InChange);
   connect(SpinEdit_MaxTransfer_Out, &QSpinBox::valueChanged, this,
           &TZDOptionWindow::SpinEdit_MaxTransfer_OutChange);
+  connect(CheckBox_MaxTransfer_TotalAuto, &QCheckBox::toggled, this,
+          &TZDOptionWindow::CheckBox_MaxTransfer_TotalAutoClick);
+  connect(CheckBox_MaxTransfer_InAuto, &QCheckBox::toggled, this,
+          &TZDOptionWindow::CheckBox_MaxTransfer_InAutoClick);
+  connect(CheckBox_MaxTransfer_OutAuto, &QCheckBox::toggled, this,
+          &TZDOptionWindow::CheckBox_MaxTransfer_OutAutoClick);
   // Only the user's pick: selecting an entry from code runs no handler.
   connect(ComboBox_Adapter, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_AdapterChange);
   connect(RadioGroup_Unit_Items, &QButtonGroup::idClicked, this,
@@ -246,22 +253,26 @@ void TZDOptionWindow::BuildAdapterPage() {
 
   auto* limits = new QGridLayout;
   limits->setVerticalSpacing(3);
-  limits->setColumnStretch(3, 1);
-  auto limitRow = [&](const QString& text, QLabel*& label, QSpinBox*& spin, QLabel*& unit) {
+  limits->setColumnStretch(4, 1);
+  auto limitRow = [&](const QString& text, QLabel*& label, QSpinBox*& spin, QLabel*& unit,
+                      QCheckBox*& automatic) {
     label = NewLabel(text, p, Qt::AlignRight, 89);
     spin = NewSpinEdit(p);
     unit = NewLabel(QStringLiteral("Kbps"), p, Qt::AlignLeft, 25);
+    automatic = new QCheckBox(tr("自動"), p);
+    automatic->setToolTip(tr("表示中の最大の速度に合わせて基準を自動で決めます"));
     limits->addWidget(label, row, 0);
     limits->addWidget(spin, row, 1);
-    limits->addWidget(unit, row++, 2);
+    limits->addWidget(unit, row, 2);
+    limits->addWidget(automatic, row++, 3);
   };
   row = 0;
   limitRow(QStringLiteral("基準 (Total) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
-           Label_MaxTransfer_Total_Unit);
+           Label_MaxTransfer_Total_Unit, CheckBox_MaxTransfer_TotalAuto);
   limitRow(QStringLiteral("基準 (Incoming) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
-           Label_MaxTransfer_In_Unit);
+           Label_MaxTransfer_In_Unit, CheckBox_MaxTransfer_InAuto);
   limitRow(QStringLiteral("基準 (Outgoing) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
-           Label_MaxTransfer_Out_Unit);
+           Label_MaxTransfer_Out_Unit, CheckBox_MaxTransfer_OutAuto);
   page->addSpacing(10);
   page->addLayout(limits);
 
@@ -331,7 +342,12 @@ void TZDOptionWindow::InitSkinFolder() {
 
 void TZDOptionWindow::InitAdapterPage() {
   Button_UpdateClick();
-  const int adapter = OptionInformation.Adapter;
+  // An interface chosen by name is found by name, wherever it is listed now.
+  const int adapter =
+      OptionInformation.AdapterName.empty()
+          ? OptionInformation.Adapter
+          : ComboBox_Adapter->findText(Text(OptionInformation.AdapterName),
+                                       Qt::MatchFixedString | Qt::MatchCaseSensitive);
   ComboBox_Adapter->setCurrentIndex(adapter >= 0 && adapter < ComboBox_Adapter->count() ? adapter
                                                                                         : -1);
   Ifmeter_SetIndex(ComboBox_Adapter->currentIndex());
@@ -339,6 +355,10 @@ void TZDOptionWindow::InitAdapterPage() {
       OptionRules::BytesToKbps(OptionInformation.MaxTransfer_Total));
   SpinEdit_MaxTransfer_In->setValue(OptionRules::BytesToKbps(OptionInformation.MaxTransfer_In));
   SpinEdit_MaxTransfer_Out->setValue(OptionRules::BytesToKbps(OptionInformation.MaxTransfer_Out));
+  // 0 (or below, from the file) is automatic.
+  CheckBox_MaxTransfer_TotalAuto->setChecked(OptionInformation.MaxTransfer_Total <= 0);
+  CheckBox_MaxTransfer_InAuto->setChecked(OptionInformation.MaxTransfer_In <= 0);
+  CheckBox_MaxTransfer_OutAuto->setChecked(OptionInformation.MaxTransfer_Out <= 0);
   ShowAdapterDetails();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
       ->setChecked(true);
@@ -397,25 +417,63 @@ void TZDOptionWindow::Button_UpdateClick() {
 
 void TZDOptionWindow::ComboBox_AdapterChange() {
   OptionInformation.Adapter = ComboBox_Adapter->currentIndex();
+  // The first entry is whichever interface carries the default route: it
+  // is followed as such. Any other is remembered by its name.
+  OptionInformation.AdapterName =
+      OptionInformation.Adapter > 0 ? ComboBox_Adapter->currentText().toStdString() : std::string();
   Ifmeter_SetIndex(OptionInformation.Adapter);
   ShowAdapterDetails();
-  const int kbps = OptionRules::SpeedToKbps(Ifmeter_GetSpeed());
+  const int32_t speed = Ifmeter_GetSpeed();
+  const int kbps = OptionRules::SpeedToKbps(speed);
   for (QSpinBox* spin :
        {SpinEdit_MaxTransfer_Total, SpinEdit_MaxTransfer_In, SpinEdit_MaxTransfer_Out})
     spin->setValue(kbps);
+  // An unknown speed (Wi-Fi, virtual links) proposes the automatic scale.
+  for (QCheckBox* box :
+       {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto, CheckBox_MaxTransfer_OutAuto})
+    box->setChecked(speed <= 0);
 }
 
 void TZDOptionWindow::SpinEdit_MaxTransfer_TotalChange() {
+  if (CheckBox_MaxTransfer_TotalAuto->isChecked()) return;
   OptionInformation.MaxTransfer_Total =
       OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_Total->value());
 }
 
 void TZDOptionWindow::SpinEdit_MaxTransfer_InChange() {
+  if (CheckBox_MaxTransfer_InAuto->isChecked()) return;
   OptionInformation.MaxTransfer_In = OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_In->value());
 }
 
 void TZDOptionWindow::SpinEdit_MaxTransfer_OutChange() {
+  if (CheckBox_MaxTransfer_OutAuto->isChecked()) return;
   OptionInformation.MaxTransfer_Out = OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_Out->value());
+}
+
+namespace {
+
+// Automatic stores 0; manual the Kbps the spin edit shows, which it then
+// offers for editing.
+void ApplyAutomatic(QCheckBox* box, QSpinBox* spin, int32_t& maxTransfer) {
+  maxTransfer = box->isChecked() ? 0 : OptionRules::KbpsToBytes(spin->value());
+  spin->setEnabled(!box->isChecked());
+}
+
+}  // namespace
+
+void TZDOptionWindow::CheckBox_MaxTransfer_TotalAutoClick() {
+  ApplyAutomatic(CheckBox_MaxTransfer_TotalAuto, SpinEdit_MaxTransfer_Total,
+                 OptionInformation.MaxTransfer_Total);
+}
+
+void TZDOptionWindow::CheckBox_MaxTransfer_InAutoClick() {
+  ApplyAutomatic(CheckBox_MaxTransfer_InAuto, SpinEdit_MaxTransfer_In,
+                 OptionInformation.MaxTransfer_In);
+}
+
+void TZDOptionWindow::CheckBox_MaxTransfer_OutAutoClick() {
+  ApplyAutomatic(CheckBox_MaxTransfer_OutAuto, SpinEdit_MaxTransfer_Out,
+                 OptionInformation.MaxTransfer_Out);
 }
 
 void TZDOptionWindow::RadioGroup_UnitClick() {

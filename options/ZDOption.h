@@ -6,6 +6,7 @@
 #include "core/OptionRules.h"
 
 class QButtonGroup;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QKeyEvent;
@@ -76,6 +77,11 @@ class TZDOptionWindow : public QDialog {
   QLabel* Label_MaxTransfer_Out;
   QSpinBox* SpinEdit_MaxTransfer_Out;
   QLabel* Label_MaxTransfer_Out_Unit;
+  // "Automatic" beside each full-scale value: checked stores 0, a scale
+  // that follows the traffic.
+  QCheckBox* CheckBox_MaxTransfer_TotalAuto;
+  QCheckBox* CheckBox_MaxTransfer_InAuto;
+  QCheckBox* CheckBox_MaxTransfer_OutAuto;
   QLabel* Label_Notes;
   QGroupBox* RadioGroup_Unit;
   QButtonGroup* RadioGroup_Unit_Items;
@@ -94,6 +100,9 @@ class TZDOptionWindow : public QDialog {
   void SpinEdit_MaxTransfer_TotalChange();
   void SpinEdit_MaxTransfer_InChange();
   void SpinEdit_MaxTransfer_OutChange();
+  void CheckBox_MaxTransfer_TotalAutoClick();
+  void CheckBox_MaxTransfer_InAutoClick();
+  void CheckBox_MaxTransfer_OutAutoClick();
   void RadioGroup_UnitClick();
 
   // Every close (OK, Cancel, close box) goes through FormClose first.

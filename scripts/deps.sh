@@ -9,8 +9,9 @@ set -euo pipefail
 # The build configures its test programs too, so GoogleTest is part of it.
 build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
        libgtest-dev libgmock-dev)
-test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev
-      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic)
+test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
+      iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic
+      lintian appstream desktop-file-utils)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
        libxcb-damage0-dev conky-std gkrellm xtrace)

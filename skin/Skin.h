@@ -19,6 +19,11 @@ struct TSkinSection {
 // The largest window or graph side a skin may ask for; beyond it the load
 // fails instead of allocating an absurd buffer.
 inline constexpr std::int32_t kMaxSkinSide = 4096;
+// The pixels one skin's nine pictures and three graph canvases may hold
+// together: twice the largest window (128 MiB). A skin that asks for more
+// fails at the picture or graph that goes beyond it, naming it and its size,
+// however small its files are (RLE, or one file named nine times).
+inline constexpr std::int64_t kMaxSkinPixels = std::int64_t{2} * kMaxSkinSide * kMaxSkinSide;
 
 // Everything the meter draws with: the skin's images and layout, the frame
 // buffer, the graph history and the two display settings that shape a frame.
@@ -30,7 +35,9 @@ inline constexpr std::int32_t kMaxSkinSide = 4096;
 struct TMeterSkin {
   // Reads the skin folder (its path without a trailing separator) into this
   // object step by step. Throws EZDError at the first picture that cannot be
-  // loaded (or a size beyond kMaxSkinSide); what was done before stays done,
+  // loaded (a size beyond kMaxSkinSide, or beyond kMaxSkinPixels all told,
+  // fails the same way; skin.ini larger than kMaxIniFileBytes fails before
+  // anything is done); what was done before stays done,
   // the rest keeps the previous skin. Every load empties the three graphs.
   void LoadSkin(const std::string& folder);
 

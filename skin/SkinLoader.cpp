@@ -72,7 +72,10 @@ std::string ResolveSkinFile(const std::string& folder, const std::string& name) 
 class TSkinReader {
  public:
   explicit TSkinReader(const std::string& folder) : FFolder(folder) {
-    FIni = TIniFile::Open(ResolveSkinFile(FFolder, "skin.ini"));
+    const std::string path = ResolveSkinFile(FFolder, "skin.ini");
+    TIniRead read = TIniRead::Read;
+    FIni = TIniFile::Open(path, &read);
+    if (read == TIniRead::TooLarge) throw EZDError(WithPath(kIniTooLargeMessage, path));
   }
 
   std::int32_t Integer(std::string_view section, std::string_view key) const {
@@ -101,12 +104,28 @@ class TSkinReader {
     // the stream would make of a directory.
     std::error_code ec;
     if (name.empty() || !fs::is_regular_file(path, ec)) throw EZDError(FileOpenMessage(path));
-    LoadBitmapFromFile(image, path);
+    LoadBitmapFromFile(image, path, FBudget);
+    FBudget -= static_cast<std::int64_t>(image.Width()) * image.Height();
+  }
+
+  // Takes a graph canvas of width x height out of the budget, or fails
+  // naming the section before anything is allocated.
+  void Canvas(std::string_view section, std::int32_t width, std::int32_t height) const {
+    const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
+    if (pixels > FBudget) {
+      std::string message = "スキンの ";
+      message.append(section).append(" のグラフが大きすぎます: ");
+      message.append(std::to_string(width)).append(" x ").append(std::to_string(height));
+      throw EZDError(message);
+    }
+    FBudget -= pixels;
   }
 
  private:
   std::string FFolder;
   TIniFile FIni;
+  // What is left of kMaxSkinPixels for this load.
+  mutable std::int64_t FBudget = kMaxSkinPixels;
 };
 
 void LoadDirection(const TSkinReader& reader, std::string_view section, TBitmap& bar,
@@ -124,6 +143,7 @@ void LoadDirection(const TSkinReader& reader, std::string_view section, TBitmap&
   const std::int32_t left = reader.Integer(section, "Graph_Left");
   const std::int32_t width = reader.Size(section, "Graph_Width");
   const std::int32_t height = reader.Size(section, "Graph_Height");
+  reader.Canvas(section, width, height);
   layout.Graph = TSkinRect{left, top, width, height};
 
   graph.SetSize(width, height);

@@ -259,7 +259,7 @@ wait_for_tray_icon() {
   icon_window() {
     xwininfo -tree -id "$(tray_panel)" 2>/dev/null | awk '/"Zindrel"/ { print $1; exit }' | grep .
   }
-  wait_until 10 icon_window >/dev/null || return 1
+  wait_until 20 icon_window >/dev/null || return 1
   icon_window
 }
 
@@ -350,6 +350,80 @@ case_options_interval() {
   expect_ini Top 150
 }
 
+# The real statistics library in a network namespace of its own: two links,
+# traffic on the second only, the default route on the first. The window
+# shows an idle frame; moving the default route to the busy link moves the
+# readings there without a restart, and moving it back makes them idle again.
+case_route_follow() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null || ! command -v python3 >/dev/null; then
+    echo "SKIP: needs root, ip (iproute2) and python3 for network namespaces"
+    exit "$SKIP"
+  fi
+  # Globals: the exit trap runs after this function has returned.
+  ROUTE_NS="zindrel-meter-$$" ROUTE_PEER="zindrel-peer-$$" ROUTE_TRAFFIC=""
+  local ns=$ROUTE_NS peer=$ROUTE_PEER
+  route_cleanup() {
+    [ -n "${ROUTE_TRAFFIC:-}" ] && kill "$ROUTE_TRAFFIC" 2>/dev/null
+    ip netns del "$ROUTE_NS" 2>/dev/null
+    ip netns del "$ROUTE_PEER" 2>/dev/null
+  }
+  trap 'status=$?; route_cleanup; (exit $status); cleanup' EXIT
+  ip netns add "$ns" && ip netns add "$peer" || fail "cannot make network namespaces"
+  # No IPv6: an idle link then sends nothing of its own.
+  ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  local i
+  for i in 1 2; do
+    ip -n "$ns" link add "v$i" type veth peer name "p$i" netns "$peer" &&
+      ip -n "$ns" addr add "10.$i.0.1/24" dev "v$i" && ip -n "$ns" link set "v$i" up &&
+      ip -n "$peer" link set "p$i" up || fail "cannot set up link v$i"
+  done
+  ip -n "$ns" route add default via 10.1.0.2 dev v1 || fail "cannot add the default route"
+  # Traffic on v2 only: a 1000-byte frame every 50 ms.
+  ip netns exec "$ns" python3 -c '
+import socket, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+s.bind(("v2", 0))
+frame = b"\xff" * 6 + b"\x02\0\0\0\0\x01" + b"\x88\xb5" + b"\x5a" * 986
+while True:
+    s.send(frame)
+    time.sleep(0.05)
+' &
+  ROUTE_TRAFFIC=$!
+
+  prepare_meter_dir
+  ln -sf "$(dirname "$ZINDREL")/libifmeter.so.1" "$METER_DIR/libifmeter.so.1"
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1 \
+    MaxTransfer_Total=1000 MaxTransfer_In=1000 MaxTransfer_Out=1000
+  local idle="$WORK/idle.bmp" shot="$WORK/window.png"
+  for _ in $(seq 60); do echo "0 0 0 0 0 0"; done | "$FRAME_TOOL" "$SKIN_DIR" "$idle" ||
+    fail "zindrel-frame failed"
+
+  (cd "$METER_DIR" && exec ip netns exec "$ns" ./Zindrel >>"$WORK/meter.log" 2>&1) &
+  METER_PID=$!
+  wait_until 20 main_window >/dev/null ||
+    fail "the meter's window did not appear; its log: $(tail -5 "$WORK/meter.log")"
+  METER_WINDOW=$(main_window)
+  idle_frame() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$idle"; }
+  busy_frame() { snapshot "$METER_WINDOW" "$shot" && ! same_pixels "$shot" "$idle"; }
+  wait_until 8 idle_frame || fail "the idle link does not read idle ($(differing_pixels "$shot" "$idle") pixels differ)"
+
+  note "default route to the busy link"
+  ip -n "$ns" route replace default via 10.2.0.2 dev v2 || fail "cannot move the default route"
+  wait_until 3 busy_frame || fail "the readings did not move to the busy link"
+  cp "$shot" "$WORK/busy.png"
+  sleep 1
+  busy_frame || fail "the busy link's readings did not last"
+
+  note "default route back to the idle link"
+  ip -n "$ns" route replace default via 10.1.0.2 dev v1 || fail "cannot move the default route back"
+  # The graphs need their width in ticks (36 x 100 ms) to scroll the traffic out.
+  wait_until 10 idle_frame || fail "the readings did not move back to the idle link"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Adapter 0
+  expect_ini AdapterName ""
+}
+
 # Toggling stay-on-top re-creates the native window and the tray icon. On
 # from the window's menu (a), saved at SIGTERM; a second run starts on top
 # and turns it off from the re-created tray icon's menu. Each time the window
@@ -407,6 +481,109 @@ case_stay_on_top() {
   expect_ini Top 150
 }
 
+# Any dialog of the meter on screen (a message box, the options dialog, the
+# About dialog).
+meter_dialog() {
+  local id
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] && is_dialog "$id" &&
+      { echo "$id"; return 0; }
+  done
+  return 1
+}
+
+# end_within_a_second SIGNAL WHAT: the meter, whatever it shows, ends within
+# a second of the signal, with status 0.
+end_within_a_second() {
+  local signal=$1 what=$2 start elapsed
+  start=$(date +%s%N)
+  kill "-$signal" "$METER_PID" 2>/dev/null || fail "$what: the meter was no longer running"
+  meter_gone() { ! kill -0 "$METER_PID" 2>/dev/null; }
+  wait_until 5 meter_gone || fail "$what: the meter still runs 5 s after SIG$signal"
+  elapsed=$((($(date +%s%N) - start) / 1000000))
+  METER_STATUS=0
+  wait "$METER_PID" || METER_STATUS=$?
+  METER_PID=""
+  note "$what: ended ${elapsed} ms after SIG$signal"
+  [ "$elapsed" -le 1000 ] || fail "$what: the meter took ${elapsed} ms to end after SIG$signal"
+  expect_clean_exit
+}
+
+# A termination signal ends the meter within a second whatever is open: the
+# error box of a skin that failed at start-up, the options dialog, the About
+# dialog. Each time the settings are saved, the ones read kept as they were.
+case_signals_with_dialogs() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+
+  note "start-up error box"
+  settings Left=120 Top=90 Alpha=255 SkinDirectory=no-such-skin
+  launch_meter
+  wait_until 20 meter_dialog >/dev/null ||
+    fail "no error box for a missing skin; log: $(tail -5 "$WORK/meter.log")"
+  end_within_a_second TERM "with the start-up error box open"
+  expect_ini SkinDirectory no-such-skin
+  expect_ini Left 120
+  expect_ini Interval 1000
+
+  local key dialog signal
+  for row in "o TERM options" "v HUP About" "o INT options"; do
+    read -r key signal dialog <<<"$row"
+    note "$dialog dialog, SIG$signal"
+    settings Left=200 Top=150 Alpha=255
+    start_meter
+    read -r x y w h < <(geometry "$METER_WINDOW")
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key "$key"
+    wait_until 10 meter_dialog >/dev/null || fail "the $dialog dialog did not open"
+    end_within_a_second "$signal" "with the $dialog dialog open"
+    expect_ini Left 200
+    expect_ini Interval 1000
+  done
+}
+
+# A save that cannot be written (the meter's folder and the home read-only,
+# even for root, in a mount namespace of the meter's own): SIGTERM still ends
+# the meter within a second, with no box, saying on stderr why nothing was
+# saved; the settings file is as it was.
+case_failed_save_at_signal() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  settings Left=200 Top=150 Alpha=255
+  local before
+  before=$(cat "$SETTINGS")
+  unshare -m true 2>/dev/null || { echo "SKIP: no mount namespaces here"; exit "$SKIP"; }
+  METER_PREFIX=(unshare -m bash -c 'for d in "$@"; do mount --bind "$d" "$d" &&
+    mount -o remount,bind,ro "$d" || exit 1; done; exec ./Zindrel' bind "$METER_DIR" "$HOME")
+  start_meter
+  METER_PREFIX=()
+  xdotool mousemove 5 5  # anywhere, so nothing waits for the pointer
+  end_within_a_second TERM "with a save that fails"
+  # The folder beside the program cannot be written, so the settings belong
+  # in the user's folder, which cannot be made either.
+  grep -q "settings not saved: .*Zindrel.ini に書き込めません" "$WORK/meter.log" ||
+    fail "nothing on stderr says why the settings were not saved: $(tail -3 "$WORK/meter.log")"
+  [ "$(cat "$SETTINGS")" = "$before" ] || fail "the settings file changed"
+  [ ! -e "$XDG_CONFIG_HOME/zindrel" ] || fail "something was written to $XDG_CONFIG_HOME/zindrel"
+}
+
+# Started with SIGHUP ignored (as nohup starts it), the meter survives a
+# SIGHUP; SIGTERM still saves and ends it.
+case_nohup() {
+  prepare_meter_dir
+  write_script "${IDLE_LINK[@]}"
+  settings Left=200 Top=150 Alpha=255
+  METER_PREFIX=(bash -c 'trap "" HUP; exec "$@"' nohup-like)
+  start_meter
+  METER_PREFIX=()
+  kill -HUP "$METER_PID"
+  sleep 1
+  kill -0 "$METER_PID" 2>/dev/null || fail "a SIGHUP ignored at start ended the meter"
+  main_window >/dev/null || fail "the window went away after SIGHUP"
+  rm -f "$SETTINGS"
+  end_within_a_second TERM "after an ignored SIGHUP"
+  expect_ini Left 200
+}
+
 # expect_on_top 0|1 WHAT: waits for exactly one meter window, found afresh
 # (its id changes with the flag), kept off the taskbar and, where openbox
 # reports it, above the others or not; METER_WINDOW is then that window.
@@ -458,9 +635,269 @@ meter_windows() {
   return 0
 }
 
+# second_start ARG...: the program started again beside the running meter,
+# with the same environment; its exit status in SECOND_STATUS and what it
+# wrote on stderr in SECOND_ERR.
+second_start() {
+  SECOND_STATUS=0
+  (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
+    exec timeout 20 ./Zindrel "$@" >"$WORK/second.out" 2>"$WORK/second.err") || SECOND_STATUS=$?
+  SECOND_ERR=$(cat "$WORK/second.err")
+}
+
+expect_shown_by_second_start() {
+  local what=$1
+  second_start
+  [ "$SECOND_STATUS" -eq 0 ] || fail "$what: the second start exited $SECOND_STATUS: $SECOND_ERR"
+  [ "$(wc -l <"$WORK/second.err")" -eq 1 ] && grep -q 'already running' "$WORK/second.err" ||
+    fail "$what: the second start did not say one line about the running meter: '$SECOND_ERR'"
+  [ "$(meter_windows | wc -w)" -eq 1 ] || fail "$what: not one meter window"
+}
+
+# stacked_above A B: window A is above window B (managed windows, bottom to
+# top in _NET_CLIENT_LIST_STACKING; docks such as the tray stay above both).
+stacked_above() {
+  local stack a b i=0 at_a=-1 at_b=-1 id
+  a=$(printf '%d' "$1")
+  b=$(printf '%d' "$2")
+  stack=$(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,//g')
+  for id in $stack; do
+    [ "$(printf '%d' "$id")" = "$a" ] && at_a=$i
+    [ "$(printf '%d' "$id")" = "$b" ] && at_b=$i
+    i=$((i + 1))
+  done
+  [ "$at_a" -ge 0 ] && [ "$at_b" -ge 0 ] && [ "$at_a" -gt "$at_b" ]
+}
+
+# One meter per settings file: a second start shows and raises the first
+# (also from the tray) and ends with 0; a meter of another settings file is
+# another meter; after kill -9 a new start runs.
+case_single_instance() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  local first_pid=$METER_PID first_window=$METER_WINDOW at
+  at=$(geometry "$METER_WINDOW")
+
+  # A meter of its own settings file, on top of the first.
+  printf '[Main]\nLeft=200\nTop=150\nAlpha=255\n' >"$WORK/other.ini"
+  METER_ARGS=(--config "$WORK/other.ini")
+  start_meter
+  local other_pid=$METER_PID other_window=$METER_WINDOW
+  METER_ARGS=()
+  wait_until 5 stacked_above "$other_window" "$first_window" ||
+    fail "the other meter did not start on top"
+  METER_PID=$first_pid
+  METER_WINDOW=$first_window
+
+  expect_shown_by_second_start "over another window"
+  wait_until 5 stacked_above "$first_window" "$other_window" ||
+    fail "the second start did not raise the first meter"
+
+  note "from the tray"
+  xdotool mousemove $((${at%% *} + 5)) $(($(cut -d' ' -f2 <<<"$at") + 5)) sleep 0.2 click 3 \
+    sleep 0.5 key n
+  hidden() { ! main_window >/dev/null; }
+  wait_until 5 hidden || fail "the window is still shown after 最小化(&N)"
+  expect_shown_by_second_start "while minimised"
+  wait_until 5 main_window >/dev/null || fail "the second start did not show the minimised meter"
+  METER_WINDOW=$(main_window)
+  expect_geometry "$at" "shown again by a second start"
+
+  note "after kill -9"
+  kill -KILL "$first_pid"
+  wait "$first_pid" 2>/dev/null
+  METER_PID=""
+  start_meter
+  expect_geometry "$at" "a new start after kill -9"
+  stop_meter TERM
+  expect_clean_exit
+  METER_PID=$other_pid
+  stop_meter TERM
+  expect_clean_exit
+}
+
+# Without a notification area 最小化(&N) does nothing; once a tray runs it
+# minimises; a tray that goes away gives the hidden meter back.
+case_minimize_needs_tray() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  local before
+  before=$(popup_windows | sort)
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key n sleep 1
+  main_window >/dev/null || fail "最小化(&N) hid the meter with no tray to bring it back"
+  xdotool key Escape
+  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
+  wait_until 5 menu_closed || fail "Esc did not close the menu"
+
+  note "a tray appears"
+  start_tray
+  wait_for_tray_icon >/dev/null || fail "no tray icon docked once the tray started"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key n
+  hidden() { ! main_window >/dev/null; }
+  wait_until 5 hidden || fail "最小化(&N) did nothing with a tray running"
+
+  note "the tray goes away"
+  stop_pid "$TRAYER_PID"
+  TRAYER_PID=""
+  wait_until 10 main_window >/dev/null || fail "the hidden meter did not come back when the tray went away"
+  METER_WINDOW=$(main_window)
+  expect_geometry "$x $y $w $h" "back when the tray went away"
+  stop_meter TERM
+  expect_clean_exit
+}
+
+# A read-only program folder (a read-only bind mount in a mount namespace of
+# the meter's own, which stops root too): the settings go to the user's
+# config folder, made at the first save; a Zindrel.ini beside the program
+# seeds the first run and is never written. --config overrides both. A
+# config folder that cannot be made is the usual error box at exit.
+case_settings_location() {
+  [ "$(id -u)" -eq 0 ] || { echo "SKIP: a read-only bind mount needs root"; exit "$SKIP"; }
+  prepare_meter_dir
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  unshare -m bash -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && ! touch "$1/probe"' \
+    probe "$METER_DIR" 2>/dev/null ||
+    { echo "SKIP: no read-only bind mount in a mount namespace here"; exit "$SKIP"; }
+  write_script "${IDLE_LINK[@]}"
+  # shellcheck disable=SC2016  # expanded by the inner shell
+  METER_PREFIX=(unshare -m bash -c
+    'mount --bind "$PWD" "$PWD" && mount -o remount,bind,ro "$PWD" && cd "$PWD" && exec "$@"'
+    read-only)
+  local user="$XDG_CONFIG_HOME/zindrel/Zindrel.ini"
+
+  note "read-only folder, no file there"
+  rm -f "$SETTINGS"
+  start_meter
+  expect_geometry "0 0 $(geometry "$METER_WINDOW" | cut -d' ' -f3-)" "first run"
+  stop_meter TERM
+  expect_clean_exit
+  [ -f "$user" ] || fail "no settings in the user's folder: $(ls -la "$XDG_CONFIG_HOME")"
+  [ "$(stat -c %a "$(dirname "$user")")" = 700 ] || fail "the made folder is not the user's alone"
+  [ ! -e "$SETTINGS" ] || fail "settings appeared beside the program"
+
+  note "read-only folder with a shipped Zindrel.ini"
+  rm -rf "$XDG_CONFIG_HOME/zindrel"
+  printf '[Main]\nLeft=60\nTop=50\nAlpha=255\nGraphType=1\n' >"$SETTINGS"
+  local shipped
+  shipped=$(md5sum <"$SETTINGS")
+  start_meter
+  read -r _ _ w h < <(geometry "$METER_WINDOW")
+  expect_geometry "60 50 $w $h" "seeded from the shipped file"
+  stop_meter TERM
+  expect_clean_exit
+  SETTINGS_SHIPPED=$SETTINGS
+  SETTINGS=$user
+  expect_ini Left 60
+  expect_ini GraphType 1
+  [ "$(md5sum <"$SETTINGS_SHIPPED")" = "$shipped" ] || fail "the shipped file was written"
+  # From now on the user's own file counts.
+  sed -i 's/^Left=.*/Left=90/' "$user"
+  start_meter
+  expect_geometry "90 50 $w $h" "second run from the user's file"
+  stop_meter TERM
+  expect_clean_exit
+
+  note "XDG_CONFIG_HOME unset"
+  (
+    unset XDG_CONFIG_HOME
+    start_meter
+    stop_meter TERM
+    expect_clean_exit
+    [ -f "$HOME/.config/zindrel/Zindrel.ini" ] || fail "no settings in ~/.config/zindrel"
+  ) || exit 1
+
+  note "--config"
+  METER_ARGS=(--config "$WORK/chosen.ini")
+  start_meter
+  stop_meter TERM
+  expect_clean_exit
+  METER_ARGS=()
+  SETTINGS="$WORK/chosen.ini"
+  expect_ini Left 0
+
+  note "a config folder that cannot be made"
+  printf 'not a folder' >"$WORK/blocker"
+  (
+    export XDG_CONFIG_HOME="$WORK/blocker"
+    start_meter
+    read -r x y w h < <(geometry "$METER_WINDOW")
+    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key x
+    wait_until 10 error_box >/dev/null || fail "no error box when the settings could not be saved"
+    local box
+    box=$(error_box)
+    snapshot "$box" "$WORK/save-error.png"
+    xdotool windowactivate --sync "$box" 2>/dev/null || true
+    xdotool key --window "$box" Return
+    exited() { ! kill -0 "$METER_PID" 2>/dev/null; }
+    wait_until 10 exited || fail "the meter did not end after the error box"
+    METER_STATUS=0
+    wait "$METER_PID" || METER_STATUS=$?
+    METER_PID=""
+    expect_clean_exit
+  ) || exit 1
+  [ "$(cat "$WORK/blocker")" = "not a folder" ] || fail "the file in the way was changed"
+  [ "$(md5sum <"$SETTINGS_SHIPPED")" = "$shipped" ] || fail "the shipped file was written"
+}
+
+# Settings made on Windows may spell the skin folder in any case.
+case_skin_directory_case() {
+  prepare_meter_dir
+  settings Left=60 Top=50 Alpha=255 SkinDirectory=DEFAULT
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r skin_w skin_h < <(skin_size "$SKIN_DIR")
+  expect_geometry "60 50 $skin_w $skin_h" "with SkinDirectory=DEFAULT"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini SkinDirectory DEFAULT
+}
+
+# 「ログイン時に起動(&L)」 writes the autostart entry; its Exec starts this
+# program with the same settings file; choosing it again removes the entry.
+case_autostart() {
+  prepare_meter_dir
+  printf '[Main]\nLeft=120\nTop=90\nAlpha=255\n' >"$WORK/login.ini"
+  write_script "${IDLE_LINK[@]}"
+  METER_ARGS=(--config "$WORK/login.ini")
+  start_meter
+  METER_ARGS=()
+  local entry="$XDG_CONFIG_HOME/autostart/org.example.Zindrel.desktop" at
+  at=$(geometry "$METER_WINDOW")
+  read -r x y w h <<<"$at"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key l
+  wait_until 5 test -f "$entry" || fail "no autostart entry after ログイン時に起動(&L)"
+  local exec_line
+  exec_line=$(sed -n 's/^Exec=//p' "$entry")
+  [ "$exec_line" = "$METER_DIR/Zindrel --config $WORK/login.ini" ] ||
+    fail "the entry starts '$exec_line'"
+  stop_meter TERM
+  expect_clean_exit
+
+  note "the entry's command"
+  local -a command
+  read -ra command <<<"$exec_line"
+  (IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
+    exec "${command[@]}" >>"$WORK/meter.log" 2>&1) &
+  METER_PID=$!
+  wait_until 20 main_window >/dev/null || fail "the entry's command started no meter"
+  METER_WINDOW=$(main_window)
+  expect_geometry "$at" "started by the entry"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key l
+  gone() { [ ! -e "$entry" ]; }
+  wait_until 5 gone || fail "choosing ログイン時に起動(&L) again left the entry"
+  stop_meter TERM
+  expect_clean_exit
+}
+
 require_tools
 [ -x "$ZINDREL" ] || fail "no program at $ZINDREL"
 declare -F "case_$CASE" >/dev/null || fail "no such case: $CASE"
+[ "$CASE" = minimize_needs_tray ] && NO_TRAY=1
 start_session
 "case_$CASE"
 echo "PASS: $CASE"

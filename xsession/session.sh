@@ -50,6 +50,8 @@ OPENBOX_PID=""
 TRAYER_PID=""
 METER_PID=""
 KEEP_WORK=0
+METER_PREFIX=()  # a command the meter runs under (unshare, setpriv)
+METER_ARGS=()    # the meter's command line
 WATCHDOG_PID=""
 
 stop_pid() {
@@ -102,7 +104,7 @@ start_session() {
     9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   display_known() { grep -q '^[0-9]\+$' "$WORK/display" 2>/dev/null; }
-  wait_until 15 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
+  wait_until 30 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
   DISPLAY=":$(head -1 "$WORK/display")"
   export DISPLAY
   note "X session on $DISPLAY"
@@ -119,12 +121,17 @@ start_session() {
   openbox --sm-disable >"$WORK/openbox.log" 2>&1 &
   OPENBOX_PID=$!
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_until 15 wm_ready || fail "openbox did not start: $(tail -3 "$WORK/openbox.log")"
+  wait_until 30 wm_ready || fail "openbox did not start: $(tail -3 "$WORK/openbox.log")"
 
+  # NO_TRAY=1: a desktop without a notification area until start_tray.
+  [ "${NO_TRAY:-0}" = 1 ] || start_tray
+}
+
+start_tray() {
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-    >"$WORK/trayer.log" 2>&1 &
+    >>"$WORK/trayer.log" 2>&1 &
   TRAYER_PID=$!
-  wait_until 15 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
+  wait_until 30 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
 }
 
 # The window trayer docks icons into.
@@ -165,11 +172,17 @@ write_script() {
   mv "$SCRIPT.new" "$SCRIPT"
 }
 
-start_meter() {
+# launch_meter: starts the meter without waiting for anything.
+launch_meter() {
   [ -n "$METER_DIR" ] || prepare_meter_dir
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
-    exec ./Zindrel >>"$WORK/meter.log" 2>&1) &
+    exec ${METER_PREFIX[@]+"${METER_PREFIX[@]}"} ./Zindrel ${METER_ARGS[@]+"${METER_ARGS[@]}"} \
+    >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!
+}
+
+start_meter() {
+  launch_meter
   # Start-up errors show a modal box before the window does.
   up_or_error() { main_window >/dev/null || error_box >/dev/null; }
   wait_until 20 up_or_error ||

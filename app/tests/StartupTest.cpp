@@ -70,6 +70,12 @@ const TCommandLineCase kCommandLineCases[] = {
      "zindrel: Missing value after '--config'.",
      ""},
     {"EmptyValue", {"--config="}, TCommandLine::TAction::Error, 2, "'--config'", ""},
+    {"ConfigIsAFolder",
+     {"--config", "/tmp"},
+     TCommandLine::TAction::Error,
+     2,
+     "zindrel: '/tmp' is a folder, not a settings file.",
+     ""},
     {"StrayArgument",
      {"file.ini"},
      TCommandLine::TAction::Error,
@@ -152,6 +158,13 @@ TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
             plain.LockPath());
   EXPECT_EQ(TSingleInstance(folder + "/link/Zindrel.ini", Runtime()).LockPath(), plain.LockPath());
   EXPECT_NE(TSingleInstance(folder + "/Other.ini", Runtime()).LockPath(), plain.LockPath());
+  // A file in folders still to be made, reached through a link: the same
+  // lock before and after the first save makes them.
+  const std::string later = folder + "/link/new/zindrel/Zindrel.ini";
+  const QString before = TSingleInstance(later, Runtime()).LockPath();
+  fs::create_directories(folder + "/new/zindrel");
+  EXPECT_EQ(TSingleInstance(later, Runtime()).LockPath(), before);
+  EXPECT_EQ(TSingleInstance(folder + "/new/zindrel/Zindrel.ini", Runtime()).LockPath(), before);
 }
 
 // A second start of the same file asks the running meter to show itself and

@@ -1,6 +1,7 @@
 #include "app/ZDMain.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QAction>
 #include <QApplication>
@@ -16,9 +17,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
@@ -26,6 +30,8 @@
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
+#include "render/Graph.h"
+#include "render/MeterFrame.h"
 
 namespace fs = std::filesystem;
 
@@ -94,8 +100,14 @@ class MainWindow : public testing::Test {
 TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   WriteSettings("[Main]\nAdapter=1\n");
   auto window = Make();
-  // Interface 0 for the three full-scale defaults, the configured one last.
-  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(1), Update");
+  // Interface 0 for the three full-scale defaults, the configured one last
+  // (found by the name it has, after reading the list's names).
+  const std::string calls = Calls();
+  EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, ", 0), 0u) << calls;
+  const std::string last = ", SetIndex(1), Update";
+  ASSERT_GE(calls.size(), last.size());
+  EXPECT_EQ(calls.substr(calls.size() - last.size()), last) << calls;
+  EXPECT_EQ(calls.find("Initialize"), std::string::npos) << calls;
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
   // Nothing is sampled until the window shows.
   EXPECT_EQ(window->LastDirtyRect(), QRect());
@@ -474,14 +486,237 @@ TEST_F(MainWindow, AnEndOfSessionSavesAndTheWindowGoesOn) {
   EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), 44);
 }
 
-TEST_F(MainWindow, AFailedSaveIsReportedNamingTheFile) {
+// The user's Exit may show a failed save in a box; every other end tells it
+// on stderr and goes on ending, with no box to wait for.
+TEST_F(MainWindow, AFailedSaveIsShownAtExitAndToldOnStderrAtEveryOtherEnd) {
   // A file where the settings' folder should be: no one can make that folder.
   std::ofstream(ExeDir + "/blocker") << "x";
   const std::string badPath = ExeDir + "/blocker/zindrel/Zindrel.ini";
-  auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
-  window.reset();
+  const std::string message = "ファイル " + badPath + " に書き込めません";
+  const std::vector<std::pair<const char*, std::function<void(TZDMainWindow&)>>> ends = {
+      {"exit", [](TZDMainWindow& w) { w.MI_Exit->trigger(); }},
+      {"signal", [](TZDMainWindow& w) { w.EndBySignal(); }},
+      {"session", [](TZDMainWindow& w) { w.WMEndSession(); }},
+      {"destruction", [](TZDMainWindow&) {}}};
+  for (const auto& [name, end] : ends) {
+    Errors.clear();
+    auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
+    testing::internal::CaptureStderr();
+    end(*window);
+    window.reset();
+    const std::string stderrText = testing::internal::GetCapturedStderr();
+    if (std::string(name) == "exit") {
+      ASSERT_EQ(Errors.size(), 1) << name;
+      EXPECT_EQ(Errors[0].toStdString(), message);
+      EXPECT_EQ(stderrText, "") << "Exit saves once";
+    } else {
+      EXPECT_TRUE(Errors.isEmpty()) << name << ": " << Errors.join('|').toStdString();
+      EXPECT_NE(stderrText.find("settings not saved: " + message), std::string::npos)
+          << name << ": " << stderrText;
+    }
+  }
+}
+
+// A settings file that is there but cannot be read at start (here a FIFO,
+// which root cannot read either) is said once and never written in that
+// run, also when it has become readable by the end.
+TEST_F(MainWindow, SettingsUnreadableAtStartAreNeverWrittenBack) {
+  ASSERT_EQ(::mkfifo(SettingsPath.c_str(), 0600), 0);
+  auto window = Make();
   ASSERT_EQ(Errors.size(), 1);
-  EXPECT_TRUE(Errors[0].contains(QString::fromStdString(badPath))) << Errors[0].toStdString();
+  EXPECT_TRUE(Errors[0].contains(QString::fromStdString(SettingsPath))) << Errors[0].toStdString();
+  EXPECT_EQ(window->pos(), QPoint(0, 0));  // the defaults
+
+  fs::remove(SettingsPath);
+  const std::string users = "[Main]\nLeft=300\nTop=200\nSkinDirectory=mine\n";
+  WriteSettings(users);
+  window->move(5, 6);
+  testing::internal::CaptureStderr();
+  window->WMEndSession();
+  window->MI_Exit->trigger();
+  window.reset();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(Errors.size(), 1) << Errors.join('|').toStdString();
+  std::ifstream in(SettingsPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+}
+
+// No file at start (a home mounted late, say): a file that appears before
+// the first save is the user's and is left alone; once this run has
+// written the file, later saves replace it as usual.
+TEST_F(MainWindow, ASettingsFileThatAppearedDuringTheRunIsNotReplaced) {
+  auto window = Make();
+  const std::string users = "[Main]\nLeft=300\nSkinDirectory=mine\n";
+  WriteSettings(users);
+  testing::internal::CaptureStderr();
+  window.reset();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("appeared after start"), std::string::npos);
+  std::ifstream in(SettingsPath);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+
+  fs::remove(SettingsPath);
+  window = Make();
+  window->WMEndSession();
+  window->move(21, 22);
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 21);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// Re-creating the tray icon never leaves the window without one, not even
+// while the re-shown window ticks.
+TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {
+  auto window = Make();
+  window->show();
+  struct TShowWatch : QObject {
+    TZDMainWindow* Window = nullptr;
+    int Shows = 0;
+    int WithoutTray = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show) {
+        ++Shows;
+        if (Window->TrayIcon() == nullptr) ++WithoutTray;
+      }
+      return false;
+    }
+  } watch;
+  watch.Window = window.get();
+  window->installEventFilter(&watch);
+  window->SetStayOnTop(true);
+  window->SetStayOnTop(false);
+  EXPECT_EQ(watch.Shows, 2);
+  EXPECT_EQ(watch.WithoutTray, 0);
+}
+
+// Runs the event loop until the network watch's settle timer has fired.
+void WaitForNetworkSettle(TZDMainWindow& window) {
+  QSignalSpy settled(window.NetworkSettleTimer(), &QTimer::timeout);
+  ASSERT_TRUE(settled.wait(2000));
+}
+
+TEST_F(MainWindow, AnOlderFilesIndexIsSavedAsTheInterfacesName) {
+  WriteSettings("[Main]\nAdapter=1\n");
+  Make().reset();
+  EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, NamedInterfaceIsFollowedThroughListChanges) {
+  WriteSettings(
+      "[Main]\nAdapter=1\nAdapterName=wlan0\nMaxTransfer_Total=1000\n"
+      "MaxTransfer_In=1000\nMaxTransfer_Out=1000\n");
+  auto window = Make();
+  ASSERT_EQ(window->SelectedAdapter(), 1);
+
+  // wlan0 now carries the default route: listed first. A burst of changes
+  // is taken as one, after the settle time.
+  IfmeterFake_Reset();
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  IfmeterFake_SetCounters(wlan0, 5000, 5000);
+  window->NetworkChanged();
+  window->NetworkChanged();
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 0);  // not before the settle time
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 1);
+  EXPECT_EQ(window->SelectedAdapter(), 0);
+  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  // The first sample after the switch is a baseline, the next one a rate.
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 0);
+  IfmeterFake_SetCounters(wlan0, 5500, 5000);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 500);
+  EXPECT_EQ(window->LastSample().UsageIn, 5000);
+
+  // Gone: nothing is watched (zeros, idle) ...
+  IfmeterFake_RemoveInterface(wlan0);
+  window->RefreshAdapters();
+  EXPECT_EQ(window->SelectedAdapter(), -1);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateTotal, 0);
+  EXPECT_EQ(window->LastSample().Activity, TActivity::Idle);
+  // ... until it is back, listed second now, and read again unasked.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  const std::int32_t back = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_SetCounters(back, 100, 100);
+  window->NetworkChanged();
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(window->SelectedAdapter(), 1);
+  Tick(*window);
+  IfmeterFake_SetCounters(back, 100, 400);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateOut, 300);
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+  EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+TEST_F(MainWindow, CancellingOptionsNeverChangesWhatIsWatched) {
+  WriteSettings("[Main]\nAdapter=1\nAdapterName=wlan0\n");
+  auto window = Make();
+  QTimer::singleShot(0, [&] {
+    // The list changes behind the dialog's back; the watch waits for it.
+    window->RefreshAdapters();
+    ASSERT_NE(OpenOptionWindow(), nullptr);
+    OpenOptionWindow()->reject();
+  });
+  // The dialog's own refresh lists wlan0 first now.
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+  window->MI_OptionClick();
+  EXPECT_EQ(window->SelectedAdapter(), 0);
+  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  // The change that came while it was open was applied once it closed.
+  const std::string calls = Calls();
+  EXPECT_NE(calls.rfind("Finalize, Initialize"), calls.find("Finalize, Initialize")) << calls;
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindow, UnknownSpeedAtFirstRunIsAutomaticAndTheGraphsDraw) {
+  IfmeterFake_Reset();
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  Ifmeter_Update();
+  auto window = Make();
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  Tick(*window);
+  IfmeterFake_SetCounters(wlan0, 3000, 0);
+  Tick(*window);
+  // 3000 B/s on an automatic 5 KB/s: 60 %, and a bar in the graphs.
+  EXPECT_EQ(window->LastSample().UsageIn, 6000);
+  EXPECT_FALSE(window->Meter().FGraphIn == fresh.FGraphIn);
+  window.reset();
+  for (const char* key : {"MaxTransfer_Total", "MaxTransfer_In", "MaxTransfer_Out"})
+    EXPECT_EQ(Settings().ReadString("Main", key, "?"), "0") << key;
+}
+
+TEST_F(MainWindow, SkinReloadComposesTheLastSampleAtOnce) {
+  WriteSettings("[Main]\nMaxTransfer_Total=10000\nMaxTransfer_In=10000\nMaxTransfer_Out=10000\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 1234, 5678);
+  Tick(*window);
+  const TTrafficSample s = window->LastSample();
+  ASSERT_GT(s.RateTotal, 0);
+  QTimer::singleShot(0, [] { OpenOptionWindow()->reject(); });
+  window->MI_OptionClick();
+  // The figures of the last sample over the emptied graphs.
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  const TBitmap emptyTotal = fresh.FGraphTotal, emptyIn = fresh.FGraphIn,
+                emptyOut = fresh.FGraphOut;
+  RenderMeter(fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  fresh.FBuffer.Draw(fresh.FSectionTotal.Graph.Left, fresh.FSectionTotal.Graph.Top, emptyTotal);
+  fresh.FBuffer.Draw(fresh.FSectionIn.Graph.Left, fresh.FSectionIn.Graph.Top, emptyIn);
+  fresh.FBuffer.Draw(fresh.FSectionOut.Graph.Left, fresh.FSectionOut.Graph.Top, emptyOut);
+  EXPECT_TRUE(window->Meter().FBuffer == fresh.FBuffer);
+  EXPECT_TRUE(window->Meter().FGraphTotal == emptyTotal);
+  EXPECT_EQ(window->LastDirtyRect(), window->rect());
 }
 
 // The user's settings folder is made at the first save; until then a
@@ -610,6 +845,30 @@ TEST_F(MainWindow, TheSkinFolderIsFoundIgnoringCase) {
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
   window.reset();
   EXPECT_EQ(Settings().ReadString("Main", "SkinDirectory", ""), "DEFAULT");
+}
+
+// When the automatic scale moves, the graph is drawn again against it: every
+// column shows its sample's share of the new scale.
+TEST_F(MainWindow, GraphsAreRedrawnWhenTheAutomaticScaleMoves) {
+  WriteSettings("[Main]\nMaxTransfer_Total=0\nMaxTransfer_In=0\nMaxTransfer_Out=0\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 800, 0);
+  Tick(*window);  // 800 B/s of 1 KB/s: 80 %
+  IfmeterFake_SetCounters(0, 4800, 0);
+  Tick(*window);  // 4000 B/s: the scale becomes 5 KB/s
+  ASSERT_EQ(window->LastSample().FullScaleIn, 5000);
+
+  TMeterSkin fresh;
+  fresh.LoadSkin(ExeDir + "/skin/default");
+  const TSkinRect& rect = fresh.FSectionIn.Graph;
+  for (std::int64_t percent : {0, 16, 80})  // 0, 800 and 4000 of 5000
+    DrawGraph(fresh.FBuffer, 0, percent, fresh.FGraphIn, fresh.FGraphBarIn, rect);
+  EXPECT_TRUE(window->Meter().FGraphIn == fresh.FGraphIn);
+  // The frame shows the redrawn graph.
+  TBitmap shown(rect.Width, rect.Height);
+  shown.CopyRect(0, 0, window->Meter().FBuffer, rect.Left, rect.Top, rect.Width, rect.Height);
+  EXPECT_TRUE(shown == fresh.FGraphIn);
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ TEST_P(AutostartQuoting, ExecRoundTrips) {
     EXPECT_NE(text.find(row.ExecLine), std::string::npos) << text;
   }
   // One line per key: nothing in a path adds lines to the entry.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AutostartQuoting, testing::ValuesIn(kQuoteCases),

@@ -112,9 +112,7 @@ TEST_P(BmpFault, IsRejectedAsInvalid) {
 INSTANTIATE_TEST_SUITE_P(
     Faults, BmpFault,
     testing::Values("empty.bmp", "bad_magic.bmp", "truncated_header.bmp", "truncated_pixels.bmp",
-                    // Sizes are refused before any allocation is made for them.
-                    "huge_dimensions.bmp", "too_many_pixels.bmp", "zero_width.bmp",
-                    "min_int_height.bmp", "two_planes.bmp", "unknown_header_size.bmp", "bpp_2.bmp",
+                    "zero_width.bmp", "two_planes.bmp", "unknown_header_size.bmp", "bpp_2.bmp",
                     "jpeg_compression.bmp", "bitfields_24bit.bmp", "scattered_mask.bmp",
                     "mask_wider_than_16bit.bmp", "pixel_offset_past_end.bmp",
                     "pixel_offset_inside_header.bmp", "palette_overlaps_pixels.bmp",
@@ -167,6 +165,52 @@ TEST(BmpReader, FileThatCannotBeOpenedNamesThePathAndKeepsTheBitmap) {
     EXPECT_EQ(b, Marked()) << path;
   }
   std::filesystem::remove_all(dir);
+}
+
+// Pictures beyond the budget are refused from the header alone, before any
+// pixel is allocated, with the file's path and the size it asked for.
+struct TTooLargeCase {
+  const char* File;
+  std::int64_t Budget;
+  const char* Size;
+};
+
+class BmpTooLarge : public testing::TestWithParam<TTooLargeCase> {};
+
+TEST_P(BmpTooLarge, IsRefusedNamingFileAndSize) {
+  const TTooLargeCase& c = GetParam();
+  TBitmap b = Marked();
+  try {
+    LoadBitmapFromFile(b, kDataDir + c.File, c.Budget);
+    ADD_FAILURE() << "loaded " << c.File;
+  } catch (const EZDError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "ファイル " + kDataDir + c.File + " の画像が大きすぎます (" + c.Size + ")");
+  }
+  EXPECT_EQ(b, Marked());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, BmpTooLarge,
+    testing::Values(
+        // 64 bytes of RLE asking for 64 Mpixel (256 MiB).
+        TTooLargeCase{"rle8_bomb_16384x4096.bmp", kMaxBmpPixels, "16384 x 4096"},
+        TTooLargeCase{"huge_dimensions.bmp", kMaxBmpPixels, "100000 x 100000"},
+        TTooLargeCase{"too_many_pixels.bmp", kMaxBmpPixels, "16384 x 8192"},
+        TTooLargeCase{"min_int_height.bmp", kMaxBmpPixels, "1 x 2147483648"},
+        // A caller's budget counts: 3 x 2 is one pixel too many for 5.
+        TTooLargeCase{"rgb24_bottom_up.bmp", 5, "3 x 2"},
+        // A side beyond 16384 fails whatever the budget.
+        TTooLargeCase{"huge_dimensions.bmp", std::int64_t{1} << 40, "100000 x 100000"}),
+    [](const testing::TestParamInfo<TTooLargeCase>& info) {
+      std::string name = info.param.File;
+      return name.substr(0, name.find('.')) + "_" + std::to_string(info.index);
+    });
+
+TEST(BmpReader, ABudgetOfExactlyThePictureLoadsIt) {
+  TBitmap b;
+  LoadBitmapFromFile(b, kDataDir + "rgb24_bottom_up.bmp", 6);
+  EXPECT_EQ(PixelsOf(b), kPicture6);
 }
 
 TEST(BmpReader, InvalidFileKeepsTheBitmap) {

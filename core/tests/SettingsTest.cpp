@@ -1,9 +1,14 @@
 #include "core/Settings.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
@@ -11,7 +16,9 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "core/Error.h"
 
@@ -230,6 +237,147 @@ TEST_F(SettingsFile, SavingNeverReplacesWhatItCouldNotRead) {
     EXPECT_EQ(std::string(e.what()), "ファイル " + FPath + " に書き込めません");
   }
   EXPECT_TRUE(fs::is_fifo(FPath));
+}
+
+// An absent file is the first run; anything that is there but cannot be
+// read must not be written back in that run, or the user's values are lost
+// to defaults. Each row fails to read for root too.
+struct TReadCase {
+  const char* Name;
+  std::function<void(const std::string& path)> Make;
+  TIniRead Expected;
+};
+
+class SettingsRead : public SettingsFile, public testing::WithParamInterface<TReadCase> {};
+
+TEST_P(SettingsRead, TellsAbsentFromUnreadable) {
+  GetParam().Make(FPath);
+  TIniRead read = TIniRead::Read;
+  const TSettings s = LoadSettings(FPath, Speed(80), &read);
+  EXPECT_EQ(read, GetParam().Expected);
+  EXPECT_EQ(MayWriteBack(read),
+            GetParam().Expected == TIniRead::Read || GetParam().Expected == TIniRead::Absent);
+  // Whatever happened, the values are the defaults (or the file's).
+  EXPECT_EQ(s.SkinDirectory, "default");
+  EXPECT_EQ(s.MaxTransferTotal, 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SettingsRead,
+    testing::Values(
+        TReadCase{"Absent", [](const std::string&) {}, TIniRead::Absent},
+        TReadCase{"FolderMissing",
+                  [](const std::string& p) { fs::remove_all(fs::path(p).parent_path()); },
+                  TIniRead::Absent},
+        TReadCase{"DanglingLink",
+                  [](const std::string& p) { fs::create_symlink("nowhere.ini", p); },
+                  TIniRead::Absent},
+        TReadCase{"Empty", [](const std::string& p) { WriteFile(p, ""); }, TIniRead::Read},
+        TReadCase{"Fifo", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+                  TIniRead::Unreadable},
+        TReadCase{"Folder", [](const std::string& p) { fs::create_directories(p + "/x"); },
+                  TIniRead::Unreadable},
+        TReadCase{"LinkLoop", [](const std::string& p) { fs::create_symlink(p, p); },
+                  TIniRead::Unreadable},
+        // One byte over the limit: refused unread, and never replaced.
+        TReadCase{"TooLarge",
+                  [](const std::string& p) {
+                    WriteFile(p, "[Main]\nSkinDirectory=mine\n" +
+                                     std::string(kMaxIniFileBytes - 25, '\n'));
+                  },
+                  TIniRead::TooLarge}),
+    [](const testing::TestParamInfo<TReadCase>& info) { return info.param.Name; });
+
+TEST_F(SettingsFile, AFileOfExactlyTheLimitIsRead) {
+  const std::string head = "[Main]\nSkinDirectory=mine\n";
+  WriteFile(FPath, head + std::string(kMaxIniFileBytes - head.size(), '\n'));
+  TIniRead read = TIniRead::Absent;
+  EXPECT_EQ(LoadSettings(FPath, Speed(80), &read).SkinDirectory, "mine");
+  EXPECT_EQ(read, TIniRead::Read);
+}
+
+TEST_F(SettingsFile, ATooLargeFileIsNeverReplaced) {
+  const std::string big = "[Main]\nTop=5\n" + std::string(2 * kMaxIniFileBytes, ';');
+  WriteFile(FPath, big);
+  try {
+    SaveSettings(FPath, TSettings{});
+    ADD_FAILURE() << "saved";
+  } catch (const EZDError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + FPath + " は大きすぎるため読み込めません");
+  }
+  EXPECT_EQ(ReadAll(FPath), big);
+}
+
+// Saves killed at random moments, many times: the file is always one of the
+// two whole texts, never a mix or a stub; the temporaries a kill leaves
+// behind are gone after the next save, and one a live writer holds stays.
+TEST_F(SettingsFile, KilledSavesNeverDamageTheFileAndLeaveNothingBehind) {
+  TSettings a;
+  a.SkinDirectory = std::string(1500, 'a');
+  TSettings b = a;
+  b.SkinDirectory = std::string(1500, 'b');
+  b.Top = -12345;
+  SaveSettings(FPath, a);
+  const std::string textA = ReadAll(FPath);
+  SaveSettings(FPath, b);
+  const std::string textB = ReadAll(FPath);
+
+  std::mt19937 random(12345);
+  std::uniform_int_distribution<int> pause(0, 4000);  // microseconds
+  for (int round = 0; round < 150; ++round) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      for (bool which = false;; which = !which) {
+        try {
+          SaveSettings(FPath, which ? b : a);
+        } catch (...) {
+          ::_exit(1);
+        }
+      }
+    }
+    ::usleep(static_cast<useconds_t>(pause(random)));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed in round " << round;
+    const std::string now = ReadAll(FPath);
+    ASSERT_TRUE(now == textA || now == textB)
+        << "damaged in round " << round << ": " << now.size() << " bytes";
+  }
+
+  // Leftovers as an older program, or a kill between naming and renaming,
+  // leaves them; plus one a running writer holds, and names that only look alike.
+  const auto temp = [this](const char* name) { return (FDir / name).string(); };
+  for (const char* name : {".Zindrel.ini.a1B2c3", ".Zindrel.ini.zzzzzz", ".Zindrel.ini.held00",
+                           "Zindrel.ini.a1B2c3", ".Zindrel.ini.a1B2c", ".Other.ini.a1B2c3"})
+    WriteFile(temp(name), "x");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    const int fd = ::open(temp(".Zindrel.ini.held00").c_str(), O_RDONLY);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+    [[maybe_unused]] const ssize_t told = ::write(ready[1], "x", 1);
+    ::pause();
+    ::_exit(0);
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  SaveSettings(FPath, a);
+  ::kill(holder, SIGKILL);
+  ::waitpid(holder, nullptr, 0);
+  ::close(ready[0]);
+  ::close(ready[1]);
+
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(FDir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{".Other.ini.a1B2c3", ".Zindrel.ini.a1B2c",
+                                      ".Zindrel.ini.held00", "Zindrel.ini", "Zindrel.ini.a1B2c3"}));
+  EXPECT_EQ(ReadAll(FPath), textA);
 }
 
 struct TPathCase {

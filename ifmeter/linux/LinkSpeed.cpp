@@ -38,6 +38,12 @@ std::string ReadAttribute(const char* name, const char* attribute) {
   return n > 0 ? std::string(text, static_cast<size_t>(n)) : std::string();
 }
 
+bool HasEntry(const char* name, const char* entry) {
+  char path[96];
+  std::snprintf(path, sizeof path, "/sys/class/net/%s/%s", name, entry);
+  return access(path, F_OK) == 0;
+}
+
 bool SameAddress(const std::string& text, const uint8_t (&address)[6]) {
   unsigned b[6];
   if (std::sscanf(text.c_str(), "%2x:%2x:%2x:%2x:%2x:%2x", &b[0], &b[1], &b[2], &b[3], &b[4],
@@ -58,6 +64,9 @@ int32_t ReadLinkSpeed(const TLinkInfo& link) {
   const uint8_t zero[6] = {};
   // Interfaces without a 6-byte address (tunnels) are only checked by ifindex.
   if (std::memcmp(link.Address, zero, 6) != 0 && !SameAddress(address, link.Address)) return 0;
+  // A Wi-Fi link's rate moves with the radio: no speed to scale by, even
+  // where a driver reports one.
+  if (HasEntry(link.Name, "phy80211") || HasEntry(link.Name, "wireless")) return 0;
   return SpeedFromSysfsText(ReadAttribute(link.Name, "speed"));
 }
 

@@ -15,7 +15,8 @@ int32_t SpeedFromSysfsText(std::string_view text);
 
 // Reads the speed of `link` from sysfs. sysfs shows the namespace it was
 // mounted in, which need not be ours: an entry whose ifindex or address
-// differ from the link's is another interface, and gives 0.
+// differ from the link's is another interface, and gives 0. Wi-Fi links
+// give 0 too.
 int32_t ReadLinkSpeed(const TLinkInfo& link);
 
 }  // namespace ifmeter

@@ -144,6 +144,10 @@ TEST_F(NetnsTest, DefaultRouteInterfacesComeFirstAndLoopbackLast) {
       // Only an IPv6 default route.
       {"ip route del default && ip -6 route del default && ip -6 route add default dev v2",
        {"v2", "v1", "v3", "lo"}},
+      // Only the main table counts: a default route of another table (policy
+      // routing, VPN split tunnels) does not reorder the list.
+      {"ip route add default dev v3 table 100 && ip -6 route add default dev v3 table 100",
+       {"v2", "v1", "v3", "lo"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Routes);

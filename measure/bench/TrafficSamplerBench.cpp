@@ -36,6 +36,23 @@ void BM_Step(benchmark::State& state) {
 }
 BENCHMARK(BM_Step);
 
+// The same with automatic full scales over the default skin's graph width.
+void BM_StepAutomatic(benchmark::State& state) {
+  TTrafficSampler sampler([] { return nanoseconds(0); });
+  sampler.SetMaxTransfer(0, 0, 0);
+  sampler.SetGraphWindow(36, 36, 36);
+  std::int64_t counter = 0;
+  nanoseconds now(0);
+  std::int64_t step = 0;
+  for (auto _ : state) {
+    // Rates that rise and fall, so peaks enter and leave the window.
+    counter += 1'000'000 + (step++ % 50) * 20'000;
+    now += nanoseconds(1'000'000'000);
+    benchmark::DoNotOptimize(sampler.Step("eth0", counter, counter / 2, now));
+  }
+}
+BENCHMARK(BM_StepAutomatic);
+
 // A whole TakeSample against the fake library and the real monotonic clock.
 void BM_TakeSample(benchmark::State& state) {
   IfmeterFake_Reset();

@@ -101,6 +101,25 @@ TEST(AutoFullScale, HighestIsTheMaximumOfTheLastWindowSamples) {
   }
 }
 
+TEST(AutoFullScale, RatesOfTheWindowOldestFirst) {
+  TAutoFullScale scale(3);
+  const auto rates = [&scale] {
+    std::vector<std::int64_t> all;
+    scale.ForEachRate([&](std::int64_t rate) { all.push_back(rate); });
+    return all;
+  };
+  EXPECT_EQ(std::vector<std::int64_t>{}, rates());
+  scale.Push(10);
+  scale.Push(20);
+  EXPECT_EQ((std::vector<std::int64_t>{10, 20}), rates());
+  scale.Push(-5);
+  scale.Push(40);
+  scale.Push(50);
+  EXPECT_EQ((std::vector<std::int64_t>{0, 40, 50}), rates());
+  scale.Clear();
+  EXPECT_EQ(std::vector<std::int64_t>{}, rates());
+}
+
 TEST(AutoFullScale, SetWindowForgetsAndPushAllocatesNothing) {
   TAutoFullScale scale(8);
   scale.Push(90'000);

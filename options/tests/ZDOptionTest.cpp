@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -35,7 +36,7 @@ void PrintTo(const TOptionInformation& i, std::ostream* os) {
   *os << "{Alpha " << int{i.Alpha} << ", Interval " << i.Interval << ", GraphType " << i.GraphType
       << ", SkinRoot " << i.SkinRoot << ", SkinDirectory " << i.SkinDirectory << ", Adapter "
       << i.Adapter << ", Total " << i.MaxTransfer_Total << ", In " << i.MaxTransfer_In << ", Out "
-      << i.MaxTransfer_Out << ", UnitBps " << i.UnitBps << "}";
+      << i.MaxTransfer_Out << ", UnitBps " << i.UnitBps << ", AdapterName " << i.AdapterName << "}";
 }
 
 namespace {
@@ -489,6 +490,102 @@ TEST_F(OptionWindowTest, SecondCallRaisesTheOpenDialog) {
     w.Button_Cancel->click();
   });
   EXPECT_FALSE(RaiseOpenOptionWindow());
+}
+
+// The "automatic" boxes: checked for a stored 0, and what OK hands back.
+TEST_F(OptionWindowTest, AutomaticFullScaleRoundTrips) {
+  TOptionInformation info = Settings();
+  info.MaxTransfer_Total = 0;
+  info.MaxTransfer_In = -5;  // from the file: automatic too
+  info.MaxTransfer_Out = 1'250'000;
+  const TOptionInformation untouched = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
+    EXPECT_FALSE(w.SpinEdit_MaxTransfer_Total->isEnabled());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    EXPECT_FALSE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
+    EXPECT_TRUE(w.SpinEdit_MaxTransfer_Out->isEnabled());
+    EXPECT_EQ(Str(w.CheckBox_MaxTransfer_OutAuto->text()), "自動");
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(untouched.MaxTransfer_Total, 0);
+  EXPECT_EQ(untouched.MaxTransfer_In, 0);
+  EXPECT_EQ(untouched.MaxTransfer_Out, 1'250'000);
+
+  // Automatic to manual and back.
+  const TOptionInformation changed = Run(info, [](TZDOptionWindow& w) {
+    w.CheckBox_MaxTransfer_TotalAuto->click();
+    EXPECT_TRUE(w.SpinEdit_MaxTransfer_Total->isEnabled());
+    w.SpinEdit_MaxTransfer_Total->setValue(8000);
+    w.CheckBox_MaxTransfer_OutAuto->click();
+    w.SpinEdit_MaxTransfer_Out->setValue(20);  // disabled: ignored
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(changed.MaxTransfer_Total, 1'000'000);
+  EXPECT_EQ(changed.MaxTransfer_In, 0);
+  EXPECT_EQ(changed.MaxTransfer_Out, 0);
+
+  // Cancel hands nothing back.
+  EXPECT_EQ(Run(info,
+                [](TZDOptionWindow& w) {
+                  w.CheckBox_MaxTransfer_InAuto->click();
+                  w.Button_Cancel->click();
+                }),
+            info);
+}
+
+TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
+  IfmeterFake_AddInterface("tun0", nullptr, 0, 1400);
+  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
+    w.ComboBox_Adapter->setCurrentIndex(2);
+    emit w.ComboBox_Adapter->activated(2);
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
+    // Back to one with a speed: manual again, at its speed.
+    w.ComboBox_Adapter->setCurrentIndex(1);
+    emit w.ComboBox_Adapter->activated(1);
+    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    w.ComboBox_Adapter->setCurrentIndex(2);
+    emit w.ComboBox_Adapter->activated(2);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.Adapter, 2);
+  EXPECT_EQ(result.AdapterName, "tun0");
+  EXPECT_EQ(result.MaxTransfer_Total, 0);
+  EXPECT_EQ(result.MaxTransfer_In, 0);
+  EXPECT_EQ(result.MaxTransfer_Out, 0);
+
+  const TOptionInformation known = Run(Settings(), [](TZDOptionWindow& w) {
+    w.ComboBox_Adapter->setCurrentIndex(1);
+    emit w.ComboBox_Adapter->activated(1);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(known.MaxTransfer_In, 54'000 * 125);
+  EXPECT_EQ(known.AdapterName, "wlan0");
+}
+
+// An interface chosen by name opens selected wherever it is listed; the
+// first entry stands for the default route's interface and keeps no name.
+TEST_F(OptionWindowTest, InterfaceChosenByNameOpensSelectedByName) {
+  TOptionInformation info = Settings();
+  info.Adapter = 0;  // a stale index: the name decides
+  info.AdapterName = "wlan0";
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
+    EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result, info);
+
+  info.AdapterName = "usb0";  // not there
+  const TOptionInformation absent = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
+    w.ComboBox_Adapter->setCurrentIndex(0);
+    emit w.ComboBox_Adapter->activated(0);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(absent.Adapter, 0);
+  EXPECT_EQ(absent.AdapterName, "");
 }
 
 }  // namespace

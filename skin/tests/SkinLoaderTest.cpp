@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/BmpReader.h"
 #include "core/Error.h"
+#include "core/IniFile.h"
 #include "skin/Skin.h"
 #include "skin/tests/SkinTestSupport.h"
 
@@ -343,6 +345,77 @@ TEST_F(SkinLoaderTest, GraphSizeTooLargeFailsAtThatDirection) {
   EXPECT_TRUE(skin.FSectionIn.Graph == old.FSectionIn.Graph);
   EXPECT_EQ(skin.FGraphIn, old.FGraphIn);
   EXPECT_TRUE(skin.FSectionOut.Usage == old.FSectionOut.Usage);
+}
+
+// A skin of small files that asks for huge pictures fails at the picture or
+// graph that goes beyond the skin's budget, naming it and its size, before
+// anything is allocated for it; what came before is loaded.
+struct TBudgetCase {
+  const char* Name;
+  std::map<std::string, std::string> Ini;
+  std::int32_t Side;        // of the square RLE picture big.bmp
+  const char* FailingFile;  // "" when a graph fails
+  const char* Message;      // after "ファイル <path> " or whole for a graph
+};
+
+class SkinBudget : public SkinLoaderTest, public testing::WithParamInterface<TBudgetCase> {};
+
+TEST_P(SkinBudget, FailsAtWhatGoesBeyondIt) {
+  const TBudgetCase& c = GetParam();
+  const std::string folder = Folder("hostile");
+  WriteSkin(folder, 0, c.Ini);
+  WriteRleBmp(folder + "/big.bmp", c.Side, c.Side);
+  TMeterSkin skin;
+  const std::string error = ErrorOf(skin, folder);
+  if (*c.FailingFile != '\0')
+    EXPECT_EQ(error, "ファイル " + folder + "/" + c.FailingFile + " " + c.Message);
+  else
+    EXPECT_EQ(error, c.Message);
+}
+
+const std::map<std::string, std::string> kNineTimes = {
+    {"Window.BMP_Background", "big.bmp"}, {"Window.BMP_Char", "big.bmp"},
+    {"Window.BMP_UnitKB", "big.bmp"},     {"Window.BMP_UnitMB", "big.bmp"},
+    {"Window.BMP_UnitKbps", "big.bmp"},   {"Window.BMP_UnitMbps", "big.bmp"},
+    {"Total.BMP_GraphBar", "big.bmp"},    {"Incoming.BMP_GraphBar", "big.bmp"},
+    {"Outgoing.BMP_GraphBar", "big.bmp"}};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkinBudget,
+                         testing::Values(
+                             // One file beyond what any one picture may be.
+                             TBudgetCase{"OnePictureTooLarge",
+                                         {{"Window.BMP_Background", "big.bmp"}},
+                                         8192,
+                                         "big.bmp",
+                                         "の画像が大きすぎます (8192 x 8192)"},
+                             // The same file for all nine pictures: two fit in the budget, the
+                             // third does not.
+                             TBudgetCase{"NineTimesTheSameFile", kNineTimes, 4096, "big.bmp",
+                                         "の画像が大きすぎます (4096 x 4096)"},
+                             // Pictures and graphs share the budget: the last graph goes beyond.
+                             TBudgetCase{"GraphsBeyondWhatIsLeft",
+                                         {{"Window.BMP_Background", "big.bmp"},
+                                          {"Total.Graph_Width", "4096"},
+                                          {"Total.Graph_Height", "2048"},
+                                          {"Incoming.Graph_Width", "4096"},
+                                          {"Incoming.Graph_Height", "4096"}},
+                                         4096,
+                                         "",
+                                         "スキンの Incoming のグラフが大きすぎます: 4096 x 4096"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(SkinLoaderTest, ASkinIniOverTheLimitFailsBeforeAnythingChanges) {
+  const std::string folder = Folder("bigini");
+  WriteSkin(Folder("old"), 0);
+  WriteSkin(folder, 1);
+  WriteText(folder + "/skin.ini", SkinIni(1) + std::string(kMaxIniFileBytes, '\n'));
+  TMeterSkin skin;
+  skin.LoadSkin(Folder("old"));
+  const TMeterSkin old = skin;
+  EXPECT_EQ(ErrorOf(skin, folder),
+            "ファイル " + folder + "/skin.ini は大きすぎるため読み込めません");
+  EXPECT_EQ(skin.FBackground, old.FBackground);
+  EXPECT_EQ(skin.FSkinWidth, old.FSkinWidth);
 }
 
 TEST_F(SkinLoaderTest, LargestSideIsAccepted) {

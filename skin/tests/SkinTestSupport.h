@@ -152,6 +152,37 @@ inline void WritePictures(const std::string& folder, int v) {
 }
 
 // A complete skin of variant v in folder.
+// An RLE8 picture of any size in a few dozen bytes: its end-of-picture code
+// leaves every pixel colour 0 (0x102030).
+inline void WriteRleBmp(const std::string& path, std::int32_t w, std::int32_t h) {
+  auto u16 = [](std::string& s, std::uint32_t v) {
+    s += static_cast<char>(v & 0xFF);
+    s += static_cast<char>((v >> 8) & 0xFF);
+  };
+  auto u32 = [&](std::string& s, std::uint32_t v) {
+    u16(s, v & 0xFFFF);
+    u16(s, v >> 16);
+  };
+  const std::string palette("\x30\x20\x10\0\0\0\0\0", 8);
+  const std::string data("\0\1", 2);
+  std::string bmp = "BM";
+  u32(bmp, static_cast<std::uint32_t>(14 + 40 + palette.size() + data.size()));
+  u32(bmp, 0);
+  u32(bmp, static_cast<std::uint32_t>(14 + 40 + palette.size()));
+  u32(bmp, 40);
+  u32(bmp, static_cast<std::uint32_t>(w));
+  u32(bmp, static_cast<std::uint32_t>(h));
+  u16(bmp, 1);
+  u16(bmp, 8);
+  u32(bmp, 1);  // RLE8
+  u32(bmp, static_cast<std::uint32_t>(data.size()));
+  u32(bmp, 0);
+  u32(bmp, 0);
+  u32(bmp, 2);  // colours used
+  u32(bmp, 0);
+  WriteText(path, bmp + palette + data);
+}
+
 inline void WriteSkin(const std::string& folder, int v,
                       const std::map<std::string, std::string>& override = {},
                       const std::set<std::string>& drop = {}) {

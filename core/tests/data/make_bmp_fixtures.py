@@ -136,6 +136,12 @@ def main():
     write("too_many_pixels.bmp", assemble(info_header(16384, 8192, 1), palette([0, 0]), b""))
     write("zero_width.bmp", assemble(info_header(0, 2, 24), b"", b""))
     write("min_int_height.bmp", assemble(info_header(1, -2**31, 24), b"", b""))
+    # 64 bytes whose header asks for 64 Mpixel: the end-of-picture code alone
+    # would make the whole picture colour 0.
+    bomb = b"\0\1"
+    write("rle8_bomb_16384x4096.bmp",
+          assemble(info_header(16384, 4096, 8, comp=1, size_image=len(bomb), clr_used=2),
+                   palette([0x102030, 0]), bomb))
     write("two_planes.bmp", assemble(info_header(w, h, 24, planes=2), b"", rows_bottom_up(r24)))
     write("unknown_header_size.bmp",
           assemble(info_header(w, h, 24, hsize=64) + b"\0" * 24, b"", rows_bottom_up(r24)))

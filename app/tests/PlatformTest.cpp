@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ZDApplication.h"
+
+namespace {
+
+// The X11 platform is preferred where a Wayland session also offers X11,
+// with Wayland as the fallback (a stale DISPLAY must not stop the meter);
+// the user's own choice, even an empty one, is never touched.
+struct TPlatformCase {
+  const char* Name;
+  const char* Wayland;  // nullptr: unset
+  const char* Display;
+  const char* Chosen;
+  const char* Expected;
+};
+
+class PreferX11 : public testing::TestWithParam<TPlatformCase> {
+ protected:
+  void SetUp() override {
+    for (const char* name : kNames) {
+      const char* value = std::getenv(name);
+      FSaved.push_back(value != nullptr ? std::optional<std::string>(value) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < std::size(kNames); ++i)
+      Set(kNames[i], FSaved[i] ? FSaved[i]->c_str() : nullptr);
+  }
+  static void Set(const char* name, const char* value) {
+    if (value != nullptr)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  }
+  static constexpr const char* kNames[] = {"WAYLAND_DISPLAY", "DISPLAY", "QT_QPA_PLATFORM"};
+
+ private:
+  std::vector<std::optional<std::string>> FSaved;
+};
+
+TEST_P(PreferX11, SetsThePlatformOnlyWhereBothAreOfferedAndNoneWasChosen) {
+  const TPlatformCase& c = GetParam();
+  Set("WAYLAND_DISPLAY", c.Wayland);
+  Set("DISPLAY", c.Display);
+  Set("QT_QPA_PLATFORM", c.Chosen);
+  PreferX11Platform();
+  const char* now = std::getenv("QT_QPA_PLATFORM");
+  if (c.Expected == nullptr)
+    EXPECT_EQ(now, nullptr);
+  else
+    EXPECT_STREQ(now, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PreferX11,
+    testing::Values(TPlatformCase{"WaylandWithXWayland", "wayland-0", ":0", nullptr, "xcb;wayland"},
+                    TPlatformCase{"WaylandAlone", "wayland-0", nullptr, nullptr, nullptr},
+                    TPlatformCase{"X11Alone", nullptr, ":0", nullptr, nullptr},
+                    TPlatformCase{"EmptyDisplay", "wayland-0", "", nullptr, nullptr},
+                    TPlatformCase{"UsersChoiceKept", "wayland-0", ":0", "wayland", "wayland"},
+                    TPlatformCase{"UsersEmptyChoiceKept", "wayland-0", ":0", "", ""}),
+    [](const testing::TestParamInfo<TPlatformCase>& info) { return info.param.Name; });
+
+}  // namespace
