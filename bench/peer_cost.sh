@@ -12,6 +12,8 @@
 #   bash bench/peer_cost.sh [BUILD_DIR] [--short]
 #   RUN_SECONDS=20 WARMUP_SECONDS=5 ROUNDS=3 RATE=2000000 (the defaults)
 #   --short: 3 s runs, 1 s warm-up, one round: to try the script.
+#   BASELINE=OTHER_BUILD_DIR also runs the meter built there (an earlier
+#   version, say) as "baseline", beside the others in every set-up.
 #
 # Installs what it needs from Debian when missing (scripts/deps.sh bench:
 # the peers conky-std and gkrellm, xtrace, the X session tools) and says so.
@@ -19,7 +21,7 @@
 # needs libxcb-damage0-dev at configure time).
 #
 # Prints per set-up and program the client's CPU seconds per minute
-# (utime + stime from /proc after the warm-up), the X server's over the same
+# (from /proc after the warm-up, all threads), the X server's over the same
 # span, the peak RSS (VmHWM), each as the median of the rounds with their
 # min-max; then the ratios the meter aims at, as the median of each round's
 # ratio with the min-max; the X requests the meter sends over idle ticks
@@ -97,7 +99,7 @@ start_x() {
     9>"$WORK/display" >>"$WORK/xvfb.log" 2>&1 &
   XVFB_PID=$!
   display_known() { grep -q '^[0-9]\+$' "$WORK/display" 2>/dev/null; }
-  wait_until 15 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
+  wait_until 30 display_known || fail "Xvfb did not start: $(tail -3 "$WORK/xvfb.log")"
   DISPLAY=":$(head -1 "$WORK/display")"
   export DISPLAY
   export HOME="$WORK/home" XDG_RUNTIME_DIR="$WORK/runtime" XDG_CONFIG_HOME="$WORK/home/.config"
@@ -107,11 +109,11 @@ start_x() {
   openbox --sm-disable >>"$WORK/openbox.log" 2>&1 &
   OPENBOX_PID=$!
   wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_until 15 wm_ready || fail "openbox did not start"
+  wait_until 30 wm_ready || fail "openbox did not start"
   trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
     >>"$WORK/trayer.log" 2>&1 &
   TRAYER_PID=$!
-  wait_until 15 tray_panel >/dev/null || fail "trayer did not start"
+  wait_until 30 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
 }
 
 stop_session() {
@@ -121,24 +123,33 @@ stop_session() {
   TRAYER_PID="" OPENBOX_PID="" XVFB_PID=""
 }
 
-# The meter's folder: the program copied (it finds its folder through
+# A meter's folder: the program copied (it finds its folder through
 # /proc/self/exe), skins, images and the real statistics library beside it.
+# make_meter_dir DIR BUILD
+make_meter_dir() {
+  mkdir -p "$1"
+  cp "$2/bin/Zindrel" "$1/Zindrel"
+  ln -s "$2/bin/skin" "$1/skin"
+  ln -s "$2/bin/images" "$1/images"
+  ln -s "$2/bin/libifmeter.so.1" "$1/libifmeter.so.1"
+}
 METER_DIR="$WORK/meter"
-mkdir -p "$METER_DIR"
-cp "$ZINDREL" "$METER_DIR/Zindrel"
-ln -s "$(dirname "$ZINDREL")/skin" "$METER_DIR/skin"
-ln -s "$(dirname "$ZINDREL")/images" "$METER_DIR/images"
-ln -s "$build/bin/libifmeter.so.1" "$METER_DIR/libifmeter.so.1"
+make_meter_dir "$METER_DIR" "$build"
+BASE_DIR=""
+if [ -n "${BASELINE:-}" ]; then
+  BASE_DIR="$WORK/baseline"
+  make_meter_dir "$BASE_DIR" "$(cd "$BASELINE" && pwd)" || exit 1
+fi
 
-# meter_settings INTERVAL: lo is the only interface in the namespace, so
-# adapter 0; with the machine's lo, the last one (loopback is listed last).
+# meter_settings INTERVAL [DIR]: lo is the only interface in the namespace,
+# so adapter 0; with the machine's lo, the last one (loopback is listed last).
 meter_settings() {
   local adapter=0
   if [ "$ZINDREL_PEER_NETNS" = host ]; then
     adapter=$(($(find /sys/class/net -mindepth 1 -maxdepth 1 | wc -l) - 1))
   fi
   printf '[Main]\nLeft=192\nTop=109\nInterval=%s\nAlpha=200\nAdapter=%s\n' \
-    "$1" "$adapter" >"$METER_DIR/Zindrel.ini"
+    "$1" "$adapter" >"${2:-$METER_DIR}/Zindrel.ini"
 }
 
 # launch PROGRAM INTERVAL: starts it in the current session; PROGRAM_PID.
@@ -148,6 +159,10 @@ launch() {
     zindrel)
       meter_settings "$interval"
       (cd "$METER_DIR" && exec ./Zindrel) >>"$WORK/zindrel.log" 2>&1 &
+      ;;
+    baseline)
+      meter_settings "$interval" "$BASE_DIR"
+      (cd "$BASE_DIR" && exec ./Zindrel) >>"$WORK/baseline.log" 2>&1 &
       ;;
     floor)
       "$FLOOR" >>"$WORK/floor.log" 2>&1 &
@@ -184,9 +199,11 @@ program_window() {
   return 1
 }
 
-cpu_ticks() {
-  # Fields 14 and 15 after the command name, which may hold blanks.
-  sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'
+# cpu_us PID: the CPU time of all the process's threads so far, in
+# microseconds, from the scheduler's own account (exact, unlike utime and
+# stime, which count whole clock ticks).
+cpu_us() {
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns / 1000 }'
 }
 
 traffic_on() {
@@ -203,10 +220,10 @@ run() {
   wait_until 20 program_window || fail "$program: no window appeared"
   sleep "$WARMUP_SECONDS"
   kill -0 "$PROGRAM_PID" 2>/dev/null || fail "$program ended early"
-  c0=$(cpu_ticks "$PROGRAM_PID")
-  x0=$(cpu_ticks "$XVFB_PID")
+  c0=$(cpu_us "$PROGRAM_PID")
+  x0=$(cpu_us "$XVFB_PID")
   sleep "$RUN_SECONDS"
-  echo "$setup|$program|$round|$(($(cpu_ticks "$PROGRAM_PID") - c0))|$(($(cpu_ticks "$XVFB_PID") - x0))|$(awk '/^VmHWM:/ { print $2 }' "/proc/$PROGRAM_PID/status")" >>"$RESULTS"
+  echo "$setup|$program|$round|$(($(cpu_us "$PROGRAM_PID") - c0))|$(($(cpu_us "$XVFB_PID") - x0))|$(awk '/^VmHWM:/ { print $2 }' "/proc/$PROGRAM_PID/status")" >>"$RESULTS"
   stop_pid "$PROGRAM_PID"
   PROGRAM_PID=""
   stop_pid "$TRAFFIC_PID"
@@ -218,6 +235,9 @@ run() {
 setups=("100 ms, traffic|100|traffic|zindrel floor gkrellm conky"
   "1 s, traffic|1000|traffic|zindrel gkrellm conky"
   "100 ms, idle|100|idle|zindrel gkrellm")
+if [ -n "$BASE_DIR" ]; then
+  for i in "${!setups[@]}"; do setups[i]=${setups[i]/zindrel /zindrel baseline }; done
+fi
 runs=0
 for setup in "${setups[@]}"; do
   IFS='|' read -r _ _ _ programs <<<"$setup"
@@ -267,9 +287,11 @@ first_frames() {
   start_x
   for ((i = 0; i < n; i++)); do
     case "$program" in
-      zindrel)
-        meter_settings 100
-        times+=("$(cd "$METER_DIR" && "$FIRST_FRAME" "$title" ./Zindrel 2>>"$WORK/frame.log" | awk '{ print $2 }')")
+      zindrel | baseline)
+        local dir=$METER_DIR
+        [ "$program" = baseline ] && dir=$BASE_DIR
+        meter_settings 100 "$dir"
+        times+=("$(cd "$dir" && "$FIRST_FRAME" "$title" ./Zindrel 2>>"$WORK/frame.log" | awk '{ print $2 }')")
         ;;
       floor) times+=("$("$FIRST_FRAME" "$title" "$FLOOR" 2>>"$WORK/frame.log" | awk '{ print $2 }')") ;;
     esac
@@ -283,12 +305,16 @@ first_frames zindrel Zindrel "$FRAME_STARTS"
 zindrel_frames=$FRAME_TIMES
 first_frames floor "Zindrel floor" "$FRAME_STARTS"
 floor_frames=$FRAME_TIMES
+base_frames=""
+if [ -n "$BASE_DIR" ]; then
+  first_frames baseline Zindrel "$FRAME_STARTS"
+  base_frames=$FRAME_TIMES
+fi
 
-hz=$(getconf CLK_TCK)
 echo
 echo "CPU seconds per minute (median of $ROUNDS, min-max), peak RSS in MB (median)"
 printf '%-16s %-8s %22s %22s %9s\n' setup program "client s/min" "X server s/min" "RSS MB"
-awk -F'|' -v hz="$hz" -v s="$RUN_SECONDS" -f /dev/stdin "$RESULTS" <<'AWK'
+awk -F'|' -v s="$RUN_SECONDS" -f /dev/stdin "$RESULTS" <<'AWK'
 function sortn(a, n,   i, j, t) {
   for (i = 2; i <= n; i++) for (j = i; j > 1 && a[j - 1] > a[j]; j--) { t = a[j]; a[j] = a[j - 1]; a[j - 1] = t }
 }
@@ -301,8 +327,8 @@ function stat(list,   a, n) {
 {
   key = $1 "|" $2
   if (!(key in seen)) { order[++keys] = key; seen[key] = 1 }
-  cpu[key] = cpu[key] " " $4 / hz / s * 60
-  x[key] = x[key] " " $5 / hz / s * 60
+  cpu[key] = cpu[key] " " $4 / 1e6 / s * 60
+  x[key] = x[key] " " $5 / 1e6 / s * 60
   rss[key] = rss[key] " " $6 / 1024
 }
 END {
@@ -341,8 +367,15 @@ ratio "1 s, traffic" zindrel conky 4 0.5 "client CPU, 1 s traffic, Zindrel / con
 ratio "100 ms, idle" zindrel gkrellm 4 0.25 "client CPU, 100 ms idle, Zindrel / GKrellM"
 ratio "100 ms, traffic" zindrel gkrellm 6 1.0 "peak RSS, Zindrel / GKrellM"
 ratio "100 ms, traffic" zindrel floor 4 1.2 "client CPU, 100 ms traffic, Zindrel / bare Qt"
+if [ -n "$BASE_DIR" ]; then
+  ratio "100 ms, traffic" zindrel baseline 4 1.0 "client CPU, 100 ms traffic, Zindrel / baseline"
+  ratio "100 ms, traffic" zindrel baseline 5 1.0 "X server CPU, 100 ms traffic, Zindrel / baseline"
+  ratio "100 ms, idle" zindrel baseline 4 1.0 "client CPU, 100 ms idle, Zindrel / baseline"
+  ratio "100 ms, traffic" zindrel baseline 6 1.0 "peak RSS, Zindrel / baseline"
+fi
 echo
 echo "X requests from the meter over $((short ? 3 : 10)) s of idle 100 ms ticks: $IDLE_REQUESTS (aim: 0)"
 median_of() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); else print "n/a" }'; }
 echo "Exec to first frame, ms (median of $FRAME_STARTS; each): Zindrel $(median_of "$zindrel_frames") ($zindrel_frames)," \
   "bare Qt $(median_of "$floor_frames") ($floor_frames); aim for Zindrel < 150"
+[ -n "$BASE_DIR" ] && echo "  baseline $(median_of "$base_frames") ($base_frames)"
