@@ -161,6 +161,52 @@ case_frame_after_traffic() {
       "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
 }
 
+# Frames put straight into the window leave Qt's backing store behind: when
+# a menu closed over the window uncovers it, the window must show the frame
+# of the last samples, not the store's older copy. Slow ticks leave time to
+# look before the next frame goes out (one that lands in between rewrites
+# the rows it changes, so a fault can slip through a run; it never fails a
+# sound meter).
+case_expose_after_direct_frames() {
+  local steps=() in=0 out=0 i
+  prepare_meter_dir
+  settings Left=100 Top=100 Alpha=255 Interval=2000 SkinDirectory=default GraphType=0 UnitBps=1
+  for i in $(seq 60); do
+    in=$((in + (i * 7919 % 1000 + 200) * 15000))
+    out=$((out + (i * 104729 % 700 + 100) * 10000))
+    steps+=("$in,$out")
+  done
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 ${steps[*]}"
+  local log="$WORK/samples"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  enough() { [ "$(wc -l <"$log")" -ge 5 ]; }
+  wait_until 20 enough || fail "the meter logged only $(wc -l <"$log") samples"
+  read -r x y _ _ < <(geometry "$METER_WINDOW")
+  local before
+  before=$(popup_windows | sort)
+  xdotool mousemove $((x + 2)) $((y + 2)) sleep 0.1 click 3
+  new_menu() { comm -13 <(echo "$before") <(popup_windows | sort) | head -1 | grep .; }
+  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click"
+  xdotool key Escape
+  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
+  wait_until 5 menu_closed || fail "Esc did not close the menu"
+  sleep 0.2
+  kill -STOP "$METER_PID"
+  local shot="$WORK/exposed.png" n
+  snapshot "$METER_WINDOW" "$shot"
+  n=$(wc -l <"$log")
+  kill -CONT "$METER_PID"
+  stop_meter TERM
+  expect_clean_exit
+  head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph 0 ||
+    fail "zindrel-frame failed"
+  head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph 0 ||
+    fail "zindrel-frame failed"
+  same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp" ||
+    fail "uncovered, the window differs from the last frame in" \
+      "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
+}
+
 case_frame_after_traffic_bars() {
   case_frame_after_traffic 0
 }
