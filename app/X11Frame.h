@@ -3,6 +3,7 @@
 #include <cstdint>
 
 class QWidget;
+struct xcb_connection_t;
 
 // The frame's short road to an X11 window: changed rows of 0x00RRGGBB
 // pixels go to the server in one PutImage, past Qt's backing store. It
@@ -32,8 +33,10 @@ class TX11Frame {
  private:
   bool Usable(QWidget* widget);
 
+  xcb_connection_t* FConnection = nullptr;
   std::uint32_t FWindow = 0;
   std::uint32_t FGc = 0;
+  std::uint64_t FMaxBytes = 0;
   bool FFits = false;
 };
 
