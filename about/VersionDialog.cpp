@@ -23,6 +23,7 @@
 
 #include "core/Error.h"
 #include "core/Version.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -80,16 +81,16 @@ TVersionDialogWindow::TVersionDialogWindow(QWidget* parent) : QDialog(parent) {
   Bevel->setFrameShadow(QFrame::Sunken);
   Bevel->setGeometry(8, 56, 321, 2);
   Label_FileVersion = MakeLabel(this, 120, 24);
-  Label_Web = MakeFixedLabel(this, {8, 64, 41, 12}, QStringLiteral("Web :"));
-  Label_Email = MakeFixedLabel(this, {8, 80, 41, 12}, QStringLiteral("E-mail :"));
+  Label_Web = MakeFixedLabel(this, {8, 64, 41, 12}, tr("Web :"));
+  Label_Email = MakeFixedLabel(this, {8, 80, 41, 12}, tr("E-mail :"));
   Label_URL = MakeLabel(this, 56, 64);
   Label_EmailAddress = MakeLabel(this, 56, 80);
-  Button_Close = new QPushButton(QStringLiteral("閉じる(&C)"), this);
+  Button_Close = new QPushButton(tr("閉じる(&C)"), this);
   Button_Close->setGeometry(256, 8, 75, 25);
   Label_LegalCopyright = MakeLabel(this, 120, 40);
-  Label_Caption1 = MakeFixedLabel(this, {48, 8, 65, 12}, QStringLiteral("説明 :"));
-  Label_Caption2 = MakeFixedLabel(this, {48, 24, 65, 12}, QStringLiteral("バージョン :"));
-  Label_Caption3 = MakeFixedLabel(this, {48, 40, 65, 12}, QStringLiteral("著作権 :"));
+  Label_Caption1 = MakeFixedLabel(this, {48, 8, 65, 12}, tr("説明 :"));
+  Label_Caption2 = MakeFixedLabel(this, {48, 24, 65, 12}, tr("バージョン :"));
+  Label_Caption3 = MakeFixedLabel(this, {48, 40, 65, 12}, tr("著作権 :"));
 
   Image_AppIcon->setObjectName(QStringLiteral("Image_AppIcon"));
   Label_FileDescription->setObjectName(QStringLiteral("Label_FileDescription"));
@@ -208,9 +209,10 @@ void ShowVersionDialog(QWidget* parent, const QString& caption, const QString& u
 
 void ShowVersionDialog(QWidget* parent, const std::string& exeName) {
   try {
-    ShowVersionDialog(parent, QString::fromUtf8(VersionDialogCaption), QString::fromUtf8(AuthorURL),
-                      QString::fromUtf8(AuthorEmail), exeName);
+    ShowVersionDialog(parent,
+                      QCoreApplication::translate("TVersionDialogWindow", VersionDialogCaption),
+                      QString::fromUtf8(AuthorURL), QString::fromUtf8(AuthorEmail), exeName);
   } catch (const EZDError& e) {
-    ZDMessageBox::ShowError(parent, QString::fromUtf8(e.what()));
+    ZDMessageBox::ShowError(parent, ErrorText(e));
   }
 }

@@ -11,7 +11,9 @@ class QLabel;
 class QPushButton;
 
 // What the menu's version command shows.
-inline constexpr char VersionDialogCaption[] = "Zindrel - バージョン";
+// (The caption is translated in the context "TVersionDialogWindow".)
+inline constexpr char VersionDialogCaption[] =
+    QT_TRANSLATE_NOOP("TVersionDialogWindow", "Zindrel - バージョン");
 inline constexpr char AuthorURL[] = "https://zindrel.example.org/";
 inline constexpr char AuthorEmail[] = "zindrel@example.org";
 

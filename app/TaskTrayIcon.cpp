@@ -67,11 +67,13 @@ void TTaskTrayIcon::SetIcon(const QIcon* value) {
     FAdded = false;
     return;
   }
+  ++FRequests.IconSets;
   FIcon = *value;
   Refresh();
 }
 
 void TTaskTrayIcon::SetTip(const QString& value) {
+  ++FRequests.TipSets;
   FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), kMaxTipBytes));
   Refresh();
 }

@@ -24,6 +24,9 @@ class TTaskTrayIcon : public QObject {
     int Add = 0;
     int Modify = 0;
     int Delete = 0;
+    // Calls of SetIcon with an icon, and of SetTip.
+    int IconSets = 0;
+    int TipSets = 0;
   };
 
   // The tray icon belongs to owner, which is raised when a menu opens.

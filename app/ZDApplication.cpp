@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QIcon>
+#include <QLocale>
 #include <QSessionManager>
 #include <cstdlib>
 #include <exception>
@@ -14,6 +15,7 @@
 #include "app/SingleInstance.h"
 #include "app/ZDMain.h"
 #include "ifmeter/ifmeter.h"
+#include "ui/Translations.h"
 
 TZDApplication::TZDApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
@@ -21,7 +23,7 @@ bool TZDApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    ZDMessageBox::ShowError(nullptr, QString::fromUtf8(e.what()));
+    ZDMessageBox::ShowError(nullptr, ErrorText(e));
   }
   return false;
 }
@@ -98,6 +100,7 @@ int RunZindrel(int argc, char** argv) {
   QObject::connect(&app, &QGuiApplication::commitDataRequest, &programEnd,
                    [&programEnd](QSessionManager&) { programEnd.OnCommitData(); });
 
+  UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(paths.SettingsPath)));
   // Another start of the same settings file brings this meter (and any
   // dialog or box it shows) to the front.
   std::unique_ptr<TZDMainWindow> window;

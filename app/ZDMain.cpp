@@ -1,6 +1,7 @@
 #include "app/ZDMain.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -39,6 +40,8 @@
 #include "ifmeter/ifmeter.h"
 #include "render/Graph.h"
 #include "render/MeterFrame.h"
+#include "ui/Translations.h"
+#include "ui/Zoom.h"
 
 #ifdef ZINDREL_HAVE_ABOUT
 #include "about/VersionDialog.h"
@@ -64,9 +67,9 @@ QIcon LoadIconFile(const std::string& path) {
   const QImage image = reader.read();
   if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
   if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(FromStd(path)).isReadable()) {
-    throw EZDError(FileOpenMessage(path));
+    throw FileOpenError(path);
   }
-  throw EZDError("アイコン イメージが不正です: " + path);
+  throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "アイコン イメージが不正です: %1"), {path});
 }
 
 }  // namespace
@@ -91,7 +94,7 @@ void TZDMainWindow::Guard(F&& handler) {
   try {
     std::forward<F>(handler)();
   } catch (const std::exception& e) {
-    ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    ZDMessageBox::ShowError(this, ErrorText(e));
   }
 }
 
@@ -101,7 +104,9 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
       FSampler(clock ? TTrafficSampler(std::move(clock)) : TTrafficSampler()) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
-  setFixedSize(kDesignWidth, kDesignHeight);
+  FClientSize = QSize(kDesignWidth, kDesignHeight);
+  FZoomInEffect = kDefaultZoom;
+  setFixedSize(FClientSize * FZoomInEffect);
   move(192, 109);
 
   FTimer = new QTimer(this);
@@ -114,7 +119,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
       TimerTimer();
     } catch (const std::exception& e) {
       FTickFailing = true;
-      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+      ZDMessageBox::ShowError(this, ErrorText(e));
       FTickFailing = false;
     }
   });
@@ -181,30 +186,40 @@ void TZDMainWindow::SelectAdapter() {
 
 void TZDMainWindow::CreateMenu() {
   FPopupMenu = new QMenu(this);
-  auto item = [this](const char* caption, void (TZDMainWindow::*handler)()) {
-    QAction* action = FPopupMenu->addAction(QString::fromUtf8(caption));
+  auto item = [this](const QString& caption, void (TZDMainWindow::*handler)()) {
+    QAction* action = FPopupMenu->addAction(caption);
     connect(action, &QAction::triggered, this,
             [this, handler] { Guard([&] { (this->*handler)(); }); });
     return action;
   };
-  MI_StayOnTop = item("常に手前に表示(&A)", &TZDMainWindow::MI_StayOnTopClick);
+  MI_StayOnTop = item(tr("常に手前に表示(&A)"), &TZDMainWindow::MI_StayOnTopClick);
   MI_StayOnTop->setCheckable(true);
-  MI_FixPosition = item("位置を固定する(&F)", &TZDMainWindow::MI_FixPositionClick);
+  MI_FixPosition = item(tr("位置を固定する(&F)"), &TZDMainWindow::MI_FixPositionClick);
   MI_FixPosition->setCheckable(true);
-  MI_Autostart = item("ログイン時に起動(&L)", &TZDMainWindow::MI_AutostartClick);
-  MI_Autostart->setText(tr("ログイン時に起動(&L)"));
+  MI_Zoom = FPopupMenu->addMenu(tr("拡大(&Z)"));
+  MI_ZoomItems = new QActionGroup(this);
+  const QString zoomCaptions[] = {tr("100 %(&1)"), tr("200 %(&2)"), tr("300 %(&3)"),
+                                  tr("400 %(&4)")};
+  for (int zoom = kMinZoom; zoom <= kMaxZoom; ++zoom) {
+    QAction* action = MI_Zoom->addAction(zoomCaptions[zoom - 1]);
+    action->setCheckable(true);
+    MI_ZoomItems->addAction(action);
+    connect(action, &QAction::triggered, this,
+            [this, zoom] { Guard([&] { MI_ZoomClick(zoom); }); });
+  }
+  MI_Autostart = item(tr("ログイン時に起動(&L)"), &TZDMainWindow::MI_AutostartClick);
   MI_Autostart->setCheckable(true);
   MI_Autostart->setEnabled(!FPaths.AutostartPath.empty());
   MI_SP1 = FPopupMenu->addSeparator();
-  MI_Option = item("オプション(&O)...", &TZDMainWindow::MI_OptionClick);
+  MI_Option = item(tr("オプション(&O)..."), &TZDMainWindow::MI_OptionClick);
   MI_SP2 = FPopupMenu->addSeparator();
-  MI_Version = item("バージョン(&V)...", &TZDMainWindow::MI_VersionClick);
+  MI_Version = item(tr("バージョン(&V)..."), &TZDMainWindow::MI_VersionClick);
   MI_SP3 = FPopupMenu->addSeparator();
-  MI_Show = item("表示(&R)", &TZDMainWindow::MI_ShowClick);
+  MI_Show = item(tr("表示(&R)"), &TZDMainWindow::MI_ShowClick);
   MI_Show->setVisible(false);
-  MI_Minimize = item("最小化(&N)", &TZDMainWindow::MI_MinimizeClick);
+  MI_Minimize = item(tr("最小化(&N)"), &TZDMainWindow::MI_MinimizeClick);
   MI_SP4 = FPopupMenu->addSeparator();
-  MI_Exit = item("終了(&X)", &TZDMainWindow::MI_ExitClick);
+  MI_Exit = item(tr("終了(&X)"), &TZDMainWindow::MI_ExitClick);
   // The entry and the tray may have changed since the menu last opened.
   connect(FPopupMenu, &QMenu::aboutToShow, this, [this] {
     MI_Autostart->setChecked(AutostartEnabled());
@@ -252,7 +267,7 @@ void TZDMainWindow::FormCreate() {
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
-  FTrayIcon->SetTip(kTitle);
+  FTrayIcon->SetTip(FTrayTip.isEmpty() ? kTitle : FTrayTip);
   FTrayIcon->SetRMenu(FPopupMenu);
 }
 
@@ -267,7 +282,7 @@ void TZDMainWindow::LoadActivityIcons() {
       *icon = LoadIconFile(images + name);
     } catch (const std::exception& e) {
       *icon = FAppIcon;
-      failures << QString::fromUtf8(e.what());
+      failures << ErrorText(e);
     }
   }
   if (!failures.isEmpty()) ZDMessageBox::ShowError(this, failures.join(QLatin1Char('\n')));
@@ -292,6 +307,8 @@ void TZDMainWindow::LoadSettings() {
   FMaxTransferIn = s.MaxTransferIn;
   FMaxTransferOut = s.MaxTransferOut;
   FUnitBps = s.UnitBps;
+  FZoom = ClampZoomSetting(s.Zoom);
+  ApplyZoom();
   ApplyToMeter();
   // Read from the seed: the settings file itself was not there. A seed that
   // could not be read is the administrator's, and stops nothing.
@@ -299,7 +316,7 @@ void TZDMainWindow::LoadSettings() {
   FSettingsAbsentAtStart = fromSeed || read == TIniRead::Absent;
   if (!fromSeed && !MayWriteBack(read)) {
     FSettingsUnreadable = true;
-    throw EZDError(SettingsUnreadableMessage(FPaths.SettingsPath, read));
+    throw SettingsUnreadableError(FPaths.SettingsPath, read);
   }
 }
 
@@ -340,6 +357,7 @@ bool TZDMainWindow::SaveSettings(TReport report) {
   s.MaxTransferIn = FMaxTransferIn;
   s.MaxTransferOut = FMaxTransferOut;
   s.UnitBps = FUnitBps;
+  s.Zoom = FZoom;
   try {
     EnsureSettingsFolder(FPaths.SettingsPath);
     ::SaveSettings(FPaths.SettingsPath, s);
@@ -347,9 +365,9 @@ bool TZDMainWindow::SaveSettings(TReport report) {
     return true;
   } catch (const std::exception& e) {
     if (report == TReport::Box)
-      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+      ZDMessageBox::ShowError(this, ErrorText(e));
     else
-      ReportQuietly(QString::fromUtf8(e.what()));
+      ReportQuietly(ErrorText(e));
   }
   return false;
 }
@@ -456,7 +474,25 @@ void TZDMainWindow::ComposeLastSample() {
 }
 
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
-  setFixedSize(std::max(width, 0), std::max(height, 0));
+  FClientSize = QSize(std::max(width, 0), std::max(height, 0));
+  setFixedSize(FClientSize * FZoomInEffect);
+}
+
+void TZDMainWindow::SetZoom(int zoom) {
+  FZoom = ClampZoomSetting(zoom);
+  ApplyZoom();
+}
+
+// Sizes the window for the zoom in effect and repaints it whole; the
+// top-left corner stays where it is on the desktop.
+void TZDMainWindow::ApplyZoom() {
+  const int zoom = FZoom > 0 ? FZoom : kDefaultZoom;
+  MI_ZoomItems->actions().at(zoom - kMinZoom)->setChecked(true);
+  if (zoom == FZoomInEffect && size() == FClientSize * zoom) return;
+  FZoomInEffect = zoom;
+  setFixedSize(FClientSize * zoom);
+  FRepaintAll = true;
+  if (FHaveFrame) ShowFrame();
 }
 
 void TZDMainWindow::SetFixPosition(bool value) {
@@ -501,6 +537,22 @@ void TZDMainWindow::TimerTimer() {
     FLastDirty = QRect();
   const QIcon& icon = IconFor(s.Activity);
   if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+  UpdateTrayTip(s);
+}
+
+// The tooltip follows the figures; a steady meter neither formats nor sets it.
+void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
+  const char* name = Ifmeter_GetName();
+  if (name == nullptr) name = "";
+  if (sample.RateIn == FTrayTipParts.RateIn && sample.RateOut == FTrayTipParts.RateOut &&
+      FUnitBps == FTrayTipParts.UnitBps && FTrayTipName == name)
+    return;
+  FTrayTipName = name;
+  FTrayTipParts = {QString::fromUtf8(name), sample.RateIn, sample.RateOut, FUnitBps};
+  const QString tip = TrayTipText(FTrayTipParts);
+  if (tip == FTrayTip) return;
+  FTrayTip = tip;
+  FTrayIcon->SetTip(tip);
 }
 
 const QIcon& TZDMainWindow::IconFor(TActivity activity) const {
@@ -585,17 +637,20 @@ void TZDMainWindow::ShowFrame() {
     const std::size_t at = static_cast<std::size_t>(y) * w + left;
     std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
   }
-  FLastDirty = QRect(QPoint(left, top), QPoint(right, bottom));
-  // Whole rows straight to the X server where it takes the frame's pixels;
-  // else painted at once through Qt rather than on a posted update, which
-  // would cost another wake-up of the event loop.
-  if (!FX11Frame.Put(this, buffer.ScanLine(top), w, top, bottom - top + 1)) repaint(FLastDirty);
+  FLastDirty = ZoomRect(QRect(QPoint(left, top), QPoint(right, bottom)), FZoomInEffect);
+  // Unzoomed, whole rows go straight to the X server where it takes the
+  // frame's pixels; else they are painted at once through Qt rather than on
+  // a posted update, which would cost another wake-up of the event loop.
+  if (FZoomInEffect != 1 || !FX11Frame.Put(this, buffer.ScanLine(top), w, top, bottom - top + 1))
+    repaint(FLastDirty);
 }
 
 void TZDMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   MarkTaskbarSkip();
   RepaintOnExpose(this);
+  // The screen it shows on decides the zoom that follows the screen.
+  if (FZoom == 0) ApplyZoom();
   // The first paint needs a frame; after that only the timer samples.
   if (!FHaveFrame) Guard([this] { TimerTimer(); });
 }
@@ -611,10 +666,11 @@ void TZDMainWindow::paintEvent(QPaintEvent* event) {
     painter.fillRect(area, palette().button());
     return;
   }
-  painter.drawImage(area.topLeft(), FFrameImage, area);
-  if (FFrameImage.rect().contains(area)) return;
+  DrawZoomed(painter, FFrameImage, area, FZoomInEffect);
+  const QRect shown = ZoomRect(FFrameImage.rect(), FZoomInEffect);
+  if (shown.contains(area)) return;
   // Outside the frame (only while a failed skin left sizes apart).
-  const QRegion rest = QRegion(area) - QRegion(FFrameImage.rect());
+  const QRegion rest = QRegion(area) - QRegion(shown);
   for (const QRect& r : rest) painter.fillRect(r, palette().button());
 }
 
@@ -648,6 +704,10 @@ void TZDMainWindow::MI_StayOnTopClick() {
   SetStayOnTop(!FStayOnTop);
 }
 
+void TZDMainWindow::MI_ZoomClick(int zoom) {
+  SetZoom(zoom);
+}
+
 void TZDMainWindow::MI_FixPositionClick() {
   SetFixPosition(!FFixPosition);
 }
@@ -670,6 +730,7 @@ void TZDMainWindow::MI_OptionClick() {
   info.MaxTransfer_In = FMaxTransferIn;
   info.MaxTransfer_Out = FMaxTransferOut;
   info.UnitBps = FUnitBps;
+  info.Zoom = FZoomInEffect;
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
   FAlpha = info.Alpha;
@@ -683,6 +744,8 @@ void TZDMainWindow::MI_OptionClick() {
   FMaxTransferIn = info.MaxTransfer_In;
   FMaxTransferOut = info.MaxTransfer_Out;
   FUnitBps = info.UnitBps;
+  // A zoom left as it was keeps following the screen.
+  if (info.Zoom != FZoomInEffect) SetZoom(info.Zoom);
   ApplyToMeter();
   // The dialog rebuilt the list: find the interface in it by name, or
   // rebuild once more for a change that came while it was open.

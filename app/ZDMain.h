@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/TrayTip.h"
 #include "app/X11Frame.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
@@ -21,6 +22,7 @@
 #include "skin/Skin.h"
 
 class QAction;
+class QActionGroup;
 class QMenu;
 class QSocketNotifier;
 class QTimer;
@@ -61,10 +63,16 @@ class TZDMainWindow : public QWidget {
   void TimerTimer();
 
   void SetFixPosition(bool value);
+  // Desktop pixels per skin pixel: 1 to 4, or 0 for the default (1, which
+  // the desktop's own scaling multiplies). Resizes the window and repaints it whole.
+  void SetZoom(int zoom);
+  // The zoom in effect, 1 to 4.
+  int Zoom() const { return FZoomInEffect; }
   // Re-creates the tray icon on every call, whatever the value.
   void SetStayOnTop(bool value);
 
   void MI_StayOnTopClick();
+  void MI_ZoomClick(int zoom);
   void MI_FixPositionClick();
   void MI_AutostartClick();
   void MI_OptionClick();
@@ -127,11 +135,14 @@ class TZDMainWindow : public QWidget {
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
   const TMeterSkin& Meter() const { return FMeter; }
-  // The part of the window the last step asked to repaint (empty: nothing).
+  // The part of the window the last step asked to repaint (empty: nothing),
+  // in window pixels.
   QRect LastDirtyRect() const { return FLastDirty; }
 
   QAction* MI_StayOnTop = nullptr;
   QAction* MI_FixPosition = nullptr;
+  QMenu* MI_Zoom = nullptr;
+  QActionGroup* MI_ZoomItems = nullptr;  // 100 % to 400 %, zoom 1 to 4 in order
   QAction* MI_Autostart = nullptr;
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
@@ -164,11 +175,13 @@ class TZDMainWindow : public QWidget {
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
+  void UpdateTrayTip(const TTrafficSample& sample);
   void SelectAdapter();
   void ComposeLastSample();
   bool RescaleGraphs(const TTrafficSample& sample);
   void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
+  void ApplyZoom();
   void ShowFrame();
   void WrapFrame();
   void MarkTaskbarSkip();
@@ -198,8 +211,16 @@ class TZDMainWindow : public QWidget {
   std::int32_t FMaxTransferIn = 0;
   std::int32_t FMaxTransferOut = 0;
   bool FUnitBps = true;
+  int FZoom = 0;
+  int FZoomInEffect = 1;
+  // The skin's size, before zooming.
+  QSize FClientSize;
 
   TTaskTrayIcon* FTrayIcon = nullptr;
+  // What the tooltip was last made of, and the text it got.
+  TTrayTipParts FTrayTipParts;
+  std::string FTrayTipName;
+  QString FTrayTip;
   QIcon FAppIcon;
   QIcon FIconInOut;
   QIcon FIconIn;

@@ -4,8 +4,11 @@
 # private X session (Xvfb, openbox, trayer) against the scripted statistics
 # library, one at a time, alternating floor and meter, in several rounds.
 #
-#   bash bench/process_cost.sh [BUILD_DIR] [SECONDS_PER_RUN] [ROUNDS]
+#   bash bench/process_cost.sh [BUILD_DIR] [SECONDS_PER_RUN] [ROUNDS] [zoom]
 #   (defaults: build, 25, 3; build the default targets first)
+#
+# With "zoom" it compares the meter with itself instead: Zoom=2 beside
+# Zoom=1, alternating, at 100 ms with traffic and idle (aim: at most 1.3 x).
 #
 # Prints, per meter set-up, CPU seconds per minute (utime + stime from
 # /proc/PID/stat) and peak RSS (VmHWM from /proc/PID/status) for the meter
@@ -18,6 +21,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd) || exit 1
 run_seconds=${2:-25}
 rounds=${3:-3}
+mode=${4:-floor}
 warmup_seconds=2
 
 ZINDREL="$build/bin/Zindrel"
@@ -80,8 +84,9 @@ run_floor() {
 }
 
 run_meter() {
-  local interval=$1 load=$2
+  local interval=$1 load=$2 zoom=${3:-}
   printf '[Main]\nLeft=192\nTop=109\nInterval=%s\nAlpha=200\n' "$interval" >"$SETTINGS"
+  [ -n "$zoom" ] && printf 'Zoom=%s\n' "$zoom" >>"$SETTINGS"
   if [ "$load" = traffic ]; then
     # 10 Mbit/s in, 2 Mbit/s out, steady, on a 100 Mbit/s link.
     write_script "if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 1250000 250000"
@@ -92,6 +97,37 @@ run_meter() {
   measure "$METER_PID"
   stop_meter TERM
 }
+
+if [ "$mode" = zoom ]; then
+  zoom_setups=("100 ms, traffic|100|traffic" "100 ms, idle|100|idle")
+  declare -A one_cpu two_cpu one_peak two_peak
+  for ((round = 1; round <= rounds; round++)); do
+    for setup in "${zoom_setups[@]}"; do
+      IFS='|' read -r name interval load <<<"$setup"
+      run_meter "$interval" "$load" 1
+      one_cpu[$name]=$((${one_cpu[$name]:-0} + RUN_CPU))
+      [ "$RUN_PEAK" -gt "${one_peak[$name]:-0}" ] && one_peak[$name]=$RUN_PEAK
+      run_meter "$interval" "$load" 2
+      two_cpu[$name]=$((${two_cpu[$name]:-0} + RUN_CPU))
+      [ "$RUN_PEAK" -gt "${two_peak[$name]:-0}" ] && two_peak[$name]=$RUN_PEAK
+      echo "  round $round, $name: done"
+    done
+  done
+  echo
+  echo "CPU seconds per minute (utime + stime) and peak RSS, Zoom=2 against Zoom=1"
+  printf '%-18s %8s %8s %6s  %9s %9s  %s\n' setup zoom2 zoom1 ratio "zoom2MiB" "zoom1MiB" aim
+  for setup in "${zoom_setups[@]}"; do
+    IFS='|' read -r name _ _ <<<"$setup"
+    t=$(awk -v a="${two_cpu[$name]}" -v b="${one_cpu[$name]}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "n/a" }')
+    printf '%-18s %8s %8s %6s  %9s %9s  %s\n' "$name" \
+      "$(awk -v t="${two_cpu[$name]}" -v hz="$clock_ticks" -v s="$run_seconds" -v r="$rounds" 'BEGIN { printf "%.3f", t / hz / (s * r) * 60 }')" \
+      "$(awk -v t="${one_cpu[$name]}" -v hz="$clock_ticks" -v s="$run_seconds" -v r="$rounds" 'BEGIN { printf "%.3f", t / hz / (s * r) * 60 }')" \
+      "$t" "$(awk -v k="${two_peak[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "$(awk -v k="${one_peak[$name]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
+      "at most 1.30x: $(awk -v r="$t" 'BEGIN { print (r != "n/a" && r <= 1.3) ? "met" : "not met" }')"
+  done
+  exit 0
+fi
 
 declare -A meter_cpu meter_x meter_peak floor_cpu floor_x floor_peak
 for ((round = 1; round <= rounds; round++)); do

@@ -231,8 +231,7 @@ void Enable(const std::string& path, const std::string& exePath, const std::stri
 }
 
 void Disable(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-    throw EZDError(WithPath(kRemoveMessage, path));
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) throw EZDError(kRemoveMessage, {path});
 }
 
 }  // namespace Autostart

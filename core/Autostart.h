@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
+
 // Starting the meter at login: a desktop entry in the user's autostart
 // folder (freedesktop.org Desktop Application Autostart), which starts this
 // program with the --config it runs with.
 namespace Autostart {
 
 inline constexpr const char* kEntryName = "org.example.Zindrel.desktop";
-inline constexpr const char* kRemoveMessage = "ファイル %s を削除できません";
+inline constexpr const char* kRemoveMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 を削除できません");
 
 // configHome/autostart/org.example.Zindrel.desktop
 std::string EntryPath(const std::string& configHome);

@@ -298,18 +298,18 @@ std::vector<TPixel> DecodeRle(const TReader& in, const THeader& h,
 
 // Reads a whole regular file; anything that is not one cannot be opened.
 std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::int64_t maxSize) {
-  if (path.empty()) throw EZDError(FileOpenMessage(path));
+  if (path.empty()) throw FileOpenError(path);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw EZDError(FileOpenMessage(path));
+  if (fd < 0) throw FileOpenError(path);
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    throw EZDError(FileOpenMessage(path));
+    throw FileOpenError(path);
   }
   if (st.st_size > maxSize) {
     ::close(fd);
-    throw EZDError(WithPath(kBitmapTooLargeMessage, path));
+    throw EZDError(kBitmapTooLargeMessage, {path});
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
   std::size_t done = 0;
@@ -318,7 +318,7 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::int64_t ma
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      throw EZDError(FileOpenMessage(path));
+      throw FileOpenError(path);
     }
     if (n == 0) break;  // the file shrank while being read
     done += static_cast<std::size_t>(n);
@@ -331,12 +331,16 @@ std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::int64_t ma
 }  // namespace
 
 std::string FileOpenMessage(const std::string& path) {
-  return WithPath(kFileOpenMessage, path);
+  return FormatMessage(kFileOpenMessage, {path});
+}
+
+EZDError FileOpenError(const std::string& path) {
+  return EZDError(kFileOpenMessage, {path});
 }
 
 EBmpTooLarge::EBmpTooLarge(std::int64_t width, std::int64_t height)
-    : EZDError("ビットマップイメージが大きすぎます (" + std::to_string(width) + " x " +
-               std::to_string(height) + ")"),
+    : EZDError(ZD_TRANSLATE_NOOP("EZDError", "ビットマップイメージが大きすぎます (%1 x %2)"),
+               {std::to_string(width), std::to_string(height)}),
       Width(width),
       Height(height) {}
 
@@ -359,7 +363,7 @@ void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path, std::int64_t m
   try {
     bitmap = DecodeBmp(bytes, pixels);
   } catch (const EBmpTooLarge& e) {
-    throw EZDError(WithPath(kBitmapTooLargeMessage, path) + " (" + std::to_string(e.Width) + " x " +
-                   std::to_string(e.Height) + ")");
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます (%2 x %3)"),
+                   {path, std::to_string(e.Width), std::to_string(e.Height)});
   }
 }

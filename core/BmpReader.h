@@ -7,12 +7,17 @@
 #include "core/Bitmap.h"
 #include "core/Error.h"
 
+#include "core/Error.h"
+
 // The messages a picture that cannot be loaded fails with.
-inline constexpr const char* kBitmapInvalidMessage = "ビットマップイメージが不正です";
-// "%s" stands for the full path as it was built.
-inline constexpr const char* kFileOpenMessage = "ファイル %s は開けません";
-// "%s" stands for the path; the picture's size follows the text.
-inline constexpr const char* kBitmapTooLargeMessage = "ファイル %s の画像が大きすぎます";
+inline constexpr const char* kBitmapInvalidMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ビットマップイメージが不正です");
+// "%1" stands for the full path as it was built.
+inline constexpr const char* kFileOpenMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 は開けません");
+// "%1" stands for the path; the picture's size follows the text.
+inline constexpr const char* kBitmapTooLargeMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます");
 
 // The most pixels one picture may have when the caller names no budget of its
 // own (64 MiB of pixels); a small file can ask for far more (RLE, or a header
@@ -21,6 +26,7 @@ inline constexpr std::int64_t kMaxBmpPixels = std::int64_t{4096} * 4096;
 
 // kFileOpenMessage for the file at path.
 std::string FileOpenMessage(const std::string& path);
+EZDError FileOpenError(const std::string& path);
 
 // A picture larger than the budget it was decoded with; nothing was
 // allocated for it. Width and Height are as its header gives them.

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "core/Error.h"
+#include "core/IniFile.h"
 
 namespace {
 
@@ -68,5 +69,5 @@ void SaveBitmapToFile(const TBitmap& bitmap, const std::string& path) {
   bool ok =
       file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) == bytes.size();
   if (file) ok = std::fclose(file.release()) == 0 && ok;
-  if (!ok) throw EZDError("ファイル " + path + " に書き込めません");
+  if (!ok) throw EZDError(kFileWriteMessage, {path});
 }

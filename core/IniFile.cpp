@@ -200,13 +200,13 @@ TIniFile TIniFile::OpenForUpdate(const std::string& path) {
     case TIniRead::Absent:
       return {};
     case TIniRead::TooLarge:
-      throw EZDError(WithPath(kIniTooLargeMessage, path));
+      throw EZDError(kIniTooLargeMessage, {path});
     case TIniRead::Unreadable:
       break;
   }
   // Something is there that could not be read: writing would replace it with
   // a file that lacks whatever it held.
-  throw EZDError(WithPath(kFileWriteMessage, path));
+  throw EZDError(kFileWriteMessage, {path});
 }
 
 std::size_t TIniFile::FindSection(std::string_view section) const {
@@ -317,5 +317,5 @@ std::string TIniFile::Text() const {
 }
 
 void TIniFile::SaveAs(const std::string& path) const {
-  if (!ReplaceFileContents(path, Text())) throw EZDError(WithPath(kFileWriteMessage, path));
+  if (!ReplaceFileContents(path, Text())) throw EZDError(kFileWriteMessage, {path});
 }

@@ -5,10 +5,14 @@
 #include <string_view>
 #include <vector>
 
-// "%s" stands for the path of the file that could not be written.
-inline constexpr const char* kFileWriteMessage = "ファイル %s に書き込めません";
-// "%s" stands for the path of a file refused for its size.
-inline constexpr const char* kIniTooLargeMessage = "ファイル %s は大きすぎるため読み込めません";
+#include "core/Error.h"
+
+// "%1" stands for the path of the file that could not be written.
+inline constexpr const char* kFileWriteMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 に書き込めません");
+// "%1" stands for the path of a file refused for its size.
+inline constexpr const char* kIniTooLargeMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 は大きすぎるため読み込めません");
 
 // No INI file the program reads is anywhere near this; a larger one is
 // refused unread, as it would take hundreds of times its size in memory.

@@ -18,6 +18,10 @@ int32_t PositionToInterval(int position) {
 }
 
 std::string IntervalLabel(int32_t intervalMs, std::string_view decimalSeparator) {
+  return IntervalSeconds(intervalMs, decimalSeparator) + " 秒";
+}
+
+std::string IntervalSeconds(int32_t intervalMs, std::string_view decimalSeparator) {
   // Exact decimal of ms / 1000, trailing zeros dropped: no floating point.
   const int64_t ms = intervalMs;
   const int64_t magnitude = ms < 0 ? -ms : ms;
@@ -31,7 +35,7 @@ std::string IntervalLabel(int32_t intervalMs, std::string_view decimalSeparator)
     text += decimalSeparator;
     text += f;
   }
-  return text + " 秒";
+  return text;
 }
 
 int ClampGraphType(int32_t graphType) {

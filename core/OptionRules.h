@@ -20,6 +20,8 @@ struct TOptionInformation {
   // The interface chosen by name (empty: by Adapter, 0 following the
   // default route); full-scale values of 0 are automatic.
   std::string AdapterName;
+  // The zoom in effect, 1 to 4 (an addition to the ten).
+  int32_t Zoom = 1;
 
   bool operator==(const TOptionInformation&) const = default;
 };
@@ -46,6 +48,8 @@ int IntervalToPosition(int32_t intervalMs);
 int32_t PositionToInterval(int position);
 // Milliseconds as seconds in their shortest form plus " 秒": "0.1 秒", "10 秒".
 std::string IntervalLabel(int32_t intervalMs, std::string_view decimalSeparator = ".");
+// The number alone: "0.1", "10".
+std::string IntervalSeconds(int32_t intervalMs, std::string_view decimalSeparator = ".");
 
 // The radio group's index: below -1 none (-1), above 1 the last item.
 int ClampGraphType(int32_t graphType);

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -61,6 +62,7 @@ TSettings LoadSettings(const std::string& path,
   s.MaxTransferIn = FullScale(ini.ReadInteger(kMain, "MaxTransfer_In", speedOfSelected() / 8));
   s.MaxTransferOut = FullScale(ini.ReadInteger(kMain, "MaxTransfer_Out", speedOfSelected() / 8));
   s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
+  s.Zoom = std::clamp(ini.ReadInteger(kMain, "Zoom", 0), 0, 4);
   return s;
 }
 
@@ -80,13 +82,24 @@ void SaveSettings(const std::string& path, const TSettings& s) {
   ini.WriteInteger(kMain, "MaxTransfer_In", s.MaxTransferIn);
   ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);
   ini.WriteBool(kMain, "UnitBps", s.UnitBps);
+  if (s.Zoom > 0) ini.WriteInteger(kMain, "Zoom", s.Zoom);
   ini.SaveAs(path);
 }
 
+EZDError SettingsUnreadableError(const std::string& path, TIniRead read) {
+  const char* id =
+      read == TIniRead::TooLarge
+          ? ZD_TRANSLATE_NOOP("EZDError",
+                              "設定ファイル %1 は大きすぎるため読み込めません。"
+                              "既定の設定で起動します。この設定ファイルは上書きしません。")
+          : ZD_TRANSLATE_NOOP("EZDError",
+                              "設定ファイル %1 を読み込めません。"
+                              "既定の設定で起動します。この設定ファイルは上書きしません。");
+  return EZDError(id, {path});
+}
+
 std::string SettingsUnreadableMessage(const std::string& path, TIniRead read) {
-  const char* why = read == TIniRead::TooLarge ? "設定ファイル %s は大きすぎるため読み込めません。"
-                                               : "設定ファイル %s を読み込めません。";
-  return WithPath(why, path) + "既定の設定で起動します。この設定ファイルは上書きしません。";
+  return SettingsUnreadableError(path, read).what();
 }
 
 std::string ExeDirOf(const std::string& exePath) {

@@ -45,6 +45,9 @@ struct TSettings {
   std::int32_t MaxTransferOut = 0;
   bool UnitBps = true;
   std::string AdapterName;  // written after Adapter
+  // Screen pixels per skin pixel, 1 to 4; 0 follows the screen (the key is
+  // then left out when writing). Above 4 reads as 4, below 1 as 0.
+  std::int32_t Zoom = 0;
 
   bool operator==(const TSettings&) const = default;
 };
@@ -70,8 +73,10 @@ inline bool MayWriteBack(TIniRead read) {
 }
 // What the user is told, once, when the settings file could not be read.
 std::string SettingsUnreadableMessage(const std::string& path, TIniRead read);
+EZDError SettingsUnreadableError(const std::string& path, TIniRead read);
 
-// Writes the keys (the thirteen, and AdapterName) to section Main of the file at path.
+// Writes the keys (the thirteen, and AdapterName) to section Main of the file at path,
+// and Zoom when it is set.
 void SaveSettings(const std::string& path, const TSettings& settings);
 
 // The folder of the running executable, links resolved, without a trailing

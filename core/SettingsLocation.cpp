@@ -102,5 +102,5 @@ void EnsureSettingsFolder(const std::string& settingsPath) {
     if (fs::is_directory(made, error)) continue;
     if (::mkdir(made.c_str(), 0700) != 0 && errno != EEXIST) break;
   }
-  if (!fs::is_directory(folder, error)) throw EZDError(WithPath(kFileWriteMessage, settingsPath));
+  if (!fs::is_directory(folder, error)) throw EZDError(kFileWriteMessage, {settingsPath});
 }

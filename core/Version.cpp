@@ -347,7 +347,7 @@ void GetVersionStringFromImage(std::span<const std::uint8_t> image, std::uint8_t
   // A translation entry is 32 bits; anything shorter is as good as none.
   const auto translation = VerQueryValue(block, "\\VarFileInfo\\Translation");
   if (!translation || translation->Length == 0 || translation->Data.size() < 4)
-    throw EZDError("情報の取得に失敗しました");
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "情報の取得に失敗しました"), {});
   const auto& d = translation->Data;
   const unsigned language = d[0] | d[1] << 8;
   const unsigned codePage = d[2] | d[3] << 8;

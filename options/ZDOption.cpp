@@ -127,14 +127,14 @@ TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
   PageControl = new QTabWidget(this);
   TabSheet = new QWidget;
   TabSheet_Adapter = new QWidget;
-  PageControl->addTab(TabSheet, QStringLiteral("基本"));
-  PageControl->addTab(TabSheet_Adapter, QStringLiteral("ネットワークアダプタ"));
+  PageControl->addTab(TabSheet, tr("基本"));
+  PageControl->addTab(TabSheet_Adapter, tr("ネットワークアダプタ"));
   PageControl->setMinimumSize(289, 329);
   BuildBasicPage();
   BuildAdapterPage();
 
-  Button_Cancel = new QPushButton(QStringLiteral("キャンセル(&C)"), this);
-  Button_OK = new QPushButton(QStringLiteral("更新(&A)"), this);
+  Button_Cancel = new QPushButton(tr("キャンセル(&C)"), this);
+  Button_OK = new QPushButton(tr("更新(&A)"), this);
   for (QPushButton* button : {Button_Cancel, Button_OK}) {
     // Neither is the default or cancel button: Enter presses neither.
     button->setAutoDefault(false);
@@ -177,6 +177,7 @@ TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
   connect(ComboBox_Adapter, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_AdapterChange);
   connect(RadioGroup_Unit_Items, &QButtonGroup::idClicked, this,
           &TZDOptionWindow::RadioGroup_UnitClick);
+  connect(ComboBox_Zoom, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_ZoomChange);
 
   FormCreate();
 }
@@ -205,20 +206,30 @@ void TZDOptionWindow::BuildBasicPage() {
     return box;
   };
   GroupBox_Alpha =
-      trackGroup(QStringLiteral("透明度"), Label_CurrentAlpha, Label_AlphaMin, Label_AlphaMax,
-                 TrackBar_Alpha, QStringLiteral("0%"), QStringLiteral("100%"),
-                 OptionRules::kAlphaMin, OptionRules::kAlphaMax, 0);
-  GroupBox_Interval = trackGroup(
-      QStringLiteral("更新間隔"), Label_CurrentInterval, Label_IntervalMin, Label_IntervalMax,
-      TrackBar_Interval, QStringLiteral("100ms"), QStringLiteral("10,000ms"),
-      OptionRules::kIntervalPosMin, OptionRules::kIntervalPosMax, OptionRules::kIntervalPosMin);
+      trackGroup(tr("透明度"), Label_CurrentAlpha, Label_AlphaMin, Label_AlphaMax, TrackBar_Alpha,
+                 tr("0%"), tr("100%"), OptionRules::kAlphaMin, OptionRules::kAlphaMax, 0);
+  GroupBox_Interval =
+      trackGroup(tr("更新間隔"), Label_CurrentInterval, Label_IntervalMin, Label_IntervalMax,
+                 TrackBar_Interval, tr("100ms"), tr("10,000ms"), OptionRules::kIntervalPosMin,
+                 OptionRules::kIntervalPosMax, OptionRules::kIntervalPosMin);
 
-  RadioGroup_GraphType = NewRadioGroup(QStringLiteral("グラフの種類"), QStringLiteral("ノーマル"),
-                                       QStringLiteral("炎"), TabSheet, &RadioGroup_GraphType_Items);
+  RadioGroup_GraphType = NewRadioGroup(tr("グラフの種類"), tr("ノーマル"), tr("炎"), TabSheet,
+                                       &RadioGroup_GraphType_Items);
   RadioGroup_GraphType_Items->button(0)->setChecked(true);
   page->addWidget(RadioGroup_GraphType);
 
-  GroupBox_SkinFolder = new QGroupBox(QStringLiteral("スキンのフォルダ"), TabSheet);
+  Label_Zoom = new QLabel(tr("拡大 :"), TabSheet);
+  ComboBox_Zoom = new QComboBox(TabSheet);
+  ComboBox_Zoom->addItems({tr("100 %"), tr("200 %"), tr("300 %"), tr("400 %")});
+  Label_Zoom->setBuddy(ComboBox_Zoom);
+  auto* zoomRow = new QHBoxLayout;
+  zoomRow->setContentsMargins(8, 0, 0, 0);
+  zoomRow->addWidget(Label_Zoom);
+  zoomRow->addWidget(ComboBox_Zoom);
+  zoomRow->addStretch();
+  page->addLayout(zoomRow);
+
+  GroupBox_SkinFolder = new QGroupBox(tr("スキンのフォルダ"), TabSheet);
   page->addWidget(GroupBox_SkinFolder);
   page->addStretch();
 }
@@ -236,11 +247,11 @@ void TZDOptionWindow::BuildAdapterPage() {
   auto* details = new QGridLayout;
   details->setVerticalSpacing(4);
   details->setColumnStretch(1, 1);
-  Label_MaxSpeed = NewLabel(QStringLiteral("Max Speed :"), p, Qt::AlignRight, 89);
+  Label_MaxSpeed = NewLabel(tr("Max Speed :"), p, Qt::AlignRight, 89);
   Label_MaxSpeed_Value = NewLabel(QString(), p, Qt::AlignLeft, 161);
-  Label_MTU = NewLabel(QStringLiteral("MTU :"), p, Qt::AlignRight, 89);
+  Label_MTU = NewLabel(tr("MTU :"), p, Qt::AlignRight, 89);
   Label_MTU_Value = NewLabel(QString(), p, Qt::AlignLeft, 161);
-  Label_MAC = NewLabel(QStringLiteral("MAC Address :"), p, Qt::AlignRight, 89);
+  Label_MAC = NewLabel(tr("MAC Address :"), p, Qt::AlignRight, 89);
   Label_MAC_Value = NewLabel(QString(), p, Qt::AlignLeft, 153);
   int row = 0;
   for (auto [label, value] :
@@ -258,7 +269,7 @@ void TZDOptionWindow::BuildAdapterPage() {
                       QCheckBox*& automatic) {
     label = NewLabel(text, p, Qt::AlignRight, 89);
     spin = NewSpinEdit(p);
-    unit = NewLabel(QStringLiteral("Kbps"), p, Qt::AlignLeft, 25);
+    unit = NewLabel(tr("Kbps"), p, Qt::AlignLeft, 25);
     automatic = new QCheckBox(tr("自動"), p);
     automatic->setToolTip(tr("表示中の最大の速度に合わせて基準を自動で決めます"));
     limits->addWidget(label, row, 0);
@@ -267,24 +278,24 @@ void TZDOptionWindow::BuildAdapterPage() {
     limits->addWidget(automatic, row++, 3);
   };
   row = 0;
-  limitRow(QStringLiteral("基準 (Total) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
+  limitRow(tr("基準 (Total) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
            Label_MaxTransfer_Total_Unit, CheckBox_MaxTransfer_TotalAuto);
-  limitRow(QStringLiteral("基準 (Incoming) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
+  limitRow(tr("基準 (Incoming) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
            Label_MaxTransfer_In_Unit, CheckBox_MaxTransfer_InAuto);
-  limitRow(QStringLiteral("基準 (Outgoing) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
+  limitRow(tr("基準 (Outgoing) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
            Label_MaxTransfer_Out_Unit, CheckBox_MaxTransfer_OutAuto);
   page->addSpacing(10);
   page->addLayout(limits);
 
-  Label_Notes = new QLabel(QStringLiteral("* 上の数値をグラフ、および％表示の基準にします"), p);
+  Label_Notes = new QLabel(tr("* 上の数値をグラフ、および％表示の基準にします"), p);
   Label_Notes->setWordWrap(true);
   page->addWidget(Label_Notes);
 
-  RadioGroup_Unit = NewRadioGroup(QStringLiteral("単位 (1B/s = 8bps)"), QStringLiteral("bps"),
-                                  QStringLiteral("B/s"), p, &RadioGroup_Unit_Items);
+  RadioGroup_Unit =
+      NewRadioGroup(tr("単位 (1B/s = 8bps)"), tr("bps"), tr("B/s"), p, &RadioGroup_Unit_Items);
   page->addWidget(RadioGroup_Unit);
 
-  Button_Update = new QPushButton(QStringLiteral("最新の情報に更新"), p);
+  Button_Update = new QPushButton(tr("最新の情報に更新"), p);
   Button_Update->setAutoDefault(false);
   Button_Update->setMinimumSize(123, 25);
   auto* updateRow = new QHBoxLayout;
@@ -296,7 +307,7 @@ void TZDOptionWindow::BuildAdapterPage() {
 }
 
 void TZDOptionWindow::FormCreate() {
-  setWindowTitle(QStringLiteral("Zindrel - オプション"));
+  setWindowTitle(tr("Zindrel - オプション"));
   FFolderListBox = new TFolderListBox(GroupBox_SkinFolder);
   // Six rows as designed (89 px at the default font); it scrolls for more.
   FFolderListBox->setMinimumWidth(265);
@@ -308,6 +319,7 @@ void TZDOptionWindow::FormCreate() {
   InitAlpha();
   InitInterval();
   InitGraphType();
+  InitZoom();
   InitSkinFolder();
   InitAdapterPage();
   PageControl->setCurrentIndex(0);
@@ -333,6 +345,14 @@ void TZDOptionWindow::InitGraphType() {
   RadioGroup_GraphType_Items->setExclusive(false);
   for (QAbstractButton* button : RadioGroup_GraphType_Items->buttons()) button->setChecked(false);
   RadioGroup_GraphType_Items->setExclusive(true);
+}
+
+void TZDOptionWindow::InitZoom() {
+  ComboBox_Zoom->setCurrentIndex(std::clamp(OptionInformation.Zoom, 1, 4) - 1);
+}
+
+void TZDOptionWindow::ComboBox_ZoomChange() {
+  OptionInformation.Zoom = ComboBox_Zoom->currentIndex() + 1;
 }
 
 void TZDOptionWindow::InitSkinFolder() {
@@ -366,13 +386,13 @@ void TZDOptionWindow::InitAdapterPage() {
 }
 
 void TZDOptionWindow::ShowAlpha() {
-  Label_CurrentAlpha->setText(Text(OptionRules::AlphaLabel(TrackBar_Alpha->value())));
+  Label_CurrentAlpha->setText(tr("%1 ポイント").arg(TrackBar_Alpha->value()));
 }
 
 void TZDOptionWindow::ShowInterval() {
   const std::string separator = QLocale().decimalPoint().toStdString();
-  Label_CurrentInterval->setText(Text(OptionRules::IntervalLabel(
-      OptionRules::PositionToInterval(TrackBar_Interval->value()), separator)));
+  Label_CurrentInterval->setText(tr("%1 秒").arg(Text(OptionRules::IntervalSeconds(
+      OptionRules::PositionToInterval(TrackBar_Interval->value()), separator))));
 }
 
 void TZDOptionWindow::ShowAdapterDetails() {
@@ -485,7 +505,7 @@ void TZDOptionWindow::FormClose() {
   const int selected = FFolderListBox->SelectedIndex();
   if (selected < 0) {
     ZDMessageBox::Show(this, ZDMessageBox::TKind::Plain, windowTitle(),
-                       QStringLiteral("スキンを選んでください"));
+                       tr("スキンを選んでください"));
   } else {
     OptionInformation.SkinDirectory = FFolderListBox->Folder(selected);
   }

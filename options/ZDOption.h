@@ -60,6 +60,8 @@ class TZDOptionWindow : public QDialog {
   QSlider* TrackBar_Interval;
   QGroupBox* RadioGroup_GraphType;
   QButtonGroup* RadioGroup_GraphType_Items;
+  QLabel* Label_Zoom;
+  QComboBox* ComboBox_Zoom;  // 100 % to 400 %: zoom 1 to 4
   QGroupBox* GroupBox_SkinFolder;
   QComboBox* ComboBox_Adapter;
   QLabel* Label_MaxSpeed;
@@ -104,6 +106,7 @@ class TZDOptionWindow : public QDialog {
   void CheckBox_MaxTransfer_InAutoClick();
   void CheckBox_MaxTransfer_OutAutoClick();
   void RadioGroup_UnitClick();
+  void ComboBox_ZoomChange();
 
   // Every close (OK, Cancel, close box) goes through FormClose first.
   void done(int result) override;
@@ -117,6 +120,7 @@ class TZDOptionWindow : public QDialog {
   void InitAlpha();
   void InitInterval();
   void InitGraphType();
+  void InitZoom();
   void InitSkinFolder();
   void InitAdapterPage();
   void ShowAdapterDetails();

@@ -75,7 +75,7 @@ class TSkinReader {
     const std::string path = ResolveSkinFile(FFolder, "skin.ini");
     TIniRead read = TIniRead::Read;
     FIni = TIniFile::Open(path, &read);
-    if (read == TIniRead::TooLarge) throw EZDError(WithPath(kIniTooLargeMessage, path));
+    if (read == TIniRead::TooLarge) throw EZDError(kIniTooLargeMessage, {path});
   }
 
   std::int32_t Integer(std::string_view section, std::string_view key) const {
@@ -86,10 +86,12 @@ class TSkinReader {
   std::int32_t Size(std::string_view section, std::string_view key) const {
     const std::int32_t value = Integer(section, key);
     if (value > kMaxSkinSide) {
-      std::string message = "スキンの ";
-      if (section != "Window") message.append(section).append(" の ");
-      message.append(key).append(" が大きすぎます: ").append(std::to_string(value));
-      throw EZDError(message);
+      const std::string number = std::to_string(value);
+      if (section == "Window")
+        throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "スキンの %1 が大きすぎます: %2"),
+                       {std::string(key), number});
+      throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "スキンの %1 の %2 が大きすぎます: %3"),
+                     {std::string(section), std::string(key), number});
     }
     return std::max(value, 0);
   }
@@ -103,7 +105,7 @@ class TSkinReader {
     // An empty name or a folder is a file that cannot be opened, whatever
     // the stream would make of a directory.
     std::error_code ec;
-    if (name.empty() || !fs::is_regular_file(path, ec)) throw EZDError(FileOpenMessage(path));
+    if (name.empty() || !fs::is_regular_file(path, ec)) throw FileOpenError(path);
     LoadBitmapFromFile(image, path, FBudget);
     FBudget -= static_cast<std::int64_t>(image.Width()) * image.Height();
   }
@@ -113,10 +115,8 @@ class TSkinReader {
   void Canvas(std::string_view section, std::int32_t width, std::int32_t height) const {
     const std::int64_t pixels = static_cast<std::int64_t>(width) * height;
     if (pixels > FBudget) {
-      std::string message = "スキンの ";
-      message.append(section).append(" のグラフが大きすぎます: ");
-      message.append(std::to_string(width)).append(" x ").append(std::to_string(height));
-      throw EZDError(message);
+      throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "スキンの %1 のグラフが大きすぎます: %2 x %3"),
+                     {std::string(section), std::to_string(width), std::to_string(height)});
     }
     FBudget -= pixels;
   }

@@ -215,6 +215,58 @@ case_frame_after_traffic_flame() {
   case_frame_after_traffic 1
 }
 
+# Zoomed, every skin pixel is a block of whole screen pixels: the window
+# equals zindrel-frame's frame scaled by nearest neighbour, at Zoom 2 and 3,
+# and at Zoom 1 under Qt's own scaling (QT_SCALE_FACTOR=2), never blurred.
+case_zoom_pixels() {
+  local zoom scale factor
+  prepare_meter_dir
+  local frame="$WORK/frame.bmp"
+  for _ in $(seq 20); do echo "0 0 0 0 0 0"; done |
+    "$FRAME_TOOL" "$SKIN_DIR" "$frame" --graph 0 || fail "zindrel-frame failed"
+  read -r fw fh < <(identify -format '%w %h\n' "$frame")
+  for row in "2 1" "3 1" "1 2"; do
+    read -r zoom scale <<<"$row"
+    factor=$((zoom * scale))
+    note "Zoom=$zoom QT_SCALE_FACTOR=$scale"
+    settings Left=40 Top=60 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1 \
+      "Zoom=$zoom"
+    write_script "${IDLE_LINK[@]}"
+    local expected="$WORK/expected-$factor.png"
+    convert "$frame" -sample "$((factor * 100))%" "png:$expected" || fail "convert failed"
+    QT_SCALE_FACTOR=$scale start_meter
+    read -r _ _ w h < <(geometry "$METER_WINDOW")
+    [ "$w $h" = "$((fw * factor)) $((fh * factor))" ] ||
+      fail "the window is $w x $h, not the frame's $fw x $fh times $factor"
+    local shot="$WORK/window-$zoom-$scale.png"
+    matches() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$expected"; }
+    wait_until 5 matches ||
+      fail "the window differs from the frame scaled by $factor in $(differing_pixels "$shot" "$expected") pixels ($shot, $expected)"
+    stop_meter TERM
+    expect_clean_exit
+  done
+}
+
+# At Zoom 2 the window is twice the skin's size, a drag moves it by exactly
+# the pointer's way, and the saved position is the desktop's.
+case_zoom_drag() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255 Interval=500 Zoom=2
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  read -r sw sh < <(awk -F= '/^Width=/ { w = $2 } /^Height=/ { h = $2 } END { print w + 0, h + 0 }' \
+    "$SKIN_DIR/skin.ini")
+  expect_geometry "200 150 $((sw * 2)) $((sh * 2))" "at zoom 2"
+  drag $((x + w / 2)) $((y + h / 2)) $((x + w / 2 + 130)) $((y + h / 2 + 90)) 1
+  expect_geometry "330 240 $w $h" "after a drag by (+130, +90)"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Left 330
+  expect_ini Top 240
+  expect_ini Zoom 2
+}
+
 # A left drag moves the window with the pointer; SIGTERM then saves the new
 # position (and keeps the other settings as they were read).
 case_drag_and_save() {
@@ -415,8 +467,12 @@ case_route_follow() {
   }
   trap 'status=$?; route_cleanup; (exit $status); cleanup' EXIT
   ip netns add "$ns" && ip netns add "$peer" || fail "cannot make network namespaces"
-  # No IPv6: an idle link then sends nothing of its own.
-  ip netns exec "$ns" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  # No IPv6 on either side: an idle link then carries nothing of its own (the
+  # peer's router solicitations would otherwise arrive as incoming traffic).
+  local side
+  for side in "$ns" "$peer"; do
+    ip netns exec "$side" sysctl -qw net.ipv6.conf.all.disable_ipv6=1 net.ipv6.conf.default.disable_ipv6=1
+  done
   local i
   for i in 1 2; do
     ip -n "$ns" link add "v$i" type veth peer name "p$i" netns "$peer" &&

@@ -175,7 +175,9 @@ write_script() {
 # launch_meter: starts the meter without waiting for anything.
 launch_meter() {
   [ -n "$METER_DIR" ] || prepare_meter_dir
+  # The cases read the meter's Japanese texts (METER_LANGUAGE picks another).
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
+    LANGUAGE="${METER_LANGUAGE:-ja}" \
     exec ${METER_PREFIX[@]+"${METER_PREFIX[@]}"} ./Zindrel ${METER_ARGS[@]+"${METER_ARGS[@]}"} \
     >>"$WORK/meter.log" 2>&1) &
   METER_PID=$!

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
+#include <QComboBox>
+#include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
@@ -230,9 +233,10 @@ TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   TTaskTrayIcon* tray = window->TrayIcon();
   ASSERT_NE(tray, nullptr);
   EXPECT_TRUE(tray->Added());
-  // The new one shows the program's icon until the next tick.
+  // The new one shows the program's icon until the next tick, and the
+  // figures of the last one (they are set again only when they change).
   EXPECT_EQ(tray->Icon().cacheKey(), QApplication::windowIcon().cacheKey());
-  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel"));
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"));
   EXPECT_EQ(tray->RMenu(), window->PopupMenu());
   EXPECT_EQ(tray->LMenu(), nullptr);
 }
@@ -242,6 +246,7 @@ TEST_F(MainWindow, MenuHasTheTwelveItemsInOrder) {
   const QList<QAction*> items = window->PopupMenu()->actions();
   const QStringList captions = {QString::fromUtf8("常に手前に表示(&A)"),
                                 QString::fromUtf8("位置を固定する(&F)"),
+                                QString::fromUtf8("拡大(&Z)"),
                                 QString::fromUtf8("ログイン時に起動(&L)"),
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
@@ -261,6 +266,11 @@ TEST_F(MainWindow, MenuHasTheTwelveItemsInOrder) {
   }
   EXPECT_FALSE(window->MI_Show->isVisible());
   EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_EQ(items[2]->menu(), window->MI_Zoom);
+  QStringList zooms;
+  for (QAction* item : window->MI_Zoom->actions()) zooms << item->text();
+  EXPECT_EQ(zooms, (QStringList{QString::fromUtf8("100 %(&1)"), QString::fromUtf8("200 %(&2)"),
+                                QString::fromUtf8("300 %(&3)"), QString::fromUtf8("400 %(&4)")}));
 }
 
 TEST_F(MainWindow, MenuCommandsToggleTheFlagsOnce) {
@@ -307,10 +317,10 @@ TEST_F(MainWindow, ExitClosesAndTheSettingsAreWrittenOnce) {
 TEST_F(MainWindow, TheTrayGetsANewImageOnlyWhenTheActivityChanges) {
   auto window = Make();
   TTaskTrayIcon* tray = window->TrayIcon();
-  const int before = tray->Requests().Modify;
+  const int before = tray->Requests().IconSets;
   // Ten idle ticks: the idle image once, on the first.
   for (int i = 0; i < 10; ++i) Tick(*window);
-  EXPECT_EQ(tray->Requests().Modify, before + 1);
+  EXPECT_EQ(tray->Requests().IconSets, before + 1);
   const qint64 idle = tray->Icon().cacheKey();
   EXPECT_NE(idle, QApplication::windowIcon().cacheKey());
 
@@ -319,13 +329,58 @@ TEST_F(MainWindow, TheTrayGetsANewImageOnlyWhenTheActivityChanges) {
   Tick(*window);
   IfmeterFake_SetCounters(0, 2000, 2000);
   Tick(*window);
-  EXPECT_EQ(tray->Requests().Modify, before + 2);
+  EXPECT_EQ(tray->Requests().IconSets, before + 2);
   // Incoming only: another image.
   IfmeterFake_SetCounters(0, 3000, 2000);
   Tick(*window);
-  EXPECT_EQ(tray->Requests().Modify, before + 3);
+  EXPECT_EQ(tray->Requests().IconSets, before + 3);
   EXPECT_NE(tray->Icon().cacheKey(), idle);
   EXPECT_EQ(tray->Requests().Delete, 0);
+}
+
+TEST_F(MainWindow, TheTrayTipTellsTheFiguresAndIsSetOnlyWhenItsTextChanges) {
+  auto window = Make();
+  TTaskTrayIcon* tray = window->TrayIcon();
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel"));
+  Tick(*window);  // the first sample: no traffic yet
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"));
+
+  // 12.34 Mbps in and 1.02 Mbps out over one second.
+  IfmeterFake_SetCounters(0, 1'542'500, 127'500);
+  Tick(*window);
+  EXPECT_EQ(tray->Tip(), QStringLiteral("Zindrel — eth0 ↓ 12.34 Mbps ↑ 1.02 Mbps"));
+  const int sets = tray->Requests().TipSets;
+  const int modifies = tray->Requests().Modify;
+  // The same figures, and figures that read the same: nothing is set.
+  IfmeterFake_SetCounters(0, 2 * 1'542'500, 2 * 127'500);
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 3 * 1'542'500 + 9, 3 * 127'500 + 3);
+  Tick(*window);
+  EXPECT_EQ(tray->Requests().TipSets, sets);
+  EXPECT_EQ(tray->Requests().Modify, modifies);
+
+  // A new tray icon (stay on top) keeps the figures.
+  window->MI_StayOnTopClick();
+  EXPECT_EQ(window->TrayIcon()->Tip(), QStringLiteral("Zindrel — eth0 ↓ 12.34 Mbps ↑ 1.02 Mbps"));
+}
+
+TEST_F(MainWindow, TheTrayTipFollowsTheUnitAndKeepsItsFirst63Bytes) {
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("無線接続網", nullptr, 100000000, 1500);  // 15 bytes
+  Ifmeter_Initialize();
+  WriteSettings("[Main]\nUnitBps=0\n");
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 1'540'000, 2'000);
+  Tick(*window);
+  EXPECT_EQ(window->TrayIcon()->Tip(),
+            QStringLiteral("Zindrel — 無線接続網 ↓ 1.54 MB/s ↑ 2.00 KB/s"));
+  // A petabyte a second each way makes 67 bytes: the tray keeps 63.
+  IfmeterFake_SetCounters(0, 1'540'000 + 1'000'000'000'000'000, 2'000 + 1'000'000'000'000'000);
+  Tick(*window);
+  const QByteArray full =
+      QStringLiteral("Zindrel — 無線接続網 ↓ 1000000.00 GB/s ↑ 1000000.00 GB/s").toUtf8();
+  EXPECT_EQ(window->TrayIcon()->Tip().toUtf8(), full.left(63));
 }
 
 TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
@@ -342,31 +397,104 @@ TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
   EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 0);
 }
 
-TEST_F(MainWindow, AnUnchangedFrameRepaintsNothing) {
-  auto window = Make();
-  Tick(*window);
-  EXPECT_EQ(window->LastDirtyRect(), window->rect());  // the first frame, whole
-  // An idle link with empty graphs draws the same frame again.
-  Tick(*window);
-  EXPECT_TRUE(window->LastDirtyRect().isEmpty());
-  // Traffic changes part of the frame, never more than the window.
-  IfmeterFake_SetCounters(0, 5000000, 0);
-  Tick(*window);
-  // The box is exactly the pixels that changed, over several steps of
-  // traffic that moves the numbers and the graphs.
-  for (std::int64_t in : {10000000, 10000001, 90000000, 90000000, 95000000}) {
-    const TBitmap before = window->Meter().FBuffer;
-    IfmeterFake_SetCounters(0, in, in / 3);
+TEST_F(MainWindow, AnUnchangedFrameRepaintsNothingAndTheDirtyBoxIsZoomed) {
+  for (int zoom : {1, 2, 3}) {
+    SCOPED_TRACE(zoom);
+    WriteSettings("[Main]\nZoom=" + std::to_string(zoom) + "\n");
+    IfmeterFake_SetCounters(0, 0, 0);
+    auto window = Make();
     Tick(*window);
-    const TBitmap& after = window->Meter().FBuffer;
-    QRect changed;
-    for (std::int32_t y = 0; y < after.Height(); ++y)
-      for (std::int32_t x = 0; x < after.Width(); ++x)
-        if (after.Pixel(x, y) != before.Pixel(x, y)) changed |= QRect(x, y, 1, 1);
-    EXPECT_EQ(window->LastDirtyRect(), changed) << "at " << in;
-    EXPECT_TRUE(window->rect().contains(window->LastDirtyRect()));
+    EXPECT_EQ(window->LastDirtyRect(), window->rect());  // the first frame, whole
+    // An idle link with empty graphs draws the same frame again.
+    Tick(*window);
+    EXPECT_TRUE(window->LastDirtyRect().isEmpty());
+    // Traffic changes part of the frame, never more than the window.
+    IfmeterFake_SetCounters(0, 5000000, 0);
+    Tick(*window);
+    // The box is exactly the pixels that changed, over several steps of
+    // traffic that moves the numbers and the graphs, each as zoom x zoom.
+    for (std::int64_t in : {10000000, 10000001, 90000000, 90000000, 95000000}) {
+      const TBitmap before = window->Meter().FBuffer;
+      IfmeterFake_SetCounters(0, in, in / 3);
+      Tick(*window);
+      const TBitmap& after = window->Meter().FBuffer;
+      QRect changed;
+      for (std::int32_t y = 0; y < after.Height(); ++y)
+        for (std::int32_t x = 0; x < after.Width(); ++x)
+          if (after.Pixel(x, y) != before.Pixel(x, y)) changed |= QRect(x, y, 1, 1);
+      const QRect zoomed(changed.topLeft() * zoom, changed.size() * zoom);
+      EXPECT_EQ(window->LastDirtyRect(), zoomed) << "at " << in;
+      EXPECT_TRUE(window->rect().contains(window->LastDirtyRect()));
+    }
+    EXPECT_FALSE(window->LastDirtyRect().isEmpty());
   }
-  EXPECT_FALSE(window->LastDirtyRect().isEmpty());
+}
+
+TEST_F(MainWindow, ZoomScalesTheWindowAndItsPixelsAndIsSaved) {
+  WriteSettings("[Main]\nTop=40\nLeft=30\n");
+  auto window = Make();
+  const QSize skin = window->size();
+  // No Zoom key: 1, and nothing written for it.
+  EXPECT_EQ(window->Zoom(), 1);
+  EXPECT_TRUE(window->MI_ZoomItems->actions()[0]->isChecked());
+
+  window->MI_ZoomItems->actions()[2]->trigger();  // 300 %
+  EXPECT_EQ(window->Zoom(), 3);
+  EXPECT_EQ(window->size(), skin * 3);
+  EXPECT_EQ(window->pos(), QPoint(30, 40));
+  EXPECT_TRUE(window->MI_ZoomItems->actions()[2]->isChecked());
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 5000000, 300000);
+  Tick(*window);
+  // Each skin pixel is a 3 x 3 block of the same colour.
+  const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const TBitmap& frame = window->Meter().FBuffer;
+  ASSERT_EQ(shown.size(), QSize(frame.Width(), frame.Height()) * 3);
+  int wrong = 0;
+  for (int y = 0; y < shown.height(); ++y)
+    for (int x = 0; x < shown.width(); ++x)
+      wrong += shown.pixel(x, y) != (frame.Pixel(x / 3, y / 3) | 0xFF000000u);
+  EXPECT_EQ(wrong, 0);
+
+  window.reset();
+  EXPECT_EQ(Settings().ReadInteger("Main", "Zoom", -1), 3);
+}
+
+TEST_F(MainWindow, ZoomSettingsOutOfRangeAndTheDefault) {
+  WriteSettings("[Main]\nZoom=9\n");
+  EXPECT_EQ(Make()->Zoom(), 4);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Zoom", -1), 4);
+  WriteSettings("[Main]\nZoom=-2\n");
+  EXPECT_EQ(Make()->Zoom(), 1);
+  // The default writes no Zoom of its own.
+  EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "-2");
+  std::filesystem::remove(SettingsPath);
+  Make().reset();
+  EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "none");
+}
+
+TEST_F(MainWindow, TheOptionsDialogChangesTheZoomOnlyWhenTheUserPicksOne) {
+  auto window = Make();
+  QTimer::singleShot(0, [] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    EXPECT_EQ(dialog->ComboBox_Zoom->currentIndex(), 0);
+    dialog->Button_OK->click();
+  });
+  window->MI_OptionClick();
+  window.reset();
+  EXPECT_EQ(Settings().ReadString("Main", "Zoom", "none"), "none");
+
+  window = Make();
+  QTimer::singleShot(0, [] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    dialog->ComboBox_Zoom->setCurrentIndex(1);
+    emit dialog->ComboBox_Zoom->activated(1);
+    dialog->Button_OK->click();
+  });
+  const QSize before = window->size();
+  window->MI_OptionClick();
+  EXPECT_EQ(window->Zoom(), 2);
+  EXPECT_EQ(window->size(), before * 2);
 }
 
 TEST_F(MainWindow, LeftDragMovesUnlessFixedAndOtherButtonsDoNothing) {

@@ -1,0 +1,34 @@
+# Runs lupdate over the sources into a copy of the catalogue and fails when a
+# text has no finished translation or the catalogue holds texts the sources
+# no longer have. Variables: LUPDATE, TS, LIST, WORK, OPTIONS.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+get_filename_component(name ${TS} NAME)
+set(copy ${WORK}/${name})
+file(COPY_FILE ${TS} ${copy})
+execute_process(COMMAND ${LUPDATE} ${OPTIONS} @${LIST} -ts ${copy}
+  RESULT_VARIABLE result OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "lupdate failed (${result}):\n${out}${err}")
+endif()
+
+file(READ ${copy} text)
+# The text's own semicolons (&amp;) would split the list of messages.
+string(REPLACE ";" "@SEMICOLON@" text "${text}")
+string(REGEX MATCHALL "<message>([^<]|<[^/]|</[^m])*</message>" messages "${text}")
+set(problems "")
+foreach(message IN LISTS messages)
+  if(message MATCHES "type=\"(unfinished|vanished|obsolete)\"")
+    set(kind ${CMAKE_MATCH_1})
+    string(REGEX MATCH "<source>[^<]*</source>" source "${message}")
+    string(REPLACE "@SEMICOLON@" ";" source "${source}")
+    string(APPEND problems "  ${kind}: ${source}\n")
+  endif()
+endforeach()
+if(problems)
+  message(FATAL_ERROR "i18n/${name} is not in step with the sources:\n${problems}"
+    "unfinished: a text with no English yet; vanished/obsolete: a text the sources lost.\n"
+    "Run `cmake --build build --target zindrel_lupdate`, write the English in "
+    "i18n/${name} (and drop type=\"unfinished\"), and delete the lost entries.")
+endif()
+message(STATUS "${name}: every text has its English")

@@ -1,0 +1,311 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="ja">
+<context>
+    <name>EZDError</name>
+    <message>
+        <source>アイコン イメージが不正です: %1</source>
+        <translation>Not a valid icon image: %1</translation>
+    </message>
+    <message>
+        <source>ビットマップイメージが不正です</source>
+        <translation>Not a valid bitmap image.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は開けません</source>
+        <translation>Cannot open the file %1.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 に書き込めません</source>
+        <translation>Cannot write the file %1.</translation>
+    </message>
+    <message>
+        <source>情報の取得に失敗しました</source>
+        <translation>Could not read the version information.</translation>
+    </message>
+    <message>
+        <source>スキンの %1 が大きすぎます: %2</source>
+        <translation>The skin's %1 is too large: %2.</translation>
+    </message>
+    <message>
+        <source>スキンの %1 の %2 が大きすぎます: %3</source>
+        <translation>The skin's %2 in section %1 is too large: %3.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 を削除できません</source>
+        <translation>Cannot remove the file %1.</translation>
+    </message>
+    <message>
+        <source>ビットマップイメージが大きすぎます (%1 x %2)</source>
+        <translation>The bitmap image is too large (%1 x %2).</translation>
+    </message>
+    <message>
+        <source>ファイル %1 の画像が大きすぎます (%2 x %3)</source>
+        <translation>The picture in the file %1 is too large (%2 x %3).</translation>
+    </message>
+    <message>
+        <source>ファイル %1 の画像が大きすぎます</source>
+        <translation>The picture in the file %1 is too large.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は大きすぎるため読み込めません</source>
+        <translation>The file %1 is too large to read.</translation>
+    </message>
+    <message>
+        <source>スキンの %1 のグラフが大きすぎます: %2 x %3</source>
+        <translation>The skin's graph in section %1 is too large: %2 x %3.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 は大きすぎるため読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
+        <translation>The settings file %1 is too large to read. Zindrel starts with its default settings and will not overwrite that file.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 を読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
+        <translation>Cannot read the settings file %1. Zindrel starts with its default settings and will not overwrite that file.</translation>
+    </message>
+</context>
+<context>
+    <name>TVersionDialogWindow</name>
+    <message>
+        <source>Web :</source>
+        <translation>Web:</translation>
+    </message>
+    <message>
+        <source>E-mail :</source>
+        <translation>Email:</translation>
+    </message>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>説明 :</source>
+        <translation>Description:</translation>
+    </message>
+    <message>
+        <source>バージョン :</source>
+        <translation>Version:</translation>
+    </message>
+    <message>
+        <source>著作権 :</source>
+        <translation>Copyright:</translation>
+    </message>
+    <message>
+        <source>Zindrel - バージョン</source>
+        <translation>About Zindrel</translation>
+    </message>
+</context>
+<context>
+    <name>TZDMainWindow</name>
+    <message>
+        <source>常に手前に表示(&amp;A)</source>
+        <translation>Always on &amp;Top</translation>
+    </message>
+    <message>
+        <source>位置を固定する(&amp;F)</source>
+        <translation>Lock &amp;Position</translation>
+    </message>
+    <message>
+        <source>オプション(&amp;O)...</source>
+        <translation>&amp;Options...</translation>
+    </message>
+    <message>
+        <source>バージョン(&amp;V)...</source>
+        <translation>&amp;About Zindrel...</translation>
+    </message>
+    <message>
+        <source>表示(&amp;R)</source>
+        <translation>&amp;Show Meter</translation>
+    </message>
+    <message>
+        <source>最小化(&amp;N)</source>
+        <translation>Mi&amp;nimize to Tray</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>拡大(&amp;Z)</source>
+        <translation>&amp;Zoom</translation>
+    </message>
+    <message>
+        <source>100 %(&amp;1)</source>
+        <translation>&amp;100%</translation>
+    </message>
+    <message>
+        <source>200 %(&amp;2)</source>
+        <translation>&amp;200%</translation>
+    </message>
+    <message>
+        <source>300 %(&amp;3)</source>
+        <translation>&amp;300%</translation>
+    </message>
+    <message>
+        <source>400 %(&amp;4)</source>
+        <translation>&amp;400%</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動(&amp;L)</source>
+        <translation>Start at &amp;Login</translation>
+    </message>
+</context>
+<context>
+    <name>TZDOptionWindow</name>
+    <message>
+        <source>基本</source>
+        <translation>General</translation>
+    </message>
+    <message>
+        <source>ネットワークアダプタ</source>
+        <translation>Network Adapter</translation>
+    </message>
+    <message>
+        <source>キャンセル(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>更新(&amp;A)</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>透明度</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>0%</source>
+        <translation>0%</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>更新間隔</source>
+        <translation>Update Interval</translation>
+    </message>
+    <message>
+        <source>100ms</source>
+        <translation>100 ms</translation>
+    </message>
+    <message>
+        <source>10,000ms</source>
+        <translation>10,000 ms</translation>
+    </message>
+    <message>
+        <source>グラフの種類</source>
+        <translation>Graph Style</translation>
+    </message>
+    <message>
+        <source>ノーマル</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>炎</source>
+        <translation>Flame</translation>
+    </message>
+    <message>
+        <source>スキンのフォルダ</source>
+        <translation>Skin</translation>
+    </message>
+    <message>
+        <source>Max Speed :</source>
+        <translation>Link speed:</translation>
+    </message>
+    <message>
+        <source>MTU :</source>
+        <translation>MTU:</translation>
+    </message>
+    <message>
+        <source>MAC Address :</source>
+        <translation>MAC address:</translation>
+    </message>
+    <message>
+        <source>Kbps</source>
+        <translation>Kbps</translation>
+    </message>
+    <message>
+        <source>基準 (Total) :</source>
+        <translation>Total at 100%:</translation>
+    </message>
+    <message>
+        <source>基準 (Incoming) :</source>
+        <translation>Incoming at 100%:</translation>
+    </message>
+    <message>
+        <source>基準 (Outgoing) :</source>
+        <translation>Outgoing at 100%:</translation>
+    </message>
+    <message>
+        <source>* 上の数値をグラフ、および％表示の基準にします</source>
+        <translation>* The graphs and percentages count these rates as 100%.</translation>
+    </message>
+    <message>
+        <source>単位 (1B/s = 8bps)</source>
+        <translation>Units (1 B/s = 8 bps)</translation>
+    </message>
+    <message>
+        <source>bps</source>
+        <translation>bps</translation>
+    </message>
+    <message>
+        <source>B/s</source>
+        <translation>B/s</translation>
+    </message>
+    <message>
+        <source>最新の情報に更新</source>
+        <translation>&amp;Refresh</translation>
+    </message>
+    <message>
+        <source>Zindrel - オプション</source>
+        <translation>Zindrel Options</translation>
+    </message>
+    <message>
+        <source>%1 ポイント</source>
+        <translation>%1 of 255</translation>
+    </message>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>スキンを選んでください</source>
+        <translation>Please choose a skin.</translation>
+    </message>
+    <message>
+        <source>拡大 :</source>
+        <translation>Zoom:</translation>
+    </message>
+    <message>
+        <source>100 %</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>200 %</source>
+        <translation>200%</translation>
+    </message>
+    <message>
+        <source>300 %</source>
+        <translation>300%</translation>
+    </message>
+    <message>
+        <source>400 %</source>
+        <translation>400%</translation>
+    </message>
+    <message>
+        <source>自動</source>
+        <translation>Auto</translation>
+    </message>
+    <message>
+        <source>表示中の最大の速度に合わせて基準を自動で決めます</source>
+        <translation>Sets the 100% mark from the highest rate on the graph</translation>
+    </message>
+</context>
+<context>
+    <name>TrayTip</name>
+    <message>
+        <source>Zindrel — %1 ↓ %2 ↑ %3</source>
+        <translation>Zindrel — %1 ↓ %2 ↑ %3</translation>
+    </message>
+</context>
+</TS>

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+
+class QPainter;
+
+// Whole-number zoom of the skin's pixels: each skin pixel shows as
+// Zoom x Zoom pixels of the desktop, copied, never blended.
+inline constexpr int kMinZoom = 1;
+inline constexpr int kMaxZoom = 4;
+
+// The zoom when none is set. Qt already shows each desktop pixel as the
+// screen's device pixel ratio in device pixels (a 2x screen, QT_SCALE_FACTOR),
+// so zoom 1 gives a skin pixel that many device pixels; more would scale twice.
+inline constexpr int kDefaultZoom = 1;
+
+// A zoom setting made usable: 0 and below stand for the default (0), above
+// kMaxZoom is kMaxZoom.
+int ClampZoomSetting(int zoom);
+
+// A rectangle of skin pixels as the window pixels that show it.
+QRect ZoomRect(const QRect& skinRect, int zoom);
+// The skin pixels that a rectangle of window pixels touches.
+QRect UnzoomRect(const QRect& windowRect, int zoom);
+
+// Paints the part of frame that shows in area (window pixels) at zoom,
+// nearest-neighbour: each skin pixel lands on whole device pixels whatever
+// the painter's device pixel ratio.
+void DrawZoomed(QPainter& painter, const QImage& frame, const QRect& area, int zoom);
