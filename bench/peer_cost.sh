@@ -246,7 +246,7 @@ done
 runs=$((runs * ROUNDS))
 echo "$(nproc) CPUs, $(uptime | sed 's/.*load average/load average/'); network:" \
   "$([ "$ZINDREL_PEER_NETNS" = 1 ] && echo "a namespace of its own" || echo "the machine's lo")"
-echo "$ROUNDS rounds of $runs runs, $RUN_SECONDS s each after $WARMUP_SECONDS s warm-up," \
+echo "$ROUNDS rounds, $runs runs of $RUN_SECONDS s each after $WARMUP_SECONDS s warm-up," \
   "$RATE bytes/s each way on lo (about $(((runs * (RUN_SECONDS + WARMUP_SECONDS + 4) + 60) / 60 + 1)) min)"
 
 for ((round = 1; round <= ROUNDS; round++)); do
