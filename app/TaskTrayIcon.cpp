@@ -47,9 +47,10 @@ TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
   connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
 }
 
-void TTaskTrayIcon::Notify(const QString& title, const QString& text) {
+void TTaskTrayIcon::Notify(const QString& title, const QString& text,
+                           QSystemTrayIcon::MessageIcon icon) {
   if (FAdded && QSystemTrayIcon::isSystemTrayAvailable())
-    FSystemIcon->showMessage(title, text, QSystemTrayIcon::Critical);
+    FSystemIcon->showMessage(title, text, icon);
 }
 
 TTaskTrayIcon::~TTaskTrayIcon() {

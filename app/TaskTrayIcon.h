@@ -55,7 +55,8 @@ class TTaskTrayIcon : public QObject {
   void Refresh();
   // A desktop notification from the icon, where a tray shows the icon; it
   // never waits for the user.
-  void Notify(const QString& title, const QString& text);
+  void Notify(const QString& title, const QString& text,
+              QSystemTrayIcon::MessageIcon icon = QSystemTrayIcon::Critical);
   // Open LMenu or RMenu at a screen point; nothing when the menu is unset.
   void PopupLMenu(const QPoint& at);
   void PopupRMenu(const QPoint& at);

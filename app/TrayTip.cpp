@@ -6,9 +6,18 @@
 #include "ui/Translations.h"
 
 QString TrayTipText(const TTrayTipParts& parts) {
-  if (parts.Interface.isEmpty()) return QStringLiteral("Zindrel");
+  if (parts.Interface.isEmpty())
+    return parts.Today.isEmpty() ? QStringLiteral("Zindrel")
+                                 : QStringLiteral("Zindrel\n") + parts.Today;
+  const std::string in = RateText(parts.RateIn, parts.UnitBps);
+  const std::string out = RateText(parts.RateOut, parts.UnitBps);
   // Filled in one pass: a name that holds "%2" stays as it is.
-  return TranslateMessage("TrayTip", QT_TRANSLATE_NOOP("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3"),
-                          {parts.Interface.toStdString(), RateText(parts.RateIn, parts.UnitBps),
-                           RateText(parts.RateOut, parts.UnitBps)});
+  const QString rates =
+      TranslateMessage("TrayTip", QT_TRANSLATE_NOOP("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3"),
+                       {parts.Interface.toStdString(), in, out});
+  if (parts.Today.isEmpty()) return rates;
+  const QString whole = rates + QLatin1Char('\n') + parts.Today;
+  if (whole.toUtf8().size() <= kTrayTipBytes) return whole;
+  return parts.Interface + QStringLiteral(" ↓ ") + QString::fromStdString(in) +
+         QStringLiteral(" ↑ ") + QString::fromStdString(out) + QLatin1Char('\n') + parts.Today;
 }

@@ -4,15 +4,20 @@
 #include <cstdint>
 
 // What the tray icon's tooltip tells: the interface and its current rates.
+// What the tray shows of a tip at the most, in UTF-8 bytes.
+inline constexpr int kTrayTipBytes = 63;
+
 struct TTrayTipParts {
   QString Interface;        // empty: no interface is being watched
   std::int64_t RateIn = 0;  // bytes per second
   std::int64_t RateOut = 0;
   bool UnitBps = true;  // the meter's unit style
+  QString Today;        // today's totals, a line of its own; empty: none
 
   bool operator==(const TTrayTipParts&) const = default;
 };
 
 // "Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps", in the language in use; just
-// "Zindrel" without an interface. The tray keeps the first 63 bytes.
+// "Zindrel" without an interface; today's totals on a second line. The tray
+// keeps the first 63 bytes, so with today's line the title gives way first.
 QString TrayTipText(const TTrayTipParts& parts);

@@ -37,6 +37,9 @@
 #include "core/FolderList.h"
 #include "core/Settings.h"
 #include "core/SettingsLocation.h"
+#include "history/TrafficHistory.h"
+#include "historyview/HistoryKeeper.h"
+#include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter.h"
 #include "render/Graph.h"
 #include "render/MeterFrame.h"
@@ -137,6 +140,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   }
   FormCreate();
   StartNetworkWatch();
+  InitHistory();
   FTimer->start();
   UpdateTrayAvailability();
 }
@@ -184,6 +188,47 @@ void TZDMainWindow::SelectAdapter() {
   FAdapter = FSelection.Adapter();
 }
 
+// The history sits beside the settings file, wherever that is.
+void TZDMainWindow::InitHistory() {
+  FHistory = new THistoryKeeper(HistoryPathBeside(FPaths.SettingsPath),
+                                THistoryKeeper::FlushIntervalFromEnvironment(), {}, this);
+  // Told without waiting for anyone: the meter may be starting at login, and
+  // its history is not worth a box in the way. stderr always; the tray once
+  // the meter runs (a balloon at start would sit where the user clicks);
+  // the history's menu item tells it again in a box.
+  connect(FHistory, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
+    std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
+    if (FTrayIcon != nullptr && FTimer->isActive())
+      FTrayIcon->Notify(kTitle, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
+  });
+  connect(FHistory, &THistoryKeeper::Notify, this,
+          [this](const QString& title, const QString& text) {
+            if (FTrayIcon != nullptr) FTrayIcon->Notify(title, text, QSystemTrayIcon::Warning);
+          });
+  // Today's totals reach the tooltip with each flush, not on every tick.
+  connect(FHistory, &THistoryKeeper::Changed, this, [this] {
+    FTodayText = TodayTipLine();
+    if (FHaveFrame) UpdateTrayTip(FLastSample);
+  });
+  if (FHistory->Open()) FTodayText = TodayTipLine();
+}
+
+// Today's totals for the tooltip; nothing until today has seen traffic.
+QString TZDMainWindow::TodayTipLine() const {
+  const TTrafficTotals today = FHistory->Today();
+  return today.Received == 0 && today.Sent == 0 ? QString() : FHistory->TodayText();
+}
+
+// One history window: a second command shows it again, read afresh.
+void TZDMainWindow::MI_HistoryClick() {
+  if (!FHistory->Active()) return ZDMessageBox::ShowError(this, FHistory->Problem());
+  if (FHistoryWindow == nullptr) FHistoryWindow = new THistoryWindow(FHistory, this);
+  FHistoryWindow->Refresh();
+  FHistoryWindow->show();
+  FHistoryWindow->raise();
+  FHistoryWindow->activateWindow();
+}
+
 void TZDMainWindow::CreateMenu() {
   FPopupMenu = new QMenu(this);
   auto item = [this](const QString& caption, void (TZDMainWindow::*handler)()) {
@@ -212,6 +257,7 @@ void TZDMainWindow::CreateMenu() {
   MI_Autostart->setEnabled(!FPaths.AutostartPath.empty());
   MI_SP1 = FPopupMenu->addSeparator();
   MI_Option = item(tr("オプション(&O)..."), &TZDMainWindow::MI_OptionClick);
+  MI_History = item(tr("通信量の履歴(&H)..."), &TZDMainWindow::MI_HistoryClick);
   MI_SP2 = FPopupMenu->addSeparator();
   MI_Version = item(tr("バージョン(&V)..."), &TZDMainWindow::MI_VersionClick);
   MI_SP3 = FPopupMenu->addSeparator();
@@ -329,6 +375,8 @@ void TZDMainWindow::ApplyToMeter() {
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {
+  // Every ending saves the settings: the history's last minute goes with them.
+  if (FHistory != nullptr) FHistory->FlushAtEnd(report == TReport::Quiet);
   if (FSettingsUnreadable) {
     std::fprintf(stderr, "Zindrel: settings not saved: %s could not be read at start\n",
                  FPaths.SettingsPath.c_str());
@@ -528,6 +576,8 @@ void TZDMainWindow::TimerTimer() {
                  "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
                  s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
   FLastSample = s;
+  const TTrafficDelta& moved = FSampler.LastDelta();
+  FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
   // A frame the renderer left as it was needs no compare and no repaint.
   const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
                                          s.UsageOut, s.RateOut);
@@ -545,10 +595,11 @@ void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
   const char* name = Ifmeter_GetName();
   if (name == nullptr) name = "";
   if (sample.RateIn == FTrayTipParts.RateIn && sample.RateOut == FTrayTipParts.RateOut &&
-      FUnitBps == FTrayTipParts.UnitBps && FTrayTipName == name)
+      FUnitBps == FTrayTipParts.UnitBps && FTrayTipName == name &&
+      FTodayText == FTrayTipParts.Today)
     return;
   FTrayTipName = name;
-  FTrayTipParts = {QString::fromUtf8(name), sample.RateIn, sample.RateOut, FUnitBps};
+  FTrayTipParts = {QString::fromUtf8(name), sample.RateIn, sample.RateOut, FUnitBps, FTodayText};
   const QString tip = TrayTipText(FTrayTipParts);
   if (tip == FTrayTip) return;
   FTrayTip = tip;

@@ -27,6 +27,8 @@ class QMenu;
 class QSocketNotifier;
 class QTimer;
 class TTaskTrayIcon;
+class THistoryKeeper;
+class THistoryWindow;
 
 // Where the program finds its files: skin/ and images/ in ExeDir, and its
 // settings file. Tests point both at a folder of their own.
@@ -76,6 +78,7 @@ class TZDMainWindow : public QWidget {
   void MI_FixPositionClick();
   void MI_AutostartClick();
   void MI_OptionClick();
+  void MI_HistoryClick();
   void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
@@ -135,6 +138,8 @@ class TZDMainWindow : public QWidget {
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
   const TMeterSkin& Meter() const { return FMeter; }
+  THistoryKeeper* History() const { return FHistory; }
+  THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
   // The part of the window the last step asked to repaint (empty: nothing),
   // in window pixels.
   QRect LastDirtyRect() const { return FLastDirty; }
@@ -146,6 +151,7 @@ class TZDMainWindow : public QWidget {
   QAction* MI_Autostart = nullptr;
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
+  QAction* MI_History = nullptr;
   QAction* MI_SP2 = nullptr;
   QAction* MI_Version = nullptr;
   QAction* MI_SP3 = nullptr;
@@ -172,10 +178,12 @@ class TZDMainWindow : public QWidget {
   void CreateMenu();
   void CreateTrayIcon();
   void LoadActivityIcons();
+  void InitHistory();
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
   void UpdateTrayTip(const TTrafficSample& sample);
+  QString TodayTipLine() const;
   void SelectAdapter();
   void ComposeLastSample();
   bool RescaleGraphs(const TTrafficSample& sample);
@@ -221,6 +229,7 @@ class TZDMainWindow : public QWidget {
   TTrayTipParts FTrayTipParts;
   std::string FTrayTipName;
   QString FTrayTip;
+  QString FTodayText;  // today's totals from the history, as the tooltip shows them
   QIcon FAppIcon;
   QIcon FIconInOut;
   QIcon FIconIn;
@@ -228,6 +237,8 @@ class TZDMainWindow : public QWidget {
   QIcon FIconIdle;
 
   TTrafficSampler FSampler;
+  THistoryKeeper* FHistory = nullptr;
+  THistoryWindow* FHistoryWindow = nullptr;
   TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
   TAdapterSelection FSelection;
   // The automatic full scales the graphs are drawn against (0: none yet).

@@ -25,11 +25,11 @@
     </message>
     <message>
         <source>スキンの %1 が大きすぎます: %2</source>
-        <translation>The skin's %1 is too large: %2.</translation>
+        <translation>The skin&apos;s %1 is too large: %2.</translation>
     </message>
     <message>
         <source>スキンの %1 の %2 が大きすぎます: %3</source>
-        <translation>The skin's %2 in section %1 is too large: %3.</translation>
+        <translation>The skin&apos;s %2 in section %1 is too large: %3.</translation>
     </message>
     <message>
         <source>ファイル %1 を削除できません</source>
@@ -53,7 +53,7 @@
     </message>
     <message>
         <source>スキンの %1 のグラフが大きすぎます: %2 x %3</source>
-        <translation>The skin's graph in section %1 is too large: %2 x %3.</translation>
+        <translation>The skin&apos;s graph in section %1 is too large: %2 x %3.</translation>
     </message>
     <message>
         <source>設定ファイル %1 は大きすぎるため読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
@@ -62,6 +62,130 @@
     <message>
         <source>設定ファイル %1 を読み込めません。既定の設定で起動します。この設定ファイルは上書きしません。</source>
         <translation>Cannot read the settings file %1. Zindrel starts with its default settings and will not overwrite that file.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 を開けません: %2。
+通信量の履歴は記録されません。</source>
+        <translation>Cannot open the traffic history file %1: %2.
+No traffic history will be recorded.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 に書き込めません: %2。
+書き込めるようになるまで、記録は保留されます。</source>
+        <translation>Cannot write to the traffic history file %1: %2.
+The traffic is kept until the file can be written again.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 を読めません: %2。</source>
+        <translation>Cannot read the traffic history file %1: %2.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイルが壊れていたため %1 として残し、新しい履歴を始めました。</source>
+        <translation>The traffic history file was damaged: it was kept as %1 and a new history was started.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は、この版より新しい Zindrel が作ったものです。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history file %1 was made by a newer version of Zindrel.
+No traffic history will be recorded.</translation>
+    </message>
+</context>
+<context>
+    <name>THistoryKeeper</name>
+    <message>
+        <source>今日 ↓ %1 ↑ %2</source>
+        <translation>Today ↓ %1 ↑ %2</translation>
+    </message>
+    <message>
+        <source>%1 の今期の通信量が上限の %2 に達しました。</source>
+        <translation>%1 has used its whole allowance of %2 for this period.</translation>
+    </message>
+    <message>
+        <source>%1 の今期の通信量が上限 %2 の 80 % を超えました (%3)。</source>
+        <translation>%1 has used over 80 % of its allowance of %2 for this period (%3).</translation>
+    </message>
+</context>
+<context>
+    <name>THistoryWindow</name>
+    <message>
+        <source>CSV に書き出す</source>
+        <translation>Export as CSV</translation>
+    </message>
+    <message>
+        <source>CSV ファイル (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>Zindrel - 通信量の履歴</source>
+        <translation>Zindrel - Traffic History</translation>
+    </message>
+    <message>
+        <source>インターフェース(&amp;I):</source>
+        <translation>&amp;Interface:</translation>
+    </message>
+    <message>
+        <source> 受信 </source>
+        <translation> Received </translation>
+    </message>
+    <message>
+        <source> 送信</source>
+        <translation> Sent</translation>
+    </message>
+    <message>
+        <source>月間の上限</source>
+        <translation>Monthly allowance</translation>
+    </message>
+    <message>
+        <source>上限を設ける(&amp;L)</source>
+        <translation>&amp;Limit my monthly traffic</translation>
+    </message>
+    <message>
+        <source>毎月 </source>
+        <translation>Resets on day </translation>
+    </message>
+    <message>
+        <source> 日に切り替え</source>
+        <translation> of each month</translation>
+    </message>
+    <message>
+        <source>CSV に書き出す(&amp;E)...</source>
+        <translation>&amp;Export CSV...</translation>
+    </message>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>過去 30 日間 (1 日ごと)</source>
+        <translation>Last 30 days (per day)</translation>
+    </message>
+    <message>
+        <source>今日 (1 時間ごと)</source>
+        <translation>Today (per hour)</translation>
+    </message>
+    <message>
+        <source>%1: ↓ %2 ↑ %3 (計 %4)</source>
+        <translation>%1: ↓ %2 ↑ %3 (total %4)</translation>
+    </message>
+    <message>
+        <source>今日</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>今月 (%1)</source>
+        <translation>This month (%1)</translation>
+    </message>
+    <message>
+        <source>先月 (%1)</source>
+        <translation>Last month (%1)</translation>
+    </message>
+    <message>
+        <source>今期 (%1 から): %2 / %3 (%4 %)</source>
+        <translation>This period (since %1): %2 of %3 (%4 %)</translation>
+    </message>
+    <message>
+        <source>ファイル %1 に書き込めません: %2</source>
+        <translation>Cannot write to the file %1: %2</translation>
     </message>
 </context>
 <context>
@@ -148,6 +272,10 @@
     <message>
         <source>ログイン時に起動(&amp;L)</source>
         <translation>Start at &amp;Login</translation>
+    </message>
+    <message>
+        <source>通信量の履歴(&amp;H)...</source>
+        <translation>Traffic &amp;History...</translation>
     </message>
 </context>
 <context>

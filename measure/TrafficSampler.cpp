@@ -108,6 +108,7 @@ TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int
   // so the next good read spans the whole time since the last good one.
   TTrafficSample s{0, 0, 0, 0, 0, 0, TActivity::Idle};
   if (!fresh) {
+    FLastDelta = {};
     ApplyFullScales(s);
     return s;
   }
@@ -124,6 +125,7 @@ TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int
   FPrevIn = in;
   FPrevOut = out;
   FPrevTime = now;
+  FLastDelta = restart ? TTrafficDelta{} : TTrafficDelta{ClampDelta(dIn), ClampDelta(dOut)};
   if (restart)
     KeepName(name);
   else

@@ -27,6 +27,15 @@ struct TMaxTransfer {
   std::int32_t Total, In, Out;
 };
 
+// The octets one sample counted in each direction: 0 for a sample that only
+// set the baseline (first sample, another interface, a counter that went
+// down) and for a failed read (the next good one counts its bytes). A traffic history adds these
+// up, so nothing is counted twice.
+struct TTrafficDelta {
+  std::int64_t In = 0;
+  std::int64_t Out = 0;
+};
+
 // Rates stop here, so that the bits display (rate x 8) cannot overflow either.
 inline constexpr std::int64_t kMaxTrafficRate = INT64_MAX / 8;
 
@@ -66,6 +75,9 @@ class TTrafficSampler {
   // Forgets the baseline: the next sample shows no traffic.
   void Restart();
 
+  // What the last TakeSample or Step counted.
+  const TTrafficDelta& LastDelta() const { return FLastDelta; }
+
   // The automatic full scales and the rates of their windows.
   const TAutoFullScale& AutoTotal() const { return FAutoTotal; }
   const TAutoFullScale& AutoIn() const { return FAutoIn; }
@@ -88,6 +100,7 @@ class TTrafficSampler {
   std::int64_t FPrevIn = 0;
   std::int64_t FPrevOut = 0;
   std::chrono::nanoseconds FPrevTime{0};
+  TTrafficDelta FLastDelta;
   // Kernel names are at most 15 bytes; longer ones are told apart by their
   // first 63 bytes only.
   std::array<char, 64> FPrevName{};

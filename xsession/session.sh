@@ -128,10 +128,19 @@ start_session() {
 }
 
 start_tray() {
-  trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
-    >>"$WORK/trayer.log" 2>&1 &
-  TRAYER_PID=$!
-  wait_until 30 tray_panel >/dev/null || fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
+  # Now and then trayer comes up without ever showing its panel: a second
+  # one is started in its place before giving up.
+  local try
+  for try in 1 2; do
+    trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+      >>"$WORK/trayer.log" 2>&1 &
+    TRAYER_PID=$!
+    wait_until 15 tray_panel >/dev/null && return 0
+    kill "$TRAYER_PID" 2>/dev/null
+    wait "$TRAYER_PID" 2>/dev/null
+    note "trayer showed no panel (try $try)"
+  done
+  fail "trayer did not start: $(tail -3 "$WORK/trayer.log")"
 }
 
 # The window trayer docks icons into.

@@ -29,6 +29,7 @@
 #include "about/VersionDialog.h"
 #include "app/MessageBox.h"
 #include "app/ZDMain.h"
+#include "app/tests/MeterFolder.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/ZDOption.h"
 #include "ui/Translations.h"
@@ -53,12 +54,7 @@ class Language : public testing::TestWithParam<QString> {
     ASSERT_TRUE(FDir.isValid());
     ExeDir = FDir.path().toStdString();
     SettingsPath = ExeDir + "/Zindrel.ini";
-    fs::create_directories(ExeDir + "/skin");
-    fs::copy(ZINDREL_SOURCE_DIR "/skin/default", ExeDir + "/skin/default",
-             fs::copy_options::recursive);
-    fs::create_directories(ExeDir + "/images");
-    for (const char* name : {"inout.ico", "in.ico", "out.ico", "idle.ico"})
-      fs::copy(std::string(ZINDREL_SOURCE_DIR "/images/") + name, ExeDir + "/images/" + name);
+    LayOutMeterFolder(ExeDir);
     IfmeterFake_Reset();
     IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
     Ifmeter_Initialize();

@@ -16,6 +16,7 @@
 #include "app/MessageBox.h"
 #include "app/SignalBridge.h"
 #include "app/ZDMain.h"
+#include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
 #include "ifmeter/ifmeter_fake.h"
 
@@ -46,10 +47,7 @@ class ProgramEnd : public testing::Test {
     ASSERT_TRUE(FDir.isValid());
     ExeDir = FDir.path().toStdString();
     SettingsPath = ExeDir + "/Zindrel.ini";
-    fs::create_directories(ExeDir + "/skin");
-    fs::copy(ZINDREL_SOURCE_DIR "/skin/default", ExeDir + "/skin/default",
-             fs::copy_options::recursive);
-    fs::copy(ZINDREL_SOURCE_DIR "/images", ExeDir + "/images", fs::copy_options::recursive);
+    LayOutMeterFolder(ExeDir);
     IfmeterFake_Reset();
     IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
     Ifmeter_Initialize();

@@ -29,7 +29,10 @@
 
 #include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
+#include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
+#include "historyview/HistoryWindow.h"
+#include "historyview/TrafficBars.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
@@ -48,12 +51,7 @@ class MainWindow : public testing::Test {
     ASSERT_TRUE(FDir.isValid());
     ExeDir = FDir.path().toStdString();
     SettingsPath = ExeDir + "/Zindrel.ini";
-    fs::create_directories(ExeDir + "/skin");
-    fs::copy(ZINDREL_SOURCE_DIR "/skin/default", ExeDir + "/skin/default",
-             fs::copy_options::recursive);
-    fs::create_directories(ExeDir + "/images");
-    for (const char* name : {"inout.ico", "in.ico", "out.ico", "idle.ico"})
-      fs::copy(std::string(ZINDREL_SOURCE_DIR "/images/") + name, ExeDir + "/images/" + name);
+    LayOutMeterFolder(ExeDir);
 
     IfmeterFake_Reset();
     IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
@@ -241,7 +239,7 @@ TEST_F(MainWindow, SetStayOnTopRecreatesTheTrayIconEvenForTheSameValue) {
   EXPECT_EQ(tray->LMenu(), nullptr);
 }
 
-TEST_F(MainWindow, MenuHasTheTwelveItemsInOrder) {
+TEST_F(MainWindow, MenuHasItsItemsInOrder) {
   auto window = Make();
   const QList<QAction*> items = window->PopupMenu()->actions();
   const QStringList captions = {QString::fromUtf8("常に手前に表示(&A)"),
@@ -250,6 +248,7 @@ TEST_F(MainWindow, MenuHasTheTwelveItemsInOrder) {
                                 QString::fromUtf8("ログイン時に起動(&L)"),
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
+                                QString::fromUtf8("通信量の履歴(&H)..."),
                                 QString(),
                                 QString::fromUtf8("バージョン(&V)..."),
                                 QString(),
@@ -714,6 +713,59 @@ TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {
   window->SetStayOnTop(false);
   EXPECT_EQ(watch.Shows, 2);
   EXPECT_EQ(watch.WithoutTray, 0);
+}
+
+// The settings' folder cannot be made (a file stands in its way): the
+// history says so once at start, naming its file, on stderr (and in the
+// tray) with no box to wait for, and the meter runs on.
+TEST_F(MainWindow, AHistoryThatCannotBeMadeIsToldOnceAtStart) {
+  std::ofstream(ExeDir + "/blocker") << "x";
+  testing::internal::CaptureStderr();
+  auto window =
+      std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/blocker/zindrel/Zindrel.ini"});
+  Tick(*window);
+  Tick(*window);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("/blocker/zindrel/Zindrel-history.sqlite3"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Zindrel-history"), told.rfind("Zindrel-history")) << "told once: " << told;
+  EXPECT_TRUE(Errors.isEmpty()) << "no box: " << Errors.join('|').toStdString();
+  // Asked for, the history tells it in a box.
+  window->MI_History->trigger();
+  ASSERT_EQ(Errors.size(), 1);
+  EXPECT_TRUE(Errors[0].contains(QStringLiteral("/blocker/zindrel/Zindrel-history.sqlite3")));
+  EXPECT_EQ(window->HistoryWindow(), nullptr);
+  EXPECT_FALSE(window->TrayIcon()->Tip().contains(QStringLiteral("今日")))
+      << window->TrayIcon()->Tip().toStdString();
+}
+
+}  // namespace
+
+namespace {
+
+// The history item sits below the options; it opens one window, which the
+// next command brings back, read afresh, with what the ticks recorded.
+TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
+  auto window = Make();
+  const auto actions = window->PopupMenu()->actions();
+  const int at = static_cast<int>(actions.indexOf(window->MI_History));
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(actions[at - 1], window->MI_Option);
+  EXPECT_EQ(window->MI_History->text(), QStringLiteral("通信量の履歴(&H)..."));
+  EXPECT_TRUE(window->MI_History->isEnabled());
+
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 4000, 500);
+  Tick(*window);
+  window->MI_History->trigger();
+  THistoryWindow* history = window->HistoryWindow();
+  ASSERT_NE(history, nullptr);
+  EXPECT_TRUE(history->isVisible());
+  EXPECT_EQ(history->Chart_Days->Bars().size(), 30u);
+  EXPECT_EQ(history->Summary().Today, (TTrafficTotals{4000, 500}));
+  window->MI_History->trigger();
+  EXPECT_EQ(window->HistoryWindow(), history);
+  EXPECT_TRUE(fs::exists(ExeDir + "/Zindrel-history.sqlite3"));
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
 }
 
 // Runs the event loop until the network watch's settle timer has fired.

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// Traffic is kept in quarter-hour buckets of UTC time: every time zone's
+// offset is a whole number of quarter hours, so a local day (or hour) is
+// always an exact sum of buckets, in Kolkata and Kathmandu too.
+inline constexpr std::int64_t kSlotSeconds = 900;
+
+// The bucket that holds a moment (seconds since the Unix epoch, UTC).
+constexpr std::int64_t SlotOf(std::int64_t utcSeconds) {
+  return utcSeconds >= 0 ? utcSeconds / kSlotSeconds
+                         : (utcSeconds - kSlotSeconds + 1) / kSlotSeconds;
+}
+
+// An interface as the history tells them apart: its name and, where it has
+// one, its hardware address, so that a name re-used by another device keeps
+// its own totals.
+struct TInterfaceKey {
+  std::string Name;
+  std::array<std::uint8_t, 6> Address{};
+
+  bool operator==(const TInterfaceKey&) const = default;
+};
+
+// "aa:bb:cc:dd:ee:ff", or "" for an interface without an address (all zeros).
+std::string AddressText(const std::array<std::uint8_t, 6>& address);
+
+// Bytes received and sent.
+struct TTrafficTotals {
+  std::int64_t Received = 0;
+  std::int64_t Sent = 0;
+
+  TTrafficTotals& operator+=(const TTrafficTotals& other) {
+    Received += other.Received;
+    Sent += other.Sent;
+    return *this;
+  }
+  std::int64_t Both() const { return Received + Sent; }
+  bool operator==(const TTrafficTotals&) const = default;
+};
+
+// One stored bucket.
+struct TTrafficBucket {
+  std::int64_t Slot = 0;
+  TTrafficTotals Bytes;
+};

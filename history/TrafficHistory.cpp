@@ -1,0 +1,427 @@
+#include "history/TrafficHistory.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <map>
+#include <utility>
+
+#include "core/Error.h"
+#include "history/LocalCalendar.h"
+
+namespace {
+
+// Schema steps: kMigrations[v] brings a database of user_version v to v + 1.
+// The view traffic_by_hour is the users' own door into the data and keeps
+// its name and columns in every version.
+const char* const kMigrations[] = {
+    R"sql(
+CREATE TABLE interfaces(
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  first_seen_utc INTEGER NOT NULL,
+  UNIQUE(name, address));
+CREATE TABLE traffic(
+  interface_id INTEGER NOT NULL REFERENCES interfaces(id),
+  slot INTEGER NOT NULL,
+  received INTEGER NOT NULL DEFAULT 0,
+  sent INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(interface_id, slot)) WITHOUT ROWID;
+CREATE TABLE allowances(
+  interface_id INTEGER PRIMARY KEY REFERENCES interfaces(id),
+  limit_bytes INTEGER NOT NULL,
+  reset_day INTEGER NOT NULL,
+  notified_period_utc INTEGER NOT NULL DEFAULT 0,
+  notified_percent INTEGER NOT NULL DEFAULT 0);
+CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
+  SELECT i.name, strftime('%Y-%m-%dT%H', (t.slot / 4) * 3600, 'unixepoch'),
+         SUM(t.received), SUM(t.sent)
+  FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
+  GROUP BY i.name, t.slot / 4;
+)sql",
+};
+static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
+
+constexpr int kBusyTimeoutMs = 250;
+
+bool IsDamage(int code) {
+  code &= 0xff;
+  return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+// Why an SQLite call failed, in the user's words.
+std::string Reason(int code) {
+  switch (code & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return "ほかのプログラムが使用中です";
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+    case SQLITE_CANTOPEN:
+    case SQLITE_AUTH:
+      return "読み書きできません";
+    case SQLITE_FULL:
+      return "ディスクがいっぱいです";
+    case SQLITE_IOERR:
+      return "読み書きに失敗しました";
+    default:
+      return sqlite3_errstr(code);
+  }
+}
+
+// An SQLite failure: its result code, thrown until the store decides what
+// the user is told.
+struct ESqlite {
+  int Code;
+};
+
+void Check(int rc) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) throw ESqlite{rc};
+}
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// A prepared statement, reset and unbound after each use.
+class TStatement {
+ public:
+  TStatement() = default;
+  TStatement(sqlite3* db, const char* sql) {
+    Check(sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr));
+  }
+  ~TStatement() { sqlite3_finalize(FStmt); }
+  TStatement(TStatement&& other) noexcept : FStmt(std::exchange(other.FStmt, nullptr)) {}
+  TStatement& operator=(TStatement&& other) noexcept {
+    std::swap(FStmt, other.FStmt);
+    return *this;
+  }
+
+  TStatement& Bind(int at, std::int64_t value) {
+    Check(sqlite3_bind_int64(FStmt, at, value));
+    return *this;
+  }
+  TStatement& Bind(int at, const std::string& value) {
+    Check(sqlite3_bind_text(FStmt, at, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  // True while there is a row.
+  bool Step() {
+    const int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW) return true;
+    Reset();
+    Check(rc);
+    return false;
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  void Reset() {
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+  }
+  std::int64_t Int(int col) const { return sqlite3_column_int64(FStmt, col); }
+  std::string Text(int col) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, col));
+    return text != nullptr
+               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)))
+               : std::string();
+  }
+
+ private:
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+}  // namespace
+
+struct THistoryStore::TImpl {
+  sqlite3* Db = nullptr;
+  TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
+      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance;
+  std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
+
+  ~TImpl() { Close(); }
+
+  void Close() {
+    for (TStatement* s :
+         {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
+          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance})
+      *s = TStatement();
+    Ids.clear();
+    if (Db != nullptr) sqlite3_close_v2(Db);
+    Db = nullptr;
+  }
+
+  void Exec(const char* sql) const { Check(sqlite3_exec(Db, sql, nullptr, nullptr, nullptr)); }
+
+  std::string TextOf(const char* sql) const {
+    TStatement s(Db, sql);
+    std::string text = s.Step() ? s.Text(0) : std::string();
+    s.Reset();
+    return text;
+  }
+
+  // Opens and checks the file; throws ESqlite. Returns the schema version
+  // found when it is newer than this program's (0 otherwise).
+  int Open(const std::string& path) {
+    Close();
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) throw ESqlite{rc};
+    sqlite3_extended_result_codes(Db, 1);
+    sqlite3_busy_timeout(Db, kBusyTimeoutMs);
+    // A damaged file shows here (not a database, or broken pages).
+    if (TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
+    // A newer program's file is left exactly as it is.
+    TStatement version(Db, "PRAGMA user_version");
+    const int found = version.Step() ? static_cast<int>(version.Int(0)) : 0;
+    version.Reset();
+    if (found > kSchemaVersion) return found;
+    Exec("PRAGMA journal_mode=WAL");
+    // Each commit reaches the disk: a power loss costs at most the last flush.
+    Exec("PRAGMA synchronous=FULL");
+    Exec("PRAGMA foreign_keys=ON");
+    if (found < kSchemaVersion) {
+      Exec("BEGIN IMMEDIATE");
+      try {
+        for (int v = found < 0 ? 0 : found; v < kSchemaVersion; ++v) Exec(kMigrations[v]);
+        Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        Exec("COMMIT");
+      } catch (...) {
+        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+      }
+    }
+    Begin = TStatement(Db, "BEGIN IMMEDIATE");
+    Commit = TStatement(Db, "COMMIT");
+    Rollback = TStatement(Db, "ROLLBACK");
+    InsertInterface = TStatement(Db,
+                                 "INSERT INTO interfaces(name, address, first_seen_utc) "
+                                 "VALUES(?1, ?2, ?3) ON CONFLICT(name, address) DO NOTHING");
+    FindInterface = TStatement(Db, "SELECT id FROM interfaces WHERE name = ?1 AND address = ?2");
+    AddBucket = TStatement(Db,
+                           "INSERT INTO traffic(interface_id, slot, received, sent) "
+                           "VALUES(?1, ?2, ?3, ?4) ON CONFLICT(interface_id, slot) DO UPDATE SET "
+                           "received = received + excluded.received, sent = sent + excluded.sent");
+    ListInterfaces = TStatement(Db, "SELECT id, name, address FROM interfaces ORDER BY id");
+    SelectBuckets = TStatement(Db,
+                               "SELECT slot, received, sent FROM traffic WHERE interface_id = ?1 "
+                               "AND slot >= ?2 AND slot < ?3 ORDER BY slot");
+    SelectAllowance = TStatement(Db,
+                                 "SELECT limit_bytes, reset_day, notified_period_utc, "
+                                 "notified_percent FROM allowances WHERE interface_id = ?1");
+    UpsertAllowance = TStatement(
+        Db,
+        "INSERT INTO allowances(interface_id, limit_bytes, reset_day, notified_period_utc, "
+        "notified_percent) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(interface_id) DO UPDATE SET "
+        "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
+        "notified_period_utc = excluded.notified_period_utc, "
+        "notified_percent = excluded.notified_percent");
+    DeleteAllowance = TStatement(Db, "DELETE FROM allowances WHERE interface_id = ?1");
+    return 0;
+  }
+
+  // The id of an interface, added when new (inside the caller's transaction).
+  std::int64_t IdOf(const std::string& name, const std::string& address, std::int64_t nowUtc,
+                    std::map<std::pair<std::string, std::string>, std::int64_t>& added) {
+    const auto key = std::pair{name, address};
+    if (auto it = Ids.find(key); it != Ids.end()) return it->second;
+    if (auto it = added.find(key); it != added.end()) return it->second;
+    InsertInterface.Bind(1, name).Bind(2, address).Bind(3, nowUtc).Run();
+    FindInterface.Bind(1, name).Bind(2, address);
+    if (!FindInterface.Step()) throw ESqlite{SQLITE_INTERNAL};
+    const std::int64_t id = FindInterface.Int(0);
+    FindInterface.Reset();
+    added.emplace(key, id);
+    return id;
+  }
+};
+
+namespace {
+
+EZDError OpenFailure(const std::string& path, int code) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                    "通信量の履歴ファイル %1 を開けません: %2。\n"
+                                    "通信量の履歴は記録されません。"),
+                  {path, Reason(code)});
+}
+
+EZDError WriteFailure(const std::string& path, int code) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                    "通信量の履歴ファイル %1 に書き込めません: %2。\n"
+                                    "書き込めるようになるまで、記録は保留されます。"),
+                  {path, Reason(code)});
+}
+
+EZDError ReadFailure(const std::string& path, int code) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError", "通信量の履歴ファイル %1 を読めません: %2。"),
+                  {path, Reason(code)});
+}
+
+// Renames the damaged file (and its write-ahead log, which belongs to it)
+// out of the way, never over an existing file; returns the new name.
+std::string MoveAside(const std::string& path, std::int64_t nowUtc) {
+  const std::string stamp = path + ".damaged-" + LocalStampText(nowUtc);
+  std::string target = stamp;
+  for (int n = 2; Exists(target) || Exists(target + "-wal"); ++n)
+    target = stamp + "-" + std::to_string(n);
+  if (std::rename(path.c_str(), target.c_str()) != 0) return {};
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (Exists(path + suffix)) std::rename((path + suffix).c_str(), (target + suffix).c_str());
+  }
+  return target;
+}
+
+}  // namespace
+
+THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
+    : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
+  int newer = 0;
+  try {
+    newer = FImpl->Open(FPath);
+  } catch (const ESqlite& e) {
+    if (!IsDamage(e.Code)) {
+      FImpl->Close();
+      throw OpenFailure(FPath, e.Code);
+    }
+    FImpl->Close();
+    const std::string aside = MoveAside(FPath, nowUtc);
+    if (aside.empty()) throw OpenFailure(FPath, SQLITE_CANTOPEN);
+    FNotice = EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                         "通信量の履歴ファイルが壊れていたため %1 として残し、"
+                                         "新しい履歴を始めました。"),
+                       {aside});
+    try {
+      newer = FImpl->Open(FPath);
+    } catch (const ESqlite& again) {
+      FImpl->Close();
+      throw OpenFailure(FPath, again.Code);
+    }
+  }
+  if (newer != 0) {
+    FImpl->Close();
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                     "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
+                                     "が作ったものです。\n通信量の履歴は記録されません。"),
+                   {FPath});
+  }
+}
+
+THistoryStore::~THistoryStore() = default;
+
+void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc) {
+  if (recorder.Empty()) return;
+  TImpl& db = *FImpl;
+  std::map<std::pair<std::string, std::string>, std::int64_t> added;
+  try {
+    db.Begin.Run();
+    try {
+      std::vector<std::int64_t> ids(recorder.Interfaces().size(), -1);
+      for (const THistoryRecorder::TPending& p : recorder.Pending()) {
+        std::int64_t& id = ids[p.Interface];
+        if (id < 0) {
+          const TInterfaceKey& key = recorder.Interfaces()[p.Interface];
+          id = db.IdOf(key.Name, AddressText(key.Address), nowUtc, added);
+        }
+        db.AddBucket.Bind(1, id).Bind(2, p.Slot).Bind(3, p.Bytes.Received).Bind(4, p.Bytes.Sent);
+        db.AddBucket.Run();
+      }
+      db.Commit.Run();
+    } catch (const ESqlite&) {
+      db.Rollback.Reset();
+      sqlite3_exec(db.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const ESqlite& e) {
+    throw WriteFailure(FPath, e.Code);
+  }
+  db.Ids.merge(added);
+}
+
+std::vector<TStoredInterface> THistoryStore::Interfaces() {
+  std::vector<TStoredInterface> list;
+  try {
+    TStatement& s = FImpl->ListInterfaces;
+    while (s.Step()) list.push_back({s.Int(0), s.Text(1), s.Text(2)});
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+  return list;
+}
+
+std::optional<std::int64_t> THistoryStore::FindInterface(const TInterfaceKey& key) {
+  try {
+    TStatement& s = FImpl->FindInterface;
+    s.Bind(1, key.Name).Bind(2, AddressText(key.Address));
+    if (!s.Step()) return std::nullopt;
+    const std::int64_t id = s.Int(0);
+    s.Reset();
+    return id;
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
+std::vector<TTrafficBucket> THistoryStore::Buckets(std::int64_t interfaceId, std::int64_t fromUtc,
+                                                   std::int64_t toUtc) {
+  std::vector<TTrafficBucket> buckets;
+  try {
+    TStatement& s = FImpl->SelectBuckets;
+    s.Bind(1, interfaceId)
+        .Bind(2, SlotOf(fromUtc + kSlotSeconds - 1))
+        .Bind(3, SlotOf(toUtc + kSlotSeconds - 1));
+    while (s.Step()) buckets.push_back({s.Int(0), {s.Int(1), s.Int(2)}});
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+  return buckets;
+}
+
+TTrafficTotals THistoryStore::Totals(std::int64_t interfaceId, std::int64_t fromUtc,
+                                     std::int64_t toUtc) {
+  TTrafficTotals sum;
+  for (const TTrafficBucket& b : Buckets(interfaceId, fromUtc, toUtc)) sum += b.Bytes;
+  return sum;
+}
+
+std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
+  try {
+    TStatement& s = FImpl->SelectAllowance;
+    s.Bind(1, interfaceId);
+    if (!s.Step()) return std::nullopt;
+    TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
+    s.Reset();
+    return a;
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
+void THistoryStore::SetAllowance(std::int64_t interfaceId,
+                                 const std::optional<TAllowance>& allowance) {
+  try {
+    if (!allowance) {
+      FImpl->DeleteAllowance.Bind(1, interfaceId).Run();
+      return;
+    }
+    FImpl->UpsertAllowance.Bind(1, interfaceId)
+        .Bind(2, allowance->LimitBytes)
+        .Bind(3, static_cast<std::int64_t>(allowance->ResetDay))
+        .Bind(4, allowance->NotifiedPeriod)
+        .Bind(5, static_cast<std::int64_t>(allowance->NotifiedPercent))
+        .Run();
+  } catch (const ESqlite& e) {
+    throw WriteFailure(FPath, e.Code);
+  }
+}
+
+std::string HistoryPathBeside(const std::string& settingsPath) {
+  const std::size_t slash = settingsPath.rfind('/');
+  if (slash == std::string::npos) return THistoryStore::kFileName;
+  return settingsPath.substr(0, slash + 1) + THistoryStore::kFileName;
+}

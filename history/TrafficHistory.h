@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Error.h"
+#include "history/HistoryRecorder.h"
+#include "history/HistoryTypes.h"
+
+// The traffic history on disk: an SQLite database beside the settings file.
+// Every call here touches the file; none belongs on the sampling tick.
+// Failures throw EZDError with the message the user sees, naming the file.
+
+struct TStoredInterface {
+  std::int64_t Id = 0;
+  std::string Name;
+  std::string Address;  // "aa:bb:cc:dd:ee:ff" or ""
+};
+
+// A monthly allowance: LimitBytes of received plus sent per period, the
+// period starting at local midnight on ResetDay (1 to 31). Notified says up
+// to which level (0, 80 or 100 percent) the period starting at
+// NotifiedPeriod has been announced.
+struct TAllowance {
+  std::int64_t LimitBytes = 0;
+  int ResetDay = 1;
+  std::int64_t NotifiedPeriod = 0;
+  int NotifiedPercent = 0;
+
+  bool operator==(const TAllowance&) const = default;
+};
+
+class THistoryStore {
+ public:
+  static constexpr const char* kFileName = "Zindrel-history.sqlite3";
+  static constexpr int kSchemaVersion = 1;
+
+  // Opens the database at path, creating it and its tables when missing and
+  // bringing an older schema up to date. A damaged file is renamed to
+  // "<path>.damaged-YYYYMMDD-HHMMSS" (local time of nowUtc) and a new one is
+  // started; Notice() then says so. Throws when the file cannot be opened or
+  // written (read-only folder, locked by another program, disk full), or
+  // comes from a newer version of the program.
+  THistoryStore(std::string path, std::int64_t nowUtc);
+  ~THistoryStore();
+  THistoryStore(const THistoryStore&) = delete;
+  THistoryStore& operator=(const THistoryStore&) = delete;
+
+  const std::string& Path() const { return FPath; }
+  // What the user should be told about the opening ("" when nothing).
+  const std::optional<EZDError>& Notice() const { return FNotice; }
+
+  // Adds every pending bucket of the recorder to the stored one, in one
+  // transaction: all of them or, on a failure (which throws), none.
+  void Flush(const THistoryRecorder& recorder, std::int64_t nowUtc);
+
+  // Every interface ever recorded, in the order first seen.
+  std::vector<TStoredInterface> Interfaces();
+  std::optional<std::int64_t> FindInterface(const TInterfaceKey& key);
+  // The stored buckets of an interface in [fromUtc, toUtc), oldest first.
+  std::vector<TTrafficBucket> Buckets(std::int64_t interfaceId, std::int64_t fromUtc,
+                                      std::int64_t toUtc);
+  TTrafficTotals Totals(std::int64_t interfaceId, std::int64_t fromUtc, std::int64_t toUtc);
+
+  std::optional<TAllowance> Allowance(std::int64_t interfaceId);
+  // nullopt turns the allowance off.
+  void SetAllowance(std::int64_t interfaceId, const std::optional<TAllowance>& allowance);
+
+  struct TImpl;
+
+ private:
+  std::string FPath;
+  std::optional<EZDError> FNotice;
+  std::unique_ptr<TImpl> FImpl;
+};
+
+// The database's path in the folder of a settings file.
+std::string HistoryPathBeside(const std::string& settingsPath);

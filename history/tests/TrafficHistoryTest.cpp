@@ -1,0 +1,225 @@
+// The database itself: what it keeps, what users can query, and what
+// happens when it cannot be used. Real SQLite files in scratch folders.
+#include "history/TrafficHistory.h"
+
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "core/Error.h"
+#include "history/HistoryRecorder.h"
+#include "history/tests/HistoryTestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class HistoryStore : public testing::Test {
+ protected:
+  TScratchDir Dir;
+  std::string Path = Dir.File(THistoryStore::kFileName);
+  TZoneScope Zone{"UTC"};
+  const std::int64_t Now = Utc(2024, 5, 1, 10, 20);
+};
+
+TEST_F(HistoryStore, FlushesAddUpAndSurviveReopening) {
+  THistoryRecorder recorder;
+  {
+    THistoryStore store(Path, Now);
+    EXPECT_FALSE(store.Notice().has_value());
+    recorder.Record("eth0", nullptr, 100, 10, Now);
+    store.Flush(recorder, Now);
+    recorder.ClearPending();
+    recorder.Record("eth0", nullptr, 50, 5, Now + 60);  // same bucket, next flush
+    recorder.Record("eth0", nullptr, 7, 0, Now + 900);  // next bucket
+    store.Flush(recorder, Now + 900);
+    recorder.ClearPending();
+  }
+  THistoryStore store(Path, Now);
+  const auto id = store.FindInterface({"eth0", {}});
+  ASSERT_TRUE(id);
+  const auto buckets = store.Buckets(*id, Utc(2024, 5, 1), Utc(2024, 5, 2));
+  ASSERT_EQ(buckets.size(), 2u);
+  EXPECT_EQ(buckets[0].Slot * kSlotSeconds, Utc(2024, 5, 1, 10, 15));
+  EXPECT_EQ(buckets[0].Bytes, (TTrafficTotals{150, 15}));
+  EXPECT_EQ(buckets[1].Bytes, (TTrafficTotals{7, 0}));
+}
+
+// The documented schema: WAL journal, version 1, and the stable view with
+// UTC hours that sum the quarter hours and the devices sharing a name.
+TEST_F(HistoryStore, SchemaAndTheUsersView) {
+  const std::uint8_t a[6] = {2, 0, 0, 0, 0, 1}, b[6] = {2, 0, 0, 0, 0, 2};
+  {
+    THistoryStore store(Path, Now);
+    THistoryRecorder recorder;
+    recorder.Record("eth0", a, 1000, 1, Utc(2024, 5, 1, 23, 10));
+    recorder.Record("eth0", a, 2000, 2, Utc(2024, 5, 1, 23, 50));
+    recorder.Record("eth0", b, 4000, 4, Utc(2024, 5, 1, 23, 59));
+    recorder.Record("wlan0", nullptr, 8, 8, Utc(2024, 5, 2, 0, 0));
+    store.Flush(recorder, Now);
+  }
+  TOtherConnection db(Path);
+  EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(db.Int("PRAGMA user_version"), 1);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM traffic_by_hour"), 2);
+  EXPECT_EQ(db.Text("SELECT interface || ' ' || hour_utc || ' ' || received || ' ' || sent "
+                    "FROM traffic_by_hour WHERE interface = 'eth0'"),
+            "eth0 2024-05-01T23 7000 7");
+  EXPECT_EQ(db.Text("SELECT hour_utc FROM traffic_by_hour WHERE interface = 'wlan0'"),
+            "2024-05-02T00");
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM interfaces WHERE name = 'eth0'"), 2);
+}
+
+// Another program holds the write lock: the flush fails with a message
+// naming the file, writes nothing, and the pending bytes go in whole later.
+TEST_F(HistoryStore, FailedFlushWritesNothingAndKeepsThePending) {
+  THistoryStore store(Path, Now);
+  THistoryRecorder recorder;
+  recorder.Record("eth0", nullptr, 100, 10, Now);
+  store.Flush(recorder, Now);
+  recorder.ClearPending();
+  recorder.Record("eth0", nullptr, 30, 3, Now);
+  recorder.Record("wlan0", nullptr, 9, 9, Now);
+  {
+    TOtherConnection other(Path);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    try {
+      store.Flush(recorder, Now);
+      FAIL() << "a flush against a held lock succeeded";
+    } catch (const EZDError& e) {
+      EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("使用中"), std::string::npos) << e.what();
+    }
+    other.Exec("ROLLBACK");
+  }
+  EXPECT_FALSE(store.FindInterface({"wlan0", {}}));
+  store.Flush(recorder, Now);
+  recorder.ClearPending();
+  EXPECT_EQ(store.Totals(*store.FindInterface({"eth0", {}}), Now - 900, Now + 900),
+            (TTrafficTotals{130, 13}));
+  EXPECT_EQ(store.Totals(*store.FindInterface({"wlan0", {}}), Now - 900, Now + 900),
+            (TTrafficTotals{9, 9}));
+}
+
+// A file that is not a database, and one whose pages were damaged: kept
+// under a new name, byte for byte, and a new history starts.
+TEST_F(HistoryStore, DamagedFilesAreMovedAsideAndANewOneStarts) {
+  const std::string garbage(5000, 'x');
+  std::string broken;
+  {
+    {
+      THistoryStore store(Path, Now);
+      THistoryRecorder recorder;
+      for (int i = 0; i < 2000; ++i) recorder.Record("eth0", nullptr, 1, 1, Now + i * kSlotSeconds);
+      store.Flush(recorder, Now);
+    }
+    broken = ReadAll(Path);
+    ASSERT_GT(broken.size(), 3 * 4096u);
+    // The header of the second page: its type byte no b-tree page has.
+    broken.replace(4096, 16, std::string(16, '\xff'));
+    fs::remove(Path);
+  }
+  for (const std::string& contents : {garbage, broken}) {
+    SCOPED_TRACE(contents == garbage ? "garbage" : "broken pages");
+    TScratchDir dir;
+    const std::string path = dir.File(THistoryStore::kFileName);
+    std::ofstream(path, std::ios::binary) << contents;
+    THistoryStore store(path, Now);
+    const std::string aside = path + ".damaged-20240501-102000";
+    EXPECT_TRUE(ReadAll(aside) == contents) << "the moved file differs";
+    ASSERT_TRUE(store.Notice().has_value());
+    const std::string notice = store.Notice()->what();
+    EXPECT_NE(notice.find(aside), std::string::npos) << notice;
+    THistoryRecorder recorder;
+    recorder.Record("eth0", nullptr, 5, 5, Now);
+    store.Flush(recorder, Now);
+    EXPECT_EQ(store.Totals(*store.FindInterface({"eth0", {}}), Now - 900, Now + 900),
+              (TTrafficTotals{5, 5}));
+  }
+}
+
+TEST_F(HistoryStore, ASecondDamagedFileInTheSameSecondKeepsTheFirst) {
+  std::ofstream(Path + ".damaged-20240501-102000") << "first";
+  std::ofstream(Path) << std::string(3000, 'y');
+  THistoryStore store(Path, Now);
+  EXPECT_EQ(ReadAll(Path + ".damaged-20240501-102000"), "first");
+  EXPECT_TRUE(ReadAll(Path + ".damaged-20240501-102000-2") == std::string(3000, 'y'));
+}
+
+TEST_F(HistoryStore, ANewerSchemaIsLeftAlone) {
+  {
+    TOtherConnection db(Path);
+    db.Exec("CREATE TABLE future(x); PRAGMA user_version=7;");
+  }
+  const std::string before = ReadAll(Path);
+  try {
+    THistoryStore store(Path, Now);
+    FAIL() << "opened a database of a newer version";
+  } catch (const EZDError& e) {
+    EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(ReadAll(Path) == before) << "the file was changed";
+  EXPECT_FALSE(fs::exists(Path + ".damaged-20240501-102000"));
+}
+
+// Locked by another program for longer than the meter waits: a message
+// naming the file; the file is not taken for damaged.
+TEST_F(HistoryStore, ALockedFileIsReportedNotMovedAside) {
+  TOtherConnection other(Path);
+  ASSERT_EQ(other.Exec("PRAGMA journal_mode=DELETE; CREATE TABLE t(x); BEGIN EXCLUSIVE; "
+                       "INSERT INTO t VALUES(1);"),
+            SQLITE_OK);
+  try {
+    THistoryStore store(Path, Now);
+    FAIL() << "opened a database another program holds locked";
+  } catch (const EZDError& e) {
+    EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("使用中"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(Path + ".damaged-20240501-102000"));
+  other.Exec("ROLLBACK");
+}
+
+// A folder nobody may write to: as root that takes a read-only mount, in
+// a mount namespace of this test process's own.
+TEST_F(HistoryStore, AReadOnlyFolderIsReported) {
+  const std::string folder = Dir.File("ro");
+  fs::create_directory(folder);
+  if (geteuid() == 0) {
+    if (unshare(CLONE_NEWNS) != 0 ||
+        mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, nullptr) != 0)
+      GTEST_SKIP() << "cannot make a read-only mount here";
+  } else {
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const std::string path = folder + "/" + THistoryStore::kFileName;
+  try {
+    THistoryStore store(path, Now);
+    FAIL() << "opened a database in a read-only folder";
+  } catch (const EZDError& e) {
+    EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(fs::exists(path));
+  if (geteuid() == 0) umount(folder.c_str());
+}
+
+TEST(HistoryPath, BesideTheSettingsFile) {
+  EXPECT_EQ(HistoryPathBeside("/home/u/.config/zindrel/Zindrel.ini"),
+            "/home/u/.config/zindrel/Zindrel-history.sqlite3");
+  EXPECT_EQ(HistoryPathBeside("/Zindrel.ini"), "/Zindrel-history.sqlite3");
+  EXPECT_EQ(HistoryPathBeside("Zindrel.ini"), "Zindrel-history.sqlite3");
+}
+
+}  // namespace

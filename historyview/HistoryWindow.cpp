@@ -1,0 +1,296 @@
+#include "historyview/HistoryWindow.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <cmath>
+#include <exception>
+
+#include "app/MessageBox.h"
+#include "history/Allowance.h"
+#include "history/ByteUnits.h"
+#include "history/HistoryCsv.h"
+#include "historyview/HistoryKeeper.h"
+#include "historyview/TrafficBars.h"
+
+namespace {
+
+QString Bytes(std::int64_t count) {
+  return QString::fromStdString(FormatBytes(count));
+}
+
+QString Swatch(const QColor& color) {
+  return QStringLiteral("<span style=\"color:%1\">■</span>").arg(color.name());
+}
+
+constexpr double kBytesPerGB = 1e9;
+
+}  // namespace
+
+THistoryWindow::TAskPath& THistoryWindow::AskSavePath() {
+  static TAskPath ask = [](QWidget* parent, const QString& suggested) {
+    return QFileDialog::getSaveFileName(parent, THistoryWindow::tr("CSV に書き出す"), suggested,
+                                        THistoryWindow::tr("CSV ファイル (*.csv)"));
+  };
+  return ask;
+}
+
+THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
+    : QWidget(parent, Qt::Window), FKeeper(keeper) {
+  setWindowTitle(tr("Zindrel - 通信量の履歴"));
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  ComboBox_Interface = new QComboBox(this);
+  Chart_Days = new TTrafficBars(this);
+  Chart_Hours = new TTrafficBars(this);
+  Chart_Hours->setMinimumHeight(120);
+  Label_Today = new QLabel(this);
+  Label_ThisMonth = new QLabel(this);
+  Label_PreviousMonth = new QLabel(this);
+  for (QLabel* label : {Label_Today, Label_ThisMonth, Label_PreviousMonth})
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+  auto* top = new QHBoxLayout;
+  auto* interfaceLabel = new QLabel(tr("インターフェース(&I):"), this);
+  interfaceLabel->setBuddy(ComboBox_Interface);
+  top->addWidget(interfaceLabel);
+  top->addWidget(ComboBox_Interface, 1);
+  auto* legend = new QLabel(Swatch(TTrafficBars::ReceivedColor()) + tr(" 受信 ") +
+                                Swatch(TTrafficBars::SentColor()) + tr(" 送信"),
+                            this);
+  top->addWidget(legend);
+
+  auto* totals = new QGridLayout;
+  totals->addWidget(Label_Today, 0, 0);
+  totals->addWidget(Label_ThisMonth, 0, 1);
+  totals->addWidget(Label_PreviousMonth, 0, 2);
+
+  auto* allowance = new QGroupBox(tr("月間の上限"), this);
+  CheckBox_Allowance = new QCheckBox(tr("上限を設ける(&L)"), allowance);
+  SpinEdit_AllowanceGB = new QDoubleSpinBox(allowance);
+  SpinEdit_AllowanceGB->setRange(0.1, 1'000'000.0);
+  SpinEdit_AllowanceGB->setDecimals(1);
+  SpinEdit_AllowanceGB->setSuffix(QStringLiteral(" GB"));
+  SpinEdit_AllowanceGB->setValue(10.0);
+  SpinEdit_ResetDay = new QSpinBox(allowance);
+  SpinEdit_ResetDay->setRange(1, 31);
+  SpinEdit_ResetDay->setPrefix(tr("毎月 "));
+  SpinEdit_ResetDay->setSuffix(tr(" 日に切り替え"));
+  Label_AllowanceUse = new QLabel(allowance);
+  auto* allowanceRow = new QHBoxLayout(allowance);
+  allowanceRow->addWidget(CheckBox_Allowance);
+  allowanceRow->addWidget(SpinEdit_AllowanceGB);
+  allowanceRow->addWidget(SpinEdit_ResetDay);
+  allowanceRow->addWidget(Label_AllowanceUse, 1);
+
+  Button_Export = new QPushButton(tr("CSV に書き出す(&E)..."), this);
+  Button_Close = new QPushButton(tr("閉じる(&C)"), this);
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(Button_Export);
+  buttons->addStretch(1);
+  buttons->addWidget(Button_Close);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(top);
+  layout->addLayout(totals);
+  layout->addWidget(new QLabel(tr("過去 30 日間 (1 日ごと)"), this));
+  layout->addWidget(Chart_Days, 2);
+  layout->addWidget(new QLabel(tr("今日 (1 時間ごと)"), this));
+  layout->addWidget(Chart_Hours, 1);
+  layout->addWidget(allowance);
+  layout->addLayout(buttons);
+
+  connect(ComboBox_Interface, &QComboBox::currentIndexChanged, this,
+          [this] { ComboBox_InterfaceChange(); });
+  connect(CheckBox_Allowance, &QCheckBox::toggled, this, [this] { AllowanceChange(); });
+  connect(SpinEdit_AllowanceGB, &QDoubleSpinBox::editingFinished, this,
+          [this] { AllowanceChange(); });
+  connect(SpinEdit_ResetDay, &QSpinBox::editingFinished, this, [this] { AllowanceChange(); });
+  connect(Button_Export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
+  connect(Button_Close, &QPushButton::clicked, this, &QWidget::close);
+  resize(760, 560);
+}
+
+std::int64_t THistoryWindow::SelectedId() const {
+  const int at = ComboBox_Interface->currentIndex();
+  return at < 0 || at >= static_cast<int>(FInterfaces.size())
+             ? -1
+             : FInterfaces[static_cast<std::size_t>(at)].Id;
+}
+
+void THistoryWindow::Refresh() {
+  FKeeper->Flush();
+  THistoryStore* store = FKeeper->Store();
+  const std::int64_t selected = SelectedId();
+  FInterfaces.clear();
+  if (store != nullptr) {
+    try {
+      FInterfaces = store->Interfaces();
+    } catch (const std::exception& e) {
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    }
+  }
+  // The interface the meter reads first, then the others as first seen.
+  const TInterfaceKey& watched = FKeeper->Watched();
+  const std::string watchedAddress = AddressText(watched.Address);
+  std::stable_partition(FInterfaces.begin(), FInterfaces.end(), [&](const TStoredInterface& i) {
+    return i.Name == watched.Name && i.Address == watchedAddress;
+  });
+
+  FFilling = true;
+  ComboBox_Interface->clear();
+  int select = 0;
+  for (std::size_t i = 0; i < FInterfaces.size(); ++i) {
+    const TStoredInterface& it = FInterfaces[i];
+    const bool shared = std::count_if(FInterfaces.begin(), FInterfaces.end(),
+                                      [&](const auto& o) { return o.Name == it.Name; }) > 1;
+    QString text = QString::fromStdString(it.Name);
+    if (shared && !it.Address.empty())
+      text += QStringLiteral(" (%1)").arg(QString::fromStdString(it.Address));
+    ComboBox_Interface->addItem(text);
+    if (it.Id == selected) select = static_cast<int>(i);
+  }
+  ComboBox_Interface->setCurrentIndex(FInterfaces.empty() ? -1 : select);
+  FFilling = false;
+  ShowSummary();
+}
+
+void THistoryWindow::ComboBox_InterfaceChange() {
+  if (!FFilling) ShowSummary();
+}
+
+void THistoryWindow::ShowSummary() {
+  FSummary = {};
+  THistoryStore* store = FKeeper->Store();
+  const std::int64_t id = SelectedId();
+  if (store != nullptr && id >= 0) {
+    try {
+      FSummary = SummarizeHistory(*store, id, FKeeper->Now());
+    } catch (const std::exception& e) {
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    }
+  }
+  std::vector<TTrafficBars::TBar> days;
+  for (std::size_t i = 0; i < FSummary.Days.size(); ++i) {
+    const THistoryDay& d = FSummary.Days[i];
+    // Every fifth day counted back from today: "MM-DD".
+    const bool label = (FSummary.Days.size() - 1 - i) % 5 == 0;
+    days.push_back({label ? QString::fromStdString(d.Date.substr(5)) : QString(), d.Bytes});
+  }
+  Chart_Days->SetBars(std::move(days));
+  std::vector<TTrafficBars::TBar> hours;
+  for (std::size_t h = 0; h < FSummary.TodayHours.size(); ++h)
+    hours.push_back({h % 3 == 0 ? QString::number(h) : QString(), FSummary.TodayHours[h]});
+  Chart_Hours->SetBars(std::move(hours));
+
+  const auto line = [](const QString& what, const TTrafficTotals& t) {
+    return tr("%1: ↓ %2 ↑ %3 (計 %4)").arg(what, Bytes(t.Received), Bytes(t.Sent), Bytes(t.Both()));
+  };
+  Label_Today->setText(line(tr("今日"), FSummary.Today));
+  Label_ThisMonth->setText(line(tr("今月 (%1)").arg(QString::fromStdString(FSummary.ThisMonthName)),
+                                FSummary.ThisMonth));
+  Label_PreviousMonth->setText(
+      line(tr("先月 (%1)").arg(QString::fromStdString(FSummary.PreviousMonthName)),
+           FSummary.PreviousMonth));
+  Button_Export->setEnabled(!FSummary.Days.empty());
+  ShowAllowance();
+}
+
+void THistoryWindow::ShowAllowance() {
+  THistoryStore* store = FKeeper->Store();
+  const std::int64_t id = SelectedId();
+  std::optional<TAllowance> allowance;
+  if (store != nullptr && id >= 0) {
+    try {
+      allowance = store->Allowance(id);
+    } catch (const std::exception&) {
+    }
+  }
+  FFilling = true;
+  CheckBox_Allowance->setEnabled(id >= 0);
+  CheckBox_Allowance->setChecked(allowance.has_value());
+  if (allowance) {
+    SpinEdit_AllowanceGB->setValue(static_cast<double>(allowance->LimitBytes) / kBytesPerGB);
+    SpinEdit_ResetDay->setValue(allowance->ResetDay);
+  }
+  SpinEdit_AllowanceGB->setEnabled(allowance.has_value());
+  SpinEdit_ResetDay->setEnabled(allowance.has_value());
+  FFilling = false;
+  if (!allowance || store == nullptr) {
+    Label_AllowanceUse->clear();
+    return;
+  }
+  const TLocalSpan period = AllowancePeriodOf(FKeeper->Now(), allowance->ResetDay);
+  std::int64_t used = 0;
+  try {
+    used = store->Totals(id, period.Start, period.End).Both();
+  } catch (const std::exception&) {
+  }
+  const long double percent =
+      static_cast<long double>(used) * 100.0L / static_cast<long double>(allowance->LimitBytes);
+  Label_AllowanceUse->setText(tr("今期 (%1 から): %2 / %3 (%4 %)")
+                                  .arg(QString::fromStdString(LocalDateText(period.Start)),
+                                       Bytes(used), Bytes(allowance->LimitBytes))
+                                  .arg(static_cast<double>(percent), 0, 'f', 1));
+}
+
+void THistoryWindow::AllowanceChange() {
+  if (FFilling) return;
+  THistoryStore* store = FKeeper->Store();
+  const std::int64_t id = SelectedId();
+  if (store == nullptr || id < 0) return;
+  std::optional<TAllowance> allowance;
+  if (CheckBox_Allowance->isChecked()) {
+    // A new allowance is announced afresh from the next flush on.
+    allowance = TAllowance{
+        static_cast<std::int64_t>(std::llround(SpinEdit_AllowanceGB->value() * kBytesPerGB)),
+        SpinEdit_ResetDay->value(), 0, 0};
+  }
+  try {
+    const auto before = store->Allowance(id);
+    if (before && allowance && before->LimitBytes == allowance->LimitBytes &&
+        before->ResetDay == allowance->ResetDay)
+      return ShowAllowance();
+    store->SetAllowance(id, allowance);
+  } catch (const std::exception& e) {
+    ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+  }
+  FKeeper->Flush();
+  ShowAllowance();
+}
+
+bool THistoryWindow::ExportCsv(const QString& path) {
+  const int at = ComboBox_Interface->currentIndex();
+  const std::string name = at >= 0 && at < static_cast<int>(FInterfaces.size())
+                               ? FInterfaces[static_cast<std::size_t>(at)].Name
+                               : std::string();
+  const std::string csv = HistoryCsv(CsvDaysOf(FSummary, name));
+  QSaveFile file(path);
+  if (file.open(QIODevice::WriteOnly) &&
+      file.write(csv.data(), static_cast<qint64>(csv.size())) == static_cast<qint64>(csv.size()) &&
+      file.commit())
+    return true;
+  ZDMessageBox::ShowError(this,
+                          tr("ファイル %1 に書き込めません: %2").arg(path, file.errorString()));
+  return false;
+}
+
+void THistoryWindow::Button_ExportClick() {
+  if (FSummary.Days.empty()) return;
+  const int at = ComboBox_Interface->currentIndex();
+  const QString name =
+      at >= 0 ? QString::fromStdString(FInterfaces[static_cast<std::size_t>(at)].Name) : QString();
+  const QString suggested = QStringLiteral("Zindrel-%1-%2.csv")
+                                .arg(name, QString::fromStdString(FSummary.Days.back().Date));
+  const QString path = AskSavePath()(this, suggested);
+  if (!path.isEmpty()) ExportCsv(path);
+}

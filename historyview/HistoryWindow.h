@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "history/HistorySummary.h"
+#include "history/TrafficHistory.h"
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class THistoryKeeper;
+class TTrafficBars;
+
+// The traffic history of one interface at a time: the last 30 days as bars,
+// today's hours, this and the previous month's totals, the monthly
+// allowance, and an export of the shown days as CSV. What it shows is the
+// database's, flushed first.
+class THistoryWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit THistoryWindow(THistoryKeeper* keeper, QWidget* parent = nullptr);
+
+  // Asks where to save the CSV file ("" to cancel); tests replace it.
+  using TAskPath = std::function<QString(QWidget* parent, const QString& suggested)>;
+  static TAskPath& AskSavePath();
+
+  // Flushes the keeper and reads everything afresh.
+  void Refresh();
+  // Writes the shown days as CSV; false (after an error box) on failure.
+  bool ExportCsv(const QString& path);
+
+  QComboBox* ComboBox_Interface = nullptr;
+  TTrafficBars* Chart_Days = nullptr;
+  TTrafficBars* Chart_Hours = nullptr;
+  QLabel* Label_Today = nullptr;
+  QLabel* Label_ThisMonth = nullptr;
+  QLabel* Label_PreviousMonth = nullptr;
+  QCheckBox* CheckBox_Allowance = nullptr;
+  QDoubleSpinBox* SpinEdit_AllowanceGB = nullptr;
+  QSpinBox* SpinEdit_ResetDay = nullptr;
+  QLabel* Label_AllowanceUse = nullptr;
+  QPushButton* Button_Export = nullptr;
+  QPushButton* Button_Close = nullptr;
+
+  const THistorySummary& Summary() const { return FSummary; }
+  // The interfaces listed, in the combo box's order.
+  const std::vector<TStoredInterface>& Interfaces() const { return FInterfaces; }
+
+ private:
+  void ComboBox_InterfaceChange();
+  void AllowanceChange();
+  void Button_ExportClick();
+  void ShowSummary();
+  void ShowAllowance();
+  std::int64_t SelectedId() const;
+
+  THistoryKeeper* FKeeper;
+  std::vector<TStoredInterface> FInterfaces;
+  THistorySummary FSummary;
+  bool FFilling = false;
+};

@@ -1,0 +1,142 @@
+#include "historyview/HistoryWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+#include <map>
+#include <string>
+
+#include "history/ByteUnits.h"
+#include "history/tests/HistoryTestSupport.h"
+#include "historyview/HistoryKeeper.h"
+#include "historyview/TrafficBars.h"
+
+namespace {
+
+QString Bytes(std::int64_t n) {
+  return QString::fromStdString(FormatBytes(n));
+}
+
+// 40 days of eth0 traffic up to 5 April 2024 in Berlin, one amount a day
+// at 11:00 UTC (12:00 or 13:00 there); the clocks changed on 31 March.
+class HistoryWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Keeper.Open());
+    for (int back = 39; back >= 0; --back) {
+      const std::int64_t at = Utc(2024, 4, 5, 11) - back * 86400;
+      const std::int64_t amount = (40 - back) * 1'000'000;
+      FNow = at;
+      Keeper.Record("eth0", nullptr, amount, amount / 10);
+      std::tm tm{};
+      const std::time_t t = at;
+      gmtime_r(&t, &tm);
+      char date[16];
+      std::strftime(date, sizeof date, "%Y-%m-%d", &tm);
+      ByDate[date] = amount;
+    }
+    FNow = Utc(2024, 4, 5, 12);
+    Keeper.Record("wlan0", nullptr, 3, 3);  // the interface the meter reads now
+  }
+
+  TScratchDir Dir;
+  TZoneScope Zone{"Europe/Berlin"};
+  std::int64_t FNow = 0;
+  THistoryKeeper Keeper{Dir.File(THistoryStore::kFileName), 60'000, [this] { return FNow; }};
+  std::map<std::string, std::int64_t> ByDate;
+};
+
+TEST_F(HistoryWindow, ThirtyDailyBarsAndTheDatabasesTotals) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  // The interface read now comes first; eth0 is chosen to look at.
+  ASSERT_EQ(window.ComboBox_Interface->count(), 2);
+  EXPECT_EQ(window.ComboBox_Interface->itemText(0), QStringLiteral("wlan0"));
+  window.ComboBox_Interface->setCurrentIndex(1);
+
+  const auto& bars = window.Chart_Days->Bars();
+  ASSERT_EQ(bars.size(), 30u);
+  const auto& days = window.Summary().Days;
+  EXPECT_EQ(days.front().Date, "2024-03-07");
+  EXPECT_EQ(days.back().Date, "2024-04-05");
+  std::int64_t march = 0, april = 0;
+  for (std::size_t i = 0; i < days.size(); ++i) {
+    EXPECT_EQ(bars[i].Bytes.Received, ByDate.at(days[i].Date)) << days[i].Date;
+    EXPECT_EQ(bars[i].Bytes.Sent, ByDate.at(days[i].Date) / 10) << days[i].Date;
+  }
+  for (const auto& [date, amount] : ByDate) {
+    if (date.rfind("2024-03", 0) == 0) march += amount;
+    if (date.rfind("2024-04", 0) == 0) april += amount;
+  }
+  EXPECT_EQ(window.Chart_Hours->Bars().size(), 24u);
+  EXPECT_EQ(window.Label_Today->text(),
+            QStringLiteral("今日: ↓ %1 ↑ %2 (計 %3)")
+                .arg(Bytes(40'000'000), Bytes(4'000'000), Bytes(44'000'000)));
+  EXPECT_TRUE(window.Label_ThisMonth->text().startsWith(
+      QStringLiteral("今月 (2024-04): ↓ %1 ").arg(Bytes(april))))
+      << window.Label_ThisMonth->text().toStdString();
+  EXPECT_TRUE(window.Label_PreviousMonth->text().startsWith(
+      QStringLiteral("先月 (2024-03): ↓ %1 ").arg(Bytes(march))))
+      << window.Label_PreviousMonth->text().toStdString();
+}
+
+TEST_F(HistoryWindow, CsvHoldsTheShownDays) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  window.ComboBox_Interface->setCurrentIndex(1);
+  const QString path = QString::fromStdString(Dir.File("out.csv"));
+  THistoryWindow::AskSavePath() = [&](QWidget*, const QString& suggested) {
+    EXPECT_EQ(suggested, QStringLiteral("Zindrel-eth0-2024-04-05.csv"));
+    return path;
+  };
+  window.Button_Export->click();
+  THistoryWindow::AskSavePath() = nullptr;
+
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QStringList lines =
+      QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 31);
+  EXPECT_EQ(lines[0], QStringLiteral("date,interface,received_bytes,sent_bytes"));
+  for (int i = 1; i < lines.size(); ++i) {
+    const QStringList f = lines[i].split(QLatin1Char(','));
+    ASSERT_EQ(f.size(), 4) << lines[i].toStdString();
+    EXPECT_EQ(f[1], QStringLiteral("eth0"));
+    const std::int64_t amount = ByDate.at(f[0].toStdString());
+    EXPECT_EQ(f[2].toLongLong(), amount);
+    EXPECT_EQ(f[3].toLongLong(), amount / 10);
+  }
+}
+
+TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  window.ComboBox_Interface->setCurrentIndex(1);  // eth0
+  window.SpinEdit_AllowanceGB->setValue(2.5);
+  window.CheckBox_Allowance->setChecked(true);
+  const auto eth0 = Keeper.Store()->FindInterface({"eth0", {}});
+  const auto allowance = Keeper.Store()->Allowance(*eth0);
+  ASSERT_TRUE(allowance);
+  EXPECT_EQ(allowance->LimitBytes, 2'500'000'000);
+  EXPECT_FALSE(Keeper.Store()->Allowance(*Keeper.Store()->FindInterface({"wlan0", {}})));
+  EXPECT_FALSE(window.Label_AllowanceUse->text().isEmpty());
+  window.CheckBox_Allowance->setChecked(false);
+  EXPECT_FALSE(Keeper.Store()->Allowance(*eth0));
+}
+
+TEST(TrafficBarsScale, OneTwoFive) {
+  EXPECT_EQ(NiceScale(0), 1000);
+  EXPECT_EQ(NiceScale(1000), 1000);
+  EXPECT_EQ(NiceScale(1001), 2000);
+  EXPECT_EQ(NiceScale(2'000'001), 5'000'000);
+  EXPECT_EQ(NiceScale(5'000'001), 10'000'000);
+  EXPECT_EQ(NiceScale(INT64_MAX), INT64_MAX);
+}
+
+}  // namespace

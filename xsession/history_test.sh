@@ -1,0 +1,257 @@
+#!/usr/bin/env bash
+# The traffic history of the real program in a private X session, against
+# the scripted statistics library. Usage:
+#   history_test.sh CASE ZINDREL FAKE_LIB FRAME_TOOL
+# Exit 0 passed, 1 failed, 77 skipped (the X session tools are missing).
+set -uo pipefail
+
+CASE=${1:?case}
+ZINDREL=${2:?the Zindrel program}
+FAKE_LIB=${3:?the fake libifmeter.so.1}
+FRAME_TOOL=${4:?zindrel-frame}
+METER_DIR=""
+METER_ARGS=()
+
+# shellcheck source-path=SCRIPTDIR source=session.sh disable=SC2317
+source "$(dirname "$0")/session.sh"
+
+# Local days are UTC days here, so the database's own UTC hours add up to them.
+export TZ=UTC
+BUSY_LINK=("if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 100000 10000")
+DB_NAME=Zindrel-history.sqlite3
+
+settings() {
+  printf '[Main]\n' >"$SETTINGS"
+  printf '%s\n' "$@" >>"$SETTINGS"
+}
+
+# sql DB QUERY: one result row, fields joined by blanks; "error: ..." when
+# the database does not open or answer.
+sql() {
+  python3 - "$1" "$2" <<'PY'
+import sqlite3, sys
+try:
+    db = sqlite3.connect("file:%s?mode=ro" % sys.argv[1], uri=True)
+    row = db.execute(sys.argv[2]).fetchone()
+    print(" ".join("" if v is None else str(v) for v in (row or ())))
+except Exception as e:
+    print("error: %s" % e)
+PY
+}
+
+# The meter started like start_meter does, without failing on a box.
+launch_meter() {
+  [ -n "$METER_DIR" ] || prepare_meter_dir
+  (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
+    LANGUAGE="${METER_LANGUAGE:-ja}" exec "$@" ./Zindrel "${METER_ARGS[@]}" >>"$WORK/meter.log" 2>&1) &
+  METER_PID=$!
+}
+
+# expect_told_then_running WHAT TEXT: the meter's window comes up with no
+# box in the way, a line on stderr holds TEXT (naming the database), and
+# the meter runs on.
+expect_told_then_running() {
+  local what=$1 text=$2
+  wait_until 20 main_window >/dev/null || fail "$what: no meter window; log: $(tail -3 "$WORK/meter.log")"
+  told() { grep -qF -- "$text" "$WORK/meter.log"; }
+  wait_until 10 told || fail "$what: nothing on stderr says \"$text\": $(tail -3 "$WORK/meter.log")"
+  sleep 1
+  kill -0 "$METER_PID" 2>/dev/null || fail "$what: the meter ended"
+  if error_box >/dev/null; then
+    snapshot "$(error_box)" "$WORK/box-$what.png"
+    fail "$what: a box waits for the user (see $WORK/box-$what.png)"
+  fi
+  [ "$(grep -cF -- "$DB_NAME" "$WORK/meter.log")" -eq "$3" ] ||
+    fail "$what: not told once: $(grep -F -- "$DB_NAME" "$WORK/meter.log")"
+  METER_WINDOW=$(main_window)
+}
+
+# Killed with SIGKILL at random moments, twenty times: the database always
+# opens, never holds more than the counters moved, and at most one flush
+# period (1 s here) plus a tick less than the meter saw.
+case_sigkill() {
+  prepare_meter_dir
+  settings Left=100 Top=100 Interval=100
+  write_script "${BUSY_LINK[@]}"
+  export ZINDREL_HISTORY_FLUSH_MS=1000
+  local db="$METER_DIR/$DB_NAME" total=0 run launched appeared killed got now_total
+  for run in $(seq 20); do
+    launched=$(date +%s%N)
+    launch_meter
+    wait_until 20 main_window >/dev/null || fail "run $run: no window; log: $(tail -3 "$WORK/meter.log")"
+    appeared=$(date +%s%N)
+    sleep "$((1 + RANDOM % 3)).$((RANDOM % 10))"
+    killed=$(date +%s%N)
+    kill -KILL "$METER_PID"
+    wait "$METER_PID" 2>/dev/null
+    METER_PID=""
+    [ "$(sql "$db" 'PRAGMA quick_check')" = ok ] || fail "run $run: the database is damaged: $(sql "$db" 'PRAGMA quick_check')"
+    got=$(sql "$db" "SELECT TOTAL(received) FROM traffic_by_hour WHERE interface = 'eth0'")
+    case $got in error*) fail "run $run: $got" ;; esac
+    now_total=${got%.*}
+    local delta=$((now_total - total))
+    # At most what moved since launch (100000 B/s); at least what the meter
+    # saw less the last second of flushes and a tick (and half a second for
+    # the first sample after the window showed).
+    local most=$(((killed - launched) / 10000)) least=$(((killed - appeared) / 10000 - 160000))
+    note "run $run: +$delta bytes (between $least and $most)"
+    [ "$delta" -le "$most" ] || fail "run $run: the history grew by $delta bytes, more than the $most that moved"
+    [ "$delta" -ge "$least" ] || fail "run $run: the history grew by $delta bytes, less than $least"
+    total=$now_total
+  done
+  unset ZINDREL_HISTORY_FLUSH_MS
+}
+
+# A garbage database is kept under a new name and a new history starts; a
+# database another program holds locked, and a read-only folder, give one
+# message each (on stderr and in the tray, no box) and the meter runs on.
+case_failures() {
+  prepare_meter_dir
+  settings Left=100 Top=100 Interval=200
+  write_script "${BUSY_LINK[@]}"
+  local db="$METER_DIR/$DB_NAME"
+
+  note "garbage"
+  head -c 5000 /dev/urandom >"$WORK/garbage"
+  cp "$WORK/garbage" "$db"
+  launch_meter
+  expect_told_then_running garbage "$DB_NAME.damaged-" 1
+  local kept
+  kept=$(ls "$db".damaged-* 2>/dev/null | head -1)
+  [ -n "$kept" ] || fail "the damaged file was not kept: $(ls "$METER_DIR")"
+  cmp -s "$kept" "$WORK/garbage" || fail "the kept file differs from the damaged one"
+  stop_meter TERM
+  [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS after the garbage"
+  [ "$(sql "$db" 'PRAGMA quick_check')" = ok ] || fail "the new database does not open"
+  local got
+  got=$(sql "$db" "SELECT COUNT(*) FROM traffic_by_hour WHERE interface = 'eth0'")
+  [ "${got:-0}" -ge 1 ] || fail "the new database holds no traffic: $got"
+
+  note "locked by another program"
+  rm -f "$db" "$db"-wal "$db"-shm
+  python3 - "$db" >"$WORK/locker.log" 2>&1 <<'PY' &
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1], isolation_level=None)
+db.execute("PRAGMA journal_mode=DELETE")
+db.execute("CREATE TABLE t(x)")
+db.execute("BEGIN EXCLUSIVE")
+db.execute("INSERT INTO t VALUES(1)")
+print("locked", flush=True)
+time.sleep(40)
+PY
+  local locker=$!
+  locked() { grep -q locked "$WORK/locker.log"; }
+  wait_until 10 locked || fail "the locking helper did not start: $(cat "$WORK/locker.log")"
+  launch_meter
+  expect_told_then_running locked "ほかのプログラムが使用中です" 2
+  ls "$db".damaged-* 2>/dev/null | grep -qv "$kept" && fail "a locked database was taken for damaged"
+  stop_meter TERM
+  [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS with the database locked"
+  kill "$locker" 2>/dev/null
+  wait "$locker" 2>/dev/null
+
+  note "read-only folder"
+  if [ "$(id -u)" -ne 0 ] || ! command -v unshare >/dev/null; then
+    note "skipped: a read-only folder for root needs a mount namespace (root, unshare)"
+    return 0
+  fi
+  rm -f "$db" "$db"-wal "$db"-shm "$db"-journal "$db".damaged-*
+  local dir="$METER_DIR"
+  # The settings file named there, so that its folder is the read-only one
+  # (left to itself the meter would settle in the user's folder).
+  METER_ARGS=(--config "$dir/Zindrel.ini")
+  launch_meter unshare -m sh -c \
+    'mount --make-rprivate / && mount --bind "$0" "$0" && mount -o remount,bind,ro "$0" && exec "$@"' "$dir"
+  expect_told_then_running read-only "$dir/$DB_NAME" 3
+  kill -KILL "$METER_PID"
+  wait "$METER_PID" 2>/dev/null
+  METER_PID=""
+  [ -e "$db" ] && fail "a database was made in a read-only folder"
+  return 0
+}
+
+# The history window: 30 bars from the database's days, and the CSV it
+# exports holds exactly the database's daily totals.
+case_window() {
+  prepare_meter_dir
+  settings Left=100 Top=100 Interval=500
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 5000,7000"
+  # A first run makes the database; then 35 days of traffic go in through
+  # the documented tables, one amount a day at noon.
+  launch_meter
+  wait_until 20 main_window >/dev/null || fail "no window at the first start"
+  stop_meter TERM
+  local db="$METER_DIR/$DB_NAME"
+  python3 - "$db" <<'PY' || fail "could not fill the database"
+import sqlite3, sys, time
+db = sqlite3.connect(sys.argv[1])
+db.execute("INSERT OR IGNORE INTO interfaces(name, address, first_seen_utc) "
+           "VALUES('eth0', '02:00:00:00:00:01', 0)")
+iid = db.execute("SELECT id FROM interfaces WHERE name = 'eth0'").fetchone()[0]
+today = int(time.time()) // 86400 * 86400
+for back in range(35):
+    slot = (today - back * 86400 + 12 * 3600) // 900
+    amount = (35 - back) * 1000000
+    db.execute("INSERT INTO traffic(interface_id, slot, received, sent) VALUES(?, ?, ?, ?) "
+               "ON CONFLICT(interface_id, slot) DO UPDATE SET received = received + excluded.received, "
+               "sent = sent + excluded.sent", (iid, slot, amount, amount // 10))
+db.commit()
+PY
+  launch_meter
+  wait_until 20 main_window >/dev/null || fail "no window at the second start"
+  METER_WINDOW=$(main_window)
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key h
+  history_open() { xdotool search --onlyvisible --name '^Zindrel - 通信量の履歴$' 2>/dev/null | head -1 | grep .; }
+  wait_until 10 history_open >/dev/null || fail "no window \"Zindrel - 通信量の履歴\" after the menu and h"
+  local win
+  win=$(history_open)
+  sleep 1
+  snapshot "$win" "$WORK/history.png"
+  # The most runs of the received colour on one row: the daily bars.
+  local bars
+  bars=$(convert "$WORK/history.png" txt:- | awk -F'[,: ]+' '
+    NR > 1 {
+      x = $1; y = $2; hit = ($0 ~ /#1F77D0/)
+      if (y != row) { if (runs > best) best = runs; row = y; runs = 0; prev = 0 }
+      if (hit && !prev) runs++
+      prev = hit
+    }
+    END { if (runs > best) best = runs; print best + 0 }')
+  [ "$bars" -eq 30 ] || fail "the history window shows $bars daily bars, expected 30 (see $WORK/history.png)"
+
+  # Export: Alt+E, the file name, Return.
+  xdotool windowactivate --sync "$win" 2>/dev/null
+  xdotool key --clearmodifiers alt+e
+  dialog() { xdotool search --onlyvisible --name '^CSV に書き出す$' 2>/dev/null | head -1 | grep .; }
+  wait_until 10 dialog >/dev/null || fail "no save dialog after Alt+E"
+  sleep 0.5
+  xdotool key --clearmodifiers ctrl+a type --delay 20 "$WORK/export.csv"
+  xdotool key --clearmodifiers Return
+  wait_until 10 test -s "$WORK/export.csv" || fail "no CSV file written"
+  python3 - "$db" "$WORK/export.csv" <<'PY' || fail "the CSV differs from the database"
+import csv, sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+days = dict((d, (r, s)) for d, r, s in db.execute(
+    "SELECT substr(hour_utc, 1, 10), SUM(received), SUM(sent) FROM traffic_by_hour "
+    "WHERE interface = 'eth0' GROUP BY 1"))
+rows = list(csv.reader(open(sys.argv[2], newline="")))
+assert rows[0] == ["date", "interface", "received_bytes", "sent_bytes"], rows[0]
+assert len(rows) == 31, len(rows)
+for date, name, received, sent in rows[1:]:
+    assert name == "eth0", name
+    want = days.get(date, (0, 0))
+    assert (int(received), int(sent)) == want, (date, received, sent, want)
+print("csv matches the database")
+PY
+  stop_meter TERM
+  [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS"
+}
+
+require_tools
+command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the database"; exit "$SKIP"; }
+[ -x "$ZINDREL" ] || fail "no program at $ZINDREL"
+declare -F "case_$CASE" >/dev/null || fail "no such case: $CASE"
+start_session
+"case_$CASE"
+echo "PASS: history $CASE"
