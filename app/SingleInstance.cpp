@@ -1,7 +1,10 @@
 #include "app/SingleInstance.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -9,13 +12,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+#include <utility>
 
 namespace {
 
@@ -42,13 +48,74 @@ QString CanonicalSettingsPath(const std::string& settingsPath) {
 
 // The peer runs as this user: the runtime folder already keeps others out;
 // this holds also where that folder is shared.
-bool PeerIsThisUser(const QLocalSocket& socket) {
+bool PeerIsThisUser(int fd) {
   ucred credentials{};
   socklen_t size = sizeof credentials;
-  const int fd = static_cast<int>(socket.socketDescriptor());
-  return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
          credentials.uid == ::geteuid();
 }
+
+// The socket's address; false when the path does not fit one.
+bool AddressOf(const QString& path, sockaddr_un& address) {
+  const QByteArray bytes = QFile::encodeName(path);
+  address = sockaddr_un{};
+  address.sun_family = AF_UNIX;
+  if (bytes.isEmpty() || static_cast<std::size_t>(bytes.size()) >= sizeof address.sun_path)
+    return false;
+  std::memcpy(address.sun_path, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return true;
+}
+
+// Waits at most ms for events on fd; false on timeout or error.
+bool WaitFor(int fd, short events, int ms) {
+  pollfd p{fd, events, 0};
+  int ready;
+  do {
+    ready = ::poll(&p, 1, std::max(ms, 0));
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0;
+}
+
+// A connection that asks something: one short line, then the talk ends.
+class TShowRequest : public QObject {
+ public:
+  TShowRequest(int fd, TSingleInstance* instance, std::function<void()> onShow)
+      : QObject(instance), FFd(fd), FOnShow(std::move(onShow)) {
+    FNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+    connect(FNotifier, &QSocketNotifier::activated, this, &TShowRequest::Read);
+    // A peer that connects and says nothing is not kept waiting on.
+    QTimer::singleShot(3000, this, &TShowRequest::End);
+  }
+  ~TShowRequest() override {
+    delete FNotifier;
+    ::close(FFd);
+  }
+
+ private:
+  void Read() {
+    char bytes[16];
+    const ssize_t got = ::recv(FFd, bytes, sizeof bytes, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    if (got > 0) FRequest.append(bytes, got);
+    if (got > 0 && FRequest.size() < kShowRequest.size()) return;
+    if (FRequest.left(kShowRequest.size()) == kShowRequest) {
+      FOnShow();
+      [[maybe_unused]] const ssize_t sent =
+          ::send(FFd, kShownAnswer.constData(), static_cast<std::size_t>(kShownAnswer.size()),
+                 MSG_DONTWAIT | MSG_NOSIGNAL);
+    }
+    End();
+  }
+  void End() {
+    FNotifier->setEnabled(false);
+    deleteLater();
+  }
+
+  int FFd;
+  std::function<void()> FOnShow;
+  QSocketNotifier* FNotifier = nullptr;
+  QByteArray FRequest;
+};
 
 // $XDG_RUNTIME_DIR; where a session sets none (a plain ssh login, cron), a
 // folder of the user's own under /tmp, checked to be that: a real folder,
@@ -91,6 +158,11 @@ TSingleInstance::~TSingleInstance() {
 void TSingleInstance::Release() {
   delete FServer;
   FServer = nullptr;
+  if (FServerFd >= 0) {
+    ::close(FServerFd);
+    ::unlink(QFile::encodeName(FServerPath).constData());
+    FServerFd = -1;
+  }
   if (FLock->isLocked()) FLock->unlock();
 }
 
@@ -110,55 +182,61 @@ TSingleInstance::TClaim TSingleInstance::Claim(int waitMs) {
 }
 
 bool TSingleInstance::AskToShow(int waitMs) {
-  QLocalSocket socket;
-  socket.connectToServer(FServerPath);
-  if (!socket.waitForConnected(waitMs)) return false;
-  socket.write(kShowRequest);
-  if (!socket.waitForBytesWritten(waitMs)) return false;
-  QByteArray answer;
+  sockaddr_un address;
+  if (!AddressOf(FServerPath, address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
   const QDeadlineTimer deadline(waitMs);
-  while (!answer.endsWith('\n') && answer.size() <= kShownAnswer.size()) {
-    if (!socket.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) break;
-    answer += socket.readAll();
+  const auto remaining = [&] { return static_cast<int>(deadline.remainingTime()); };
+  QByteArray answer;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+      WaitFor(fd, POLLOUT, remaining()) &&
+      ::send(fd, kShowRequest.constData(), static_cast<std::size_t>(kShowRequest.size()),
+             MSG_NOSIGNAL) == kShowRequest.size()) {
+    while (!answer.endsWith('\n') && answer.size() <= kShownAnswer.size() &&
+           WaitFor(fd, POLLIN, remaining())) {
+      char bytes[16];
+      const ssize_t got = ::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT);
+      if (got < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+      if (got <= 0) break;
+      answer.append(bytes, got);
+    }
   }
+  ::close(fd);
   return answer == kShownAnswer;
 }
 
 bool TSingleInstance::Listen() {
   if (FServer != nullptr) return true;
-  FServer = new QLocalServer(this);
-  FServer->setSocketOptions(QLocalServer::UserAccessOption);
+  sockaddr_un address;
+  if (!AddressOf(FServerPath, address)) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return false;
   // A socket left by a killed meter: the lock is ours now, so is the name.
-  QLocalServer::removeServer(FServerPath);
-  if (!FServer->listen(FServerPath)) return false;
-  connect(FServer, &QLocalServer::newConnection, this, [this] {
-    while (QLocalSocket* socket = FServer->nextPendingConnection()) Serve(socket);
-  });
+  ::unlink(address.sun_path);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::chmod(address.sun_path, S_IRUSR | S_IWUSR) != 0 || ::listen(fd, 4) != 0) {
+    ::close(fd);
+    return false;
+  }
+  FServerFd = fd;
+  FServer = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+  connect(FServer, &QSocketNotifier::activated, this, &TSingleInstance::Accept);
   return true;
 }
 
-void TSingleInstance::Serve(QLocalSocket* socket) {
-  connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-  if (!PeerIsThisUser(*socket)) {
-    socket->abort();
-    socket->deleteLater();
+void TSingleInstance::Accept() {
+  int fd;
+  while ((fd = ::accept4(FServerFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0)
+    Serve(fd);
+}
+
+void TSingleInstance::Serve(int fd) {
+  if (!PeerIsThisUser(fd)) {
+    ::close(fd);
     return;
   }
-  const auto readRequest = [this, socket] {
-    // A request is one short line; anything longer or else ends the talk.
-    if (socket->bytesAvailable() < kShowRequest.size()) return;
-    const QByteArray request = socket->read(kShowRequest.size());
-    if (request == kShowRequest) {
-      emit ShowRequested();
-      socket->write(kShownAnswer);
-      socket->flush();
-    }
-    socket->disconnectFromServer();
-  };
-  connect(socket, &QLocalSocket::readyRead, socket, readRequest);
-  // A peer that connects and says nothing is not kept waiting on.
-  QTimer::singleShot(3000, socket, [socket] { socket->abort(); });
-  readRequest();
+  new TShowRequest(fd, this, [this] { emit ShowRequested(); });
 }
 
 int ClaimSettingsFile(TSingleInstance& instance, const std::string& settingsPath) {

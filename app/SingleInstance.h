@@ -6,8 +6,7 @@
 #include <memory>
 #include <string>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
 
 // One meter per settings file. The first start holds a lock file named after
 // the settings file and listens on a local socket of the same name; a later
@@ -52,12 +51,16 @@ class TSingleInstance : public QObject {
 
  private:
   bool AskToShow(int waitMs);
-  void Serve(QLocalSocket* socket);
+  void Accept();
+  void Serve(int fd);
 
   QString FLockPath;
   QString FServerPath;
   std::unique_ptr<QLockFile> FLock;
-  QLocalServer* FServer = nullptr;
+  // The listening socket (a plain Unix stream socket: the meter needs no
+  // more network library than this).
+  int FServerFd = -1;
+  QSocketNotifier* FServer = nullptr;
 };
 
 // The start of the program: claims the settings file. Returns -1 to go on;

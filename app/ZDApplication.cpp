@@ -47,6 +47,26 @@ void PreferX11Platform() {
     ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
 }
 
+// The meter's window is tiny: a plain PutImage of the changed pixels costs
+// less than a shared-memory segment, whose completion event wakes this
+// process and its event thread on every frame. Qt reads the switch while it
+// connects to the display; it is taken back afterwards, so that programs
+// started from the meter do not inherit it.
+class TNoSharedImages {
+ public:
+  TNoSharedImages() : FSet(std::getenv(kName) == nullptr) {
+    if (FSet) ::setenv(kName, "1", 1);
+  }
+  void Release() {
+    if (FSet) ::unsetenv(kName);
+    FSet = false;
+  }
+
+ private:
+  static constexpr const char* kName = "QT_XCB_NO_MITSHM";
+  bool FSet;
+};
+
 int RunZindrel(int argc, char** argv) {
   const TCommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
   if (const int code = AnswerCommandLine(commandLine); code >= 0) return code;
@@ -62,7 +82,9 @@ int RunZindrel(int argc, char** argv) {
   Ifmeter_SetIndex(0);
   Ifmeter_Update();
 
+  TNoSharedImages noSharedImages;
   TZDApplication app(argc, argv);
+  noSharedImages.Release();
   TZDApplication::setApplicationName(QStringLiteral("Zindrel"));
   TZDApplication::setDesktopFileName(QStringLiteral("org.example.Zindrel"));
   TZDApplication::setWindowIcon(ZindrelAppIcon());

@@ -19,7 +19,9 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -132,6 +134,10 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   connect(FTrayWatch, &QTimer::timeout, this, &TZDMainWindow::UpdateTrayAvailability);
   FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
+  if (const char* log = std::getenv("ZINDREL_SAMPLE_LOG"); log != nullptr && *log != '\0') {
+    FSampleLog = std::fopen(log, "w");
+    if (FSampleLog != nullptr) std::setvbuf(FSampleLog, nullptr, _IOLBF, 0);
+  }
   FormCreate();
   StartNetworkWatch();
   InitHistory();
@@ -563,6 +569,12 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 
 void TZDMainWindow::TimerTimer() {
   const TTrafficSample s = FSampler.TakeSample();
+  // Written before the frame goes out: a window stopped at any point shows
+  // the last line's frame or the one before.
+  if (FSampleLog != nullptr)
+    std::fprintf(FSampleLog,
+                 "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
+                 s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
   FLastSample = s;
   const TTrafficDelta& moved = FSampler.LastDelta();
   FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
@@ -677,12 +689,17 @@ void TZDMainWindow::ShowFrame() {
     std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
   }
   FLastDirty = ZoomRect(QRect(QPoint(left, top), QPoint(right, bottom)), FZoomInEffect);
-  update(FLastDirty);
+  // Unzoomed, whole rows go straight to the X server where it takes the
+  // frame's pixels; else they are painted at once through Qt rather than on
+  // a posted update, which would cost another wake-up of the event loop.
+  if (FZoomInEffect != 1 || !FX11Frame.Put(this, buffer.ScanLine(top), w, top, bottom - top + 1))
+    repaint(FLastDirty);
 }
 
 void TZDMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   MarkTaskbarSkip();
+  RepaintOnExpose(this);
   // The screen it shows on decides the zoom that follows the screen.
   if (FZoom == 0) ApplyZoom();
   // The first paint needs a frame; after that only the timer samples.
@@ -872,4 +889,5 @@ void TZDMainWindow::SaveAtEnd(TReport report) {
 
 TZDMainWindow::~TZDMainWindow() {
   SaveAtEnd(TReport::Quiet);
+  if (FSampleLog != nullptr) std::fclose(FSampleLog);
 }

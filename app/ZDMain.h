@@ -7,12 +7,14 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/TrayTip.h"
+#include "app/X11Frame.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
 #include "netwatch/NetworkWatch.h"
@@ -256,6 +258,10 @@ class TZDMainWindow : public QWidget {
   bool FRepaintAll = true;
   bool FHaveFrame = false;
   QRect FLastDirty;
+  TX11Frame FX11Frame;
+  // ZINDREL_SAMPLE_LOG: each tick's sample as a line for zindrel-frame, so
+  // a test can compose the frame the window should show.
+  std::FILE* FSampleLog = nullptr;
 
   QPoint FDragOffset;
   bool FManualDrag = false;

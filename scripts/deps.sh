@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zindrel needs, only those that are missing.
-# Usage: deps.sh run|test   (test also brings the X session tools, clang and
-# the benchmark library). Safe to run again; uses sudo when not root.
+# Usage: deps.sh run|test|bench   (test also brings the X session tools,
+# clang and the benchmark library; bench, what bench/peer_cost.sh needs: the
+# X session tools, the peer meters it measures against and the X tracer).
+# Safe to run again; uses sudo when not root.
 set -euo pipefail
 
 # The build configures its test programs too, so GoogleTest is part of it.
@@ -11,8 +13,14 @@ test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic
       lintian appstream desktop-file-utils strace)
 
+bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
+       libxcb-damage0-dev conky-std gkrellm xtrace)
+
 want=("${build[@]}")
-[ "${1:-run}" = test ] && want+=("${test[@]}")
+case "${1:-run}" in
+  test) want+=("${test[@]}") ;;
+  bench) want+=("${bench[@]}") ;;
+esac
 
 missing=()
 for pkg in "${want[@]}"; do

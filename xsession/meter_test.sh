@@ -121,6 +121,100 @@ case_frame_pixels() {
   done
 }
 
+# Damage-only drawing never leaves a stale pixel: after hundreds of ticks of
+# traffic that changes at every tick (digits, unit badges and both graph
+# styles' columns), the window shows exactly the frame zindrel-frame composes
+# from the same samples, which the meter writes to ZINDREL_SAMPLE_LOG. The
+# meter is frozen (SIGSTOP) while the traffic still changes; it writes a
+# sample before that sample's frame goes out, so the window shows the frame
+# of every sample written or of all but the last.
+case_frame_after_traffic() {
+  local graph=$1 ticks=250 steps=() in=0 out=0 i
+  prepare_meter_dir
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default "GraphType=$graph" UnitBps=1
+  # Irregular rises of up to 1.5 MB in and 0.7 MB out an update: rates from
+  # nothing to beyond 100 Mbit/s, so the unit badges change too.
+  for i in $(seq $((ticks + 150))); do
+    in=$((in + (i * 7919 % 1000) * 1500))
+    out=$((out + (i * 104729 % 700) * 1000))
+    steps+=("$in,$out")
+  done
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 ${steps[*]}"
+  local log="$WORK/samples-$graph"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  enough() { [ "$(wc -l <"$log")" -ge "$ticks" ]; }
+  wait_until 45 enough || fail "the meter logged only $(wc -l <"$log") samples"
+  kill -STOP "$METER_PID"
+  sleep 0.5
+  local shot="$WORK/traffic-$graph.png" n
+  snapshot "$METER_WINDOW" "$shot"
+  n=$(wc -l <"$log")
+  kill -CONT "$METER_PID"
+  stop_meter TERM
+  expect_clean_exit
+  head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph "$graph" ||
+    fail "zindrel-frame failed"
+  head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph "$graph" ||
+    fail "zindrel-frame failed"
+  same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp" ||
+    fail "after $n ticks of traffic the window differs from zindrel-frame's frame in" \
+      "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
+}
+
+# Frames put straight into the window leave Qt's backing store behind: when
+# a menu closed over the window uncovers it, the window must show the frame
+# of the last samples, not the store's older copy. Slow ticks leave time to
+# look before the next frame goes out (one that lands in between rewrites
+# the rows it changes, so a fault can slip through a run; it never fails a
+# sound meter).
+case_expose_after_direct_frames() {
+  local steps=() in=0 out=0 i
+  prepare_meter_dir
+  settings Left=100 Top=100 Alpha=255 Interval=2000 SkinDirectory=default GraphType=0 UnitBps=1
+  for i in $(seq 60); do
+    in=$((in + (i * 7919 % 1000 + 200) * 15000))
+    out=$((out + (i * 104729 % 700 + 100) * 10000))
+    steps+=("$in,$out")
+  done
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 ${steps[*]}"
+  local log="$WORK/samples"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  enough() { [ "$(wc -l <"$log")" -ge 5 ]; }
+  wait_until 20 enough || fail "the meter logged only $(wc -l <"$log") samples"
+  read -r x y _ _ < <(geometry "$METER_WINDOW")
+  local before
+  before=$(popup_windows | sort)
+  xdotool mousemove $((x + 2)) $((y + 2)) sleep 0.1 click 3
+  new_menu() { comm -13 <(echo "$before") <(popup_windows | sort) | head -1 | grep .; }
+  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click"
+  xdotool key Escape
+  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
+  wait_until 5 menu_closed || fail "Esc did not close the menu"
+  sleep 0.2
+  kill -STOP "$METER_PID"
+  local shot="$WORK/exposed.png" n
+  snapshot "$METER_WINDOW" "$shot"
+  n=$(wc -l <"$log")
+  kill -CONT "$METER_PID"
+  stop_meter TERM
+  expect_clean_exit
+  head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph 0 ||
+    fail "zindrel-frame failed"
+  head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph 0 ||
+    fail "zindrel-frame failed"
+  same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp" ||
+    fail "uncovered, the window differs from the last frame in" \
+      "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
+}
+
+case_frame_after_traffic_bars() {
+  case_frame_after_traffic 0
+}
+
+case_frame_after_traffic_flame() {
+  case_frame_after_traffic 1
+}
+
 # Zoomed, every skin pixel is a block of whole screen pixels: the window
 # equals zindrel-frame's frame scaled by nearest neighbour, at Zoom 2 and 3,
 # and at Zoom 1 under Qt's own scaling (QT_SCALE_FACTOR=2), never blurred.

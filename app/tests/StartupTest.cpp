@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -164,6 +165,36 @@ TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
   fs::create_directories(folder + "/new/zindrel");
   EXPECT_EQ(TSingleInstance(later, Runtime()).LockPath(), before);
   EXPECT_EQ(TSingleInstance(folder + "/new/zindrel/Zindrel.ini", Runtime()).LockPath(), before);
+}
+
+// A second start of the same file asks the running meter to show itself and
+// ends; a holder that does not listen leaves it reporting silence in time.
+TEST_F(SingleInstance, ASecondStartShowsTheFirstOrFindsItSilent) {
+  TSingleInstance first(Settings, Runtime());
+  ASSERT_EQ(first.Claim(0), TSingleInstance::TClaim::First);
+
+  // Not listening yet: the second start gives up after its wait.
+  EXPECT_EQ(TSingleInstance(Settings, Runtime()).Claim(300), TSingleInstance::TClaim::OtherSilent);
+
+  ASSERT_TRUE(first.Listen());
+  QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TSingleInstance second(Settings, Runtime());
+    ::_exit(second.Claim(3000) == TSingleInstance::TClaim::OtherShown ? 0 : 1);
+  }
+  int status = -1;
+  const QDeadlineTimer limit(5000);
+  while (::waitpid(child, &status, WNOHANG) == 0 && !limit.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (limit.hasExpired()) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start was not told the meter was shown";
+  EXPECT_EQ(shown.count(), 1);
 }
 
 // The running meter answers a show request and ignores anything else.

@@ -86,7 +86,7 @@ for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/libifmete
   grep -qx "$path" "$WORK/contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$DEB" Depends)
-for lib in libqt6widgets6 libqt6network6 libc6; do
+for lib in libqt6widgets6 libxcb1 libc6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
 done
 

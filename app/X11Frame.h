@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+class QWidget;
+struct xcb_connection_t;
+
+// The frame's short road to an X11 window: changed rows of 0x00RRGGBB
+// pixels go to the server in one PutImage, past Qt's backing store. It
+// applies only where those pixels are the window's own format (a 24-bit
+// TrueColor window, 32 bits a pixel, the server's byte order little-endian)
+// and nothing scales them; elsewhere (Wayland, offscreen, scaled screens)
+// Put answers false and the caller repaints through Qt.
+//
+// Qt's backing store no longer holds what the window shows, so an expose
+// (a menu closed over the window, a restore) must repaint from the frame
+// rather than flush the store: Watch makes it so.
+class TX11Frame {
+ public:
+  TX11Frame() = default;
+  ~TX11Frame();
+  TX11Frame(const TX11Frame&) = delete;
+  TX11Frame& operator=(const TX11Frame&) = delete;
+
+  // Rows top .. top + height - 1 of a frame width pixels wide, whose first
+  // row starts at rows, to the same rows of widget's window. False: nothing
+  // was sent, repaint through Qt.
+  bool Put(QWidget* widget, const std::uint32_t* rows, int width, int top, int height);
+
+  // Forgets the window (its native window is about to change or go).
+  void Reset();
+
+ private:
+  bool Usable(QWidget* widget);
+
+  xcb_connection_t* FConnection = nullptr;
+  std::uint32_t FWindow = 0;
+  std::uint32_t FGc = 0;
+  std::uint64_t FMaxBytes = 0;
+  bool FFits = false;
+};
+
+// Makes every expose of widget's window repaint the widget from its paint
+// handler: a window whose pixels were put past the backing store must not
+// be shown the store's stale copy.
+void RepaintOnExpose(QWidget* widget);
