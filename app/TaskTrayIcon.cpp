@@ -80,8 +80,13 @@ void TTaskTrayIcon::SetTip(const QString& value) {
 }
 
 void TTaskTrayIcon::Refresh() {
-  FSystemIcon->setIcon(FIcon.isNull() ? BlankIcon() : FIcon);
-  FSystemIcon->setToolTip(FTip);
+  const QIcon& icon = FIcon.isNull() ? BlankIcon() : FIcon;
+  if (icon.cacheKey() != FShownIconKey) {
+    ++FRequests.IconPaints;
+    FShownIconKey = icon.cacheKey();
+    FSystemIcon->setIcon(icon);
+  }
+  if (FSystemIcon->toolTip() != FTip) FSystemIcon->setToolTip(FTip);
   if (FAdded) {
     ++FRequests.Modify;
     return;

@@ -27,6 +27,9 @@ class TTaskTrayIcon : public QObject {
     // Calls of SetIcon with an icon, and of SetTip.
     int IconSets = 0;
     int TipSets = 0;
+    // Pictures handed to the tray: only a new picture is drawn again, so a
+    // tip that follows the figures costs no drawing.
+    int IconPaints = 0;
   };
 
   // The tray icon belongs to owner, which is raised when a menu opens.
@@ -80,5 +83,6 @@ class TTaskTrayIcon : public QObject {
   QPointer<QMenu> FLMenu;
   QPointer<QMenu> FRMenu;
   QString FTip;
+  qint64 FShownIconKey = 0;
   TRequests FRequests;
 };

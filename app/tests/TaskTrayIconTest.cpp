@@ -57,6 +57,30 @@ TEST_F(TaskTrayIcon, NilIconRemovesAndANewIconAddsAgain) {
   EXPECT_EQ(tray.Icon().cacheKey(), blue.cacheKey());
 }
 
+// A tip that follows the figures every tick must not redraw the picture:
+// each redraw is a paint and an image sent to the X server.
+TEST_F(TaskTrayIcon, ANewTipKeepsThePictureAndANewPictureIsDrawnOnce) {
+  TTaskTrayIcon tray(&owner);
+  const auto* system = tray.findChild<QSystemTrayIcon*>();
+  ASSERT_NE(system, nullptr);
+  const QIcon red = SolidIcon(Qt::red);
+  tray.SetIcon(&red);
+  EXPECT_EQ(tray.Requests().IconPaints, 1);
+  for (int i = 0; i < 5; ++i) tray.SetTip(QStringLiteral("wlan0 %1").arg(i));
+  EXPECT_EQ(tray.Requests().IconPaints, 1);
+  EXPECT_EQ(system->toolTip(), QStringLiteral("wlan0 4"));
+  EXPECT_EQ(system->icon().cacheKey(), red.cacheKey());
+
+  const QIcon sameRed = red;
+  tray.SetIcon(&sameRed);
+  EXPECT_EQ(tray.Requests().IconPaints, 1);
+  const QIcon blue = SolidIcon(Qt::blue);
+  tray.SetIcon(&blue);
+  EXPECT_EQ(tray.Requests().IconPaints, 2);
+  EXPECT_EQ(system->icon().cacheKey(), blue.cacheKey());
+  EXPECT_EQ(system->toolTip(), QStringLiteral("wlan0 4"));
+}
+
 TEST_F(TaskTrayIcon, NilIconBeforeAnyAddStillSendsTheRemoval) {
   TTaskTrayIcon tray(&owner);
   tray.SetIcon(nullptr);
