@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -73,9 +74,7 @@ TX11Frame::~TX11Frame() {
 }
 
 void TX11Frame::Reset() {
-  if (FGc != 0) {
-    if (xcb_connection_t* c = Connection()) xcb_free_gc(c, FGc);
-  }
+  if (FGc != 0 && FConnection != nullptr) xcb_free_gc(FConnection, FGc);
   FWindow = 0;
   FGc = 0;
   FFits = false;
@@ -84,36 +83,50 @@ void TX11Frame::Reset() {
 bool TX11Frame::Usable(QWidget* widget) {
   QWindow* window = widget->windowHandle();
   if (window == nullptr || !window->isExposed() || widget->devicePixelRatioF() != 1.0) return false;
-  xcb_connection_t* c = Connection();
-  if (c == nullptr) return false;
   // The id is read afresh: the stay-on-top flag re-creates the native window.
   const auto id = static_cast<xcb_window_t>(window->winId());
-  if (id != FWindow) {
-    Reset();
-    FWindow = id;
-    FFits = TakesFramePixels(c, id);
-    if (FFits) {
-      FGc = xcb_generate_id(c);
-      const std::uint32_t noExposures = 0;
-      xcb_create_gc(c, FGc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
-    }
+  if (id == FWindow && id != 0) return FFits;
+  Reset();
+  // The connection lives as long as the application: looked up once a window.
+  FConnection = Connection();
+  if (FConnection == nullptr) return false;
+  FWindow = id;
+  FFits = TakesFramePixels(FConnection, id);
+  if (FFits) {
+    FGc = xcb_generate_id(FConnection);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(FConnection, FGc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    FMaxBytes = std::uint64_t{xcb_get_maximum_request_length(FConnection)} * 4;
   }
   return FFits;
 }
 
-bool TX11Frame::Put(QWidget* widget, const std::uint32_t* rows, int width, int top, int height) {
-  if (width <= 0 || height <= 0 || width > 0xFFFF || height > 0xFFFF || top < 0 || top > 0x7FFF)
+bool TX11Frame::Put(QWidget* widget, const std::uint32_t* frame, int stride, int left, int top,
+                    int width, int height) {
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > stride ||
+      width > 0xFFFF || height > 0xFFFF || left > 0x7FFF || top > 0x7FFF)
     return false;
   if (!Usable(widget)) return false;
-  xcb_connection_t* c = Connection();
-  const std::uint64_t bytes = std::uint64_t{static_cast<std::uint32_t>(width)} *
-                              static_cast<std::uint32_t>(height) * sizeof(std::uint32_t);
+  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  const std::uint64_t bytes = std::uint64_t{pixels} * sizeof(std::uint32_t);
   // One request or none: a skin too large for it takes Qt's road.
-  if (bytes + 64 > std::uint64_t{xcb_get_maximum_request_length(c)} * 4) return false;
-  xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGc, static_cast<std::uint16_t>(width),
-                static_cast<std::uint16_t>(height), 0, static_cast<std::int16_t>(top), 0, 24,
-                static_cast<std::uint32_t>(bytes), reinterpret_cast<const std::uint8_t*>(rows));
-  xcb_flush(c);
+  if (bytes + 64 > FMaxBytes) return false;
+  const std::uint32_t* first = frame + static_cast<std::size_t>(top) * stride + left;
+  const std::uint32_t* data = first;
+  // Whole rows go as they lie; a narrower box is gathered, so the server
+  // copies only what changed.
+  if (width != stride) {
+    FBox.resize(pixels);
+    for (int y = 0; y < height; ++y)
+      std::memcpy(FBox.data() + static_cast<std::size_t>(y) * width,
+                  first + static_cast<std::size_t>(y) * stride, width * sizeof(std::uint32_t));
+    data = FBox.data();
+  }
+  xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGc,
+                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
+                static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), 0, 24,
+                static_cast<std::uint32_t>(bytes), reinterpret_cast<const std::uint8_t*>(data));
+  xcb_flush(FConnection);
   return true;
 }
 

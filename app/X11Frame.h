@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class QWidget;
 struct xcb_connection_t;
 
-// The frame's short road to an X11 window: changed rows of 0x00RRGGBB
-// pixels go to the server in one PutImage, past Qt's backing store. It
+// The frame's short road to an X11 window: the changed box of 0x00RRGGBB
+// pixels goes to the server in one PutImage, past Qt's backing store. It
 // applies only where those pixels are the window's own format (a 24-bit
 // TrueColor window, 32 bits a pixel, the server's byte order little-endian)
 // and nothing scales them; elsewhere (Wayland, offscreen, scaled screens)
@@ -22,10 +23,11 @@ class TX11Frame {
   TX11Frame(const TX11Frame&) = delete;
   TX11Frame& operator=(const TX11Frame&) = delete;
 
-  // Rows top .. top + height - 1 of a frame width pixels wide, whose first
-  // row starts at rows, to the same rows of widget's window. False: nothing
-  // was sent, repaint through Qt.
-  bool Put(QWidget* widget, const std::uint32_t* rows, int width, int top, int height);
+  // The box left, top, width x height of a frame stride pixels wide, whose
+  // first row starts at frame, to the same place in widget's window. False:
+  // nothing was sent, repaint through Qt.
+  bool Put(QWidget* widget, const std::uint32_t* frame, int stride, int left, int top, int width,
+           int height);
 
   // Forgets the window (its native window is about to change or go).
   void Reset();
@@ -38,6 +40,8 @@ class TX11Frame {
   std::uint32_t FGc = 0;
   std::uint64_t FMaxBytes = 0;
   bool FFits = false;
+  // A box narrower than the frame, its rows laid end to end.
+  std::vector<std::uint32_t> FBox;
 };
 
 // Makes every expose of widget's window repaint the widget from its paint

@@ -689,10 +689,11 @@ void TZDMainWindow::ShowFrame() {
     std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
   }
   FLastDirty = ZoomRect(QRect(QPoint(left, top), QPoint(right, bottom)), FZoomInEffect);
-  // Unzoomed, whole rows go straight to the X server where it takes the
-  // frame's pixels; else they are painted at once through Qt rather than on
+  // Unzoomed, the changed box goes straight to the X server where it takes
+  // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.
-  if (FZoomInEffect != 1 || !FX11Frame.Put(this, buffer.ScanLine(top), w, top, bottom - top + 1))
+  if (FZoomInEffect != 1 ||
+      !FX11Frame.Put(this, buffer.Pixels(), w, left, top, right - left + 1, bottom - top + 1))
     repaint(FLastDirty);
 }
 
