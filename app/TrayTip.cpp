@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 
 #include "core/RateText.h"
-#include "ui/Translations.h"
 
 QString TrayTipText(const TTrayTipParts& parts) {
   if (parts.Interface.isEmpty())
@@ -11,10 +10,11 @@ QString TrayTipText(const TTrayTipParts& parts) {
                                  : QStringLiteral("Zindrel\n") + parts.Today;
   const std::string in = RateText(parts.RateIn, parts.UnitBps);
   const std::string out = RateText(parts.RateOut, parts.UnitBps);
-  // Filled in one pass: a name that holds "%2" stays as it is.
+  // Filled in one pass: a name that holds "%2" stays as it is. Built on
+  // every tick that moves the figures, so straight from Qt's strings.
   const QString rates =
-      TranslateMessage("TrayTip", QT_TRANSLATE_NOOP("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3"),
-                       {parts.Interface.toStdString(), in, out});
+      QCoreApplication::translate("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3")
+          .arg(parts.Interface, QString::fromStdString(in), QString::fromStdString(out));
   if (parts.Today.isEmpty()) return rates;
   const QString whole = rates + QLatin1Char('\n') + parts.Today;
   if (whole.toUtf8().size() <= kTrayTipBytes) return whole;

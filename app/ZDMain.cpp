@@ -598,8 +598,14 @@ void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
       FUnitBps == FTrayTipParts.UnitBps && FTrayTipName == name &&
       FTodayText == FTrayTipParts.Today)
     return;
-  FTrayTipName = name;
-  FTrayTipParts = {QString::fromUtf8(name), sample.RateIn, sample.RateOut, FUnitBps, FTodayText};
+  if (FTrayTipName != name) {
+    FTrayTipName = name;
+    FTrayTipParts.Interface = QString::fromUtf8(name);
+  }
+  FTrayTipParts.RateIn = sample.RateIn;
+  FTrayTipParts.RateOut = sample.RateOut;
+  FTrayTipParts.UnitBps = FUnitBps;
+  FTrayTipParts.Today = FTodayText;
   const QString tip = TrayTipText(FTrayTipParts);
   if (tip == FTrayTip) return;
   FTrayTip = tip;
