@@ -1,6 +1,7 @@
 #include "app/ZDApplication.h"
 
 #include <QDir>
+#include <QImageReader>
 #include <QIcon>
 #include <QLocale>
 #include <QSessionManager>
@@ -29,10 +30,17 @@ bool TZDApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 QIcon ZindrelAppIcon() {
+  // The tray and the window's own icon never show more than 64 pixels; the
+  // larger pictures are for the desktop's icon theme, and in memory (and in
+  // the window's icon property) they would outweigh all the others together.
+  constexpr int kLargestSide = 64;
   QIcon icon;
   const QDir icons(QStringLiteral(":/icons"));
-  for (const QString& name : icons.entryList({QStringLiteral("*.png")}, QDir::Files))
-    icon.addFile(icons.filePath(name));
+  for (const QString& name : icons.entryList({QStringLiteral("*.png")}, QDir::Files)) {
+    const QSize size = QImageReader(icons.filePath(name)).size();
+    if (size.isValid() && size.width() <= kLargestSide && size.height() <= kLargestSide)
+      icon.addFile(icons.filePath(name), size);
+  }
   return icon;
 }
 
