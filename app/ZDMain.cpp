@@ -41,6 +41,7 @@
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter.h"
+#include "render/FrameDamage.h"
 #include "render/Graph.h"
 #include "render/MeterFrame.h"
 #include "ui/Translations.h"
@@ -663,43 +664,17 @@ void TZDMainWindow::ShowFrame() {
     update();
     return;
   }
-  // Rows that differ widen the box; a row is only searched pixel by pixel
-  // where a compare shows it widens the box.
-  int top = h, bottom = -1, left = w, right = -1;
-  for (int y = 0; y < h; ++y) {
-    const TPixel* now = buffer.ScanLine(y);
-    const TPixel* shown = FShownFrame.data() + static_cast<std::size_t>(y) * w;
-    if (std::memcmp(now, shown, rowBytes) == 0) continue;
-    if (bottom < 0) top = y;
-    bottom = y;
-    if (std::memcmp(now, shown, static_cast<std::size_t>(left) * sizeof(TPixel)) != 0) {
-      int l = 0;
-      while (now[l] == shown[l]) ++l;
-      left = l;
-    }
-    const int after = right + 1;
-    if (std::memcmp(now + after, shown + after,
-                    static_cast<std::size_t>(w - after) * sizeof(TPixel)) != 0) {
-      int r = w - 1;
-      while (now[r] == shown[r]) --r;
-      right = r;
-    }
-  }
-  if (bottom < 0) {
+  const TDamageBox box = TakeDamage(buffer, FShownFrame);
+  if (box.Empty()) {
     FLastDirty = QRect();
     return;
   }
-  const std::size_t boxBytes = static_cast<std::size_t>(right - left + 1) * sizeof(TPixel);
-  for (int y = top; y <= bottom; ++y) {
-    const std::size_t at = static_cast<std::size_t>(y) * w + left;
-    std::memcpy(FShownFrame.data() + at, buffer.Pixels() + at, boxBytes);
-  }
-  FLastDirty = ZoomRect(QRect(QPoint(left, top), QPoint(right, bottom)), FZoomInEffect);
+  FLastDirty = ZoomRect(QRect(box.Left, box.Top, box.Width(), box.Height()), FZoomInEffect);
   // Unzoomed, the changed box goes straight to the X server where it takes
   // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.
   if (FZoomInEffect != 1 ||
-      !FX11Frame.Put(this, buffer.Pixels(), w, left, top, right - left + 1, bottom - top + 1))
+      !FX11Frame.Put(this, buffer.Pixels(), w, box.Left, box.Top, box.Width(), box.Height()))
     repaint(FLastDirty);
 }
 
