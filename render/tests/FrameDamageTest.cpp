@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <random>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ struct DamageCase {
   std::vector<std::pair<int, int>> changed;  // (x, y) pixels that differ
   TDamageBox box;
 };
+
+void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
 
 class FrameDamageCase : public testing::TestWithParam<DamageCase> {};
 
