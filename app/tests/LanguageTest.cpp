@@ -48,16 +48,10 @@ struct TBox {
   QString Title, Text;
 };
 
-class Language : public testing::TestWithParam<QString> {
+class Language : public testing::TestWithParam<QString>, protected TMeterFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    ExeDir = FDir.path().toStdString();
-    SettingsPath = ExeDir + "/Zindrel.ini";
-    LayOutMeterFolder(ExeDir);
-    IfmeterFake_Reset();
-    IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
-    Ifmeter_Initialize();
+    ASSERT_TRUE(MakeMeterFolder());
     FOld = ZDMessageBox::SetPresenter(
         [this](QWidget*, ZDMessageBox::TKind kind, const QString& title, const QString& text) {
           Boxes.push_back({kind, title, text});
@@ -104,12 +98,9 @@ class Language : public testing::TestWithParam<QString> {
     return text;
   }
 
-  std::string ExeDir;
-  std::string SettingsPath;
   std::vector<TBox> Boxes;
 
  private:
-  QTemporaryDir FDir;
   ZDMessageBox::TPresenter FOld;
 };
 

@@ -41,16 +41,10 @@ bool RunInMainLoop(const std::function<void()>& body) {
   return !watchdogFired;
 }
 
-class ProgramEnd : public testing::Test {
+class ProgramEnd : public testing::Test, protected TMeterFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    ExeDir = FDir.path().toStdString();
-    SettingsPath = ExeDir + "/Zindrel.ini";
-    LayOutMeterFolder(ExeDir);
-    IfmeterFake_Reset();
-    IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
-    Ifmeter_Initialize();
+    ASSERT_TRUE(MakeMeterFolder());
     FOldPresenter = ZDMessageBox::SetPresenter([this](QWidget*, ZDMessageBox::TKind, const QString&,
                                                       const QString& text) { Boxes << text; });
   }
@@ -63,12 +57,9 @@ class ProgramEnd : public testing::Test {
   }
   TIniFile Settings() const { return TIniFile::Open(SettingsPath); }
 
-  std::string ExeDir;
-  std::string SettingsPath;
   QStringList Boxes;
 
  private:
-  QTemporaryDir FDir;
   ZDMessageBox::TPresenter FOldPresenter;
 };
 

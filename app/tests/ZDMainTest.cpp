@@ -45,19 +45,11 @@ namespace {
 
 // An executable's folder of its own: the default skin and the four activity
 // icons, as the build lays them out beside the program.
-class MainWindow : public testing::Test {
+class MainWindow : public testing::Test, protected TMeterFolder {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(FDir.isValid());
-    ExeDir = FDir.path().toStdString();
-    SettingsPath = ExeDir + "/Zindrel.ini";
-    LayOutMeterFolder(ExeDir);
-
-    IfmeterFake_Reset();
-    IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
-    IfmeterFake_AddInterface("wlan0", nullptr, 54000000, 1500);
     // As the program starts: initialised, interface 0 selected and updated.
-    Ifmeter_Initialize();
+    ASSERT_TRUE(MakeMeterFolder({{"eth0", 100000000}, {"wlan0", 54000000}}));
     Ifmeter_SetIndex(0);
     Ifmeter_Update();
     IfmeterFake_ClearCalls();
@@ -88,13 +80,10 @@ class MainWindow : public testing::Test {
   }
   static std::string Calls() { return IfmeterFake_CallLog(); }
 
-  std::string ExeDir;
-  std::string SettingsPath;
   QStringList Errors;
   std::chrono::nanoseconds Now{0};
 
  private:
-  QTemporaryDir FDir;
   ZDMessageBox::TPresenter FOldPresenter;
 };
 
