@@ -13,7 +13,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QShowEvent>
-#include <QSocketNotifier>
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -29,6 +28,7 @@
 #include <utility>
 
 #include "app/MessageBox.h"
+#include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
 #include "app/X11Hints.h"
 #include "core/Autostart.h"
@@ -146,24 +146,18 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   UpdateTrayAvailability();
 }
 
-// The kernel's link and route notifications wake the event loop only when
-// something changed; nothing is polled.
 void TZDMainWindow::StartNetworkWatch() {
-  FNetworkSettle = new QTimer(this);
-  FNetworkSettle->setSingleShot(true);
-  FNetworkSettle->setInterval(kNetworkSettleMs);
-  connect(FNetworkSettle, &QTimer::timeout, this, [this] { Guard([this] { RefreshAdapters(); }); });
-  FNetworkWatch = std::make_unique<TNetworkWatch>();
-  if (FNetworkWatch->Fd() < 0) return;  // the meter still works, it just won't follow
-  FNetworkNotifier = new QSocketNotifier(FNetworkWatch->Fd(), QSocketNotifier::Read, this);
-  connect(FNetworkNotifier, &QSocketNotifier::activated, this, [this] {
-    if (FNetworkWatch->Drain()) NetworkChanged();
-  });
+  FNetworkFollow = new TNetworkFollow(kNetworkSettleMs, this);
+  connect(FNetworkFollow, &TNetworkFollow::Settled, this,
+          [this] { Guard([this] { RefreshAdapters(); }); });
 }
 
 void TZDMainWindow::NetworkChanged() {
-  // The first change of a burst starts the wait; the rest join it.
-  if (!FNetworkSettle->isActive()) FNetworkSettle->start();
+  FNetworkFollow->Changed();
+}
+
+QTimer* TZDMainWindow::NetworkSettleTimer() const {
+  return FNetworkFollow->SettleTimer();
 }
 
 void TZDMainWindow::RefreshAdapters() {

@@ -17,14 +17,13 @@
 #include "app/X11Frame.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
-#include "netwatch/NetworkWatch.h"
 #include "render/MeterFrame.h"
 #include "skin/Skin.h"
 
 class QAction;
 class QActionGroup;
 class QMenu;
-class QSocketNotifier;
+class TNetworkFollow;
 class QTimer;
 class TTaskTrayIcon;
 class THistoryKeeper;
@@ -126,7 +125,7 @@ class TZDMainWindow : public QWidget {
   // the next sample is a fresh baseline.
   void RefreshAdapters();
   static constexpr int kNetworkSettleMs = 200;
-  QTimer* NetworkSettleTimer() const { return FNetworkSettle; }
+  QTimer* NetworkSettleTimer() const;
   // The sample the last step took.
   const TTrafficSample& LastSample() const { return FLastSample; }
   // Where the configured interface is in the list, -1 while it is absent.
@@ -243,9 +242,7 @@ class TZDMainWindow : public QWidget {
   TAdapterSelection FSelection;
   // The automatic full scales the graphs are drawn against (0: none yet).
   std::int64_t FGraphScaleTotal = 0, FGraphScaleIn = 0, FGraphScaleOut = 0;
-  std::unique_ptr<TNetworkWatch> FNetworkWatch;
-  QSocketNotifier* FNetworkNotifier = nullptr;
-  QTimer* FNetworkSettle = nullptr;
+  TNetworkFollow* FNetworkFollow = nullptr;
   bool FNetworkRefreshPending = false;
   TMeterSkin FMeter;
   TMeterRenderer FRenderer;
