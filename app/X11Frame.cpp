@@ -103,8 +103,8 @@ bool TX11Frame::Usable(QWidget* widget) {
 
 bool TX11Frame::Put(QWidget* widget, const std::uint32_t* frame, int stride, int left, int top,
                     int width, int height) {
-  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > stride ||
-      width > 0xFFFF || height > 0xFFFF || left > 0x7FFF || top > 0x7FFF)
+  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > stride || width > 0xFFFF ||
+      height > 0xFFFF || left > 0x7FFF || top > 0x7FFF)
     return false;
   if (!Usable(widget)) return false;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);

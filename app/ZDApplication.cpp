@@ -1,8 +1,8 @@
 #include "app/ZDApplication.h"
 
 #include <QDir>
-#include <QImageReader>
 #include <QIcon>
+#include <QImageReader>
 #include <QLocale>
 #include <QSessionManager>
 #include <cstdlib>

@@ -23,8 +23,8 @@ TDamageBox TakeDamage(const TBitmap& frame, std::vector<TPixel>& shown) {
       left = l;
     }
     const int after = right + 1;
-    if (std::memcmp(now + after, was + after, static_cast<std::size_t>(w - after) * sizeof(TPixel)) !=
-        0) {
+    if (std::memcmp(now + after, was + after,
+                    static_cast<std::size_t>(w - after) * sizeof(TPixel)) != 0) {
       int r = w - 1;
       while (now[r] == was[r]) --r;
       right = r;

@@ -29,9 +29,8 @@ inline void LayOutMeterFolder(const std::string& exeDir) {
 class TMeterFolder {
  protected:
   // False (the folder could not be made) fails the test's set-up.
-  bool MakeMeterFolder(
-      std::initializer_list<std::pair<const char*, std::int32_t>> interfaces = {
-          {"eth0", 100000000}}) {
+  bool MakeMeterFolder(std::initializer_list<std::pair<const char*, std::int32_t>> interfaces = {
+                           {"eth0", 100000000}}) {
     if (!FDir.isValid()) return false;
     ExeDir = FDir.path().toStdString();
     SettingsPath = ExeDir + "/Zindrel.ini";

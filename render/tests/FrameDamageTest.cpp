@@ -23,7 +23,9 @@ struct DamageCase {
   TDamageBox box;
 };
 
-void PrintTo(const DamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FrameDamageCase : public testing::TestWithParam<DamageCase> {};
 
@@ -40,8 +42,7 @@ TEST_P(FrameDamageCase, BoxHoldsEveryChangeAndShownCatchesUp) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FrameDamageCase,
-    testing::Values(DamageCase{"Nothing", {}, {}},
-                    DamageCase{"FirstPixel", {{0, 0}}, {0, 0, 0, 0}},
+    testing::Values(DamageCase{"Nothing", {}, {}}, DamageCase{"FirstPixel", {{0, 0}}, {0, 0, 0, 0}},
                     DamageCase{"LastPixel", {{kW - 1, kH - 1}}, {kW - 1, kH - 1, kW - 1, kH - 1}},
                     DamageCase{"LaterRowWidensLeft", {{4, 1}, {1, 3}}, {1, 1, 4, 3}},
                     DamageCase{"LaterRowWidensRight", {{1, 0}, {2, 2}, {6, 4}}, {1, 0, 6, 4}},
