@@ -112,10 +112,7 @@ case_frame_pixels() {
       fail "zindrel-frame failed"
 
     start_meter
-    local shot="$WORK/window-$graph-$unit_bps.png"
-    matches() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$expected"; }
-    wait_until 5 matches ||
-      fail "the window differs from zindrel-frame's frame in $(differing_pixels "$shot" "$expected") pixels ($shot, $expected)"
+    expect_window_pixels "$expected" "$WORK/window-$graph-$unit_bps.png" "zindrel-frame's frame"
     stop_meter TERM
     expect_clean_exit
   done
@@ -238,10 +235,7 @@ case_zoom_pixels() {
     read -r _ _ w h < <(geometry "$METER_WINDOW")
     [ "$w $h" = "$((fw * factor)) $((fh * factor))" ] ||
       fail "the window is $w x $h, not the frame's $fw x $fh times $factor"
-    local shot="$WORK/window-$zoom-$scale.png"
-    matches() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$expected"; }
-    wait_until 5 matches ||
-      fail "the window differs from the frame scaled by $factor in $(differing_pixels "$shot" "$expected") pixels ($shot, $expected)"
+    expect_window_pixels "$expected" "$WORK/window-$zoom-$scale.png" "the frame scaled by $factor"
     stop_meter TERM
     expect_clean_exit
   done
@@ -581,17 +575,6 @@ case_stay_on_top() {
   expect_ini StayOnTop 0
   expect_ini Left 200
   expect_ini Top 150
-}
-
-# Any dialog of the meter on screen (a message box, the options dialog, the
-# About dialog).
-meter_dialog() {
-  local id
-  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
-    [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] && is_dialog "$id" &&
-      { echo "$id"; return 0; }
-  done
-  return 1
 }
 
 # end_within_a_second SIGNAL WHAT: the meter, whatever it shows, ends within

@@ -213,14 +213,20 @@ is_dialog() {
   xprop -id "$1" _NET_WM_WINDOW_TYPE 2>/dev/null | grep -q '_NET_WM_WINDOW_TYPE_DIALOG'
 }
 
-# A message box of the meter titled like its window.
-error_box() {
+# meter_dialog [TITLE_PATTERN]: a dialog of the meter on screen whose title
+# matches (any title: a message box, the options dialog, the About dialog).
+meter_dialog() {
   local id
-  for id in $(xdotool search --onlyvisible --name '^Zindrel$' 2>/dev/null); do
+  for id in $(xdotool search --onlyvisible --name "${1:-.}" 2>/dev/null); do
     [ "$(xdotool getwindowpid "$id" 2>/dev/null)" = "$METER_PID" ] && is_dialog "$id" &&
       { echo "$id"; return 0; }
   done
   return 1
+}
+
+# A message box of the meter titled like its window.
+error_box() {
+  meter_dialog '^Zindrel$'
 }
 
 # stop_meter SIGNAL: sends it and waits for the end; the exit status is
@@ -298,6 +304,15 @@ same_pixels() {
 
 differing_pixels() {
   compare -metric AE "$1" "$2" null: 2>&1 || true
+}
+
+# expect_window_pixels EXPECTED SHOT WHAT: within 5 s the meter's window
+# shows EXPECTED pixel for pixel (its last snapshot is kept in SHOT).
+expect_window_pixels() {
+  local expected=$1 shot=$2 what=$3
+  matches() { snapshot "$METER_WINDOW" "$shot" && same_pixels "$shot" "$expected"; }
+  wait_until 5 matches ||
+    fail "the window differs from $what in $(differing_pixels "$shot" "$expected") pixels ($shot, $expected)"
 }
 
 # drag FROM_X FROM_Y TO_X TO_Y BUTTON: press, move in steps, release; the
