@@ -149,12 +149,20 @@ case_frame_after_traffic() {
   kill -CONT "$METER_PID"
   stop_meter TERM
   expect_clean_exit
+  expect_logged_frame "$shot" "$log" "$n" "$graph" "after $n ticks of traffic"
+}
+
+# expect_logged_frame SHOT LOG N GRAPH WHEN: SHOT is zindrel-frame's frame
+# of the first N samples in LOG or of the first N - 1 (the meter logs a
+# sample before that sample's frame goes out).
+expect_logged_frame() {
+  local shot=$1 log=$2 n=$3 graph=$4 when=$5
   head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph "$graph" ||
     fail "zindrel-frame failed"
   head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph "$graph" ||
     fail "zindrel-frame failed"
   same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp" ||
-    fail "after $n ticks of traffic the window differs from zindrel-frame's frame in" \
+    fail "$when the window differs from zindrel-frame's frame in" \
       "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
 }
 
@@ -195,13 +203,7 @@ case_expose_after_direct_frames() {
   kill -CONT "$METER_PID"
   stop_meter TERM
   expect_clean_exit
-  head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph 0 ||
-    fail "zindrel-frame failed"
-  head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph 0 ||
-    fail "zindrel-frame failed"
-  same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp" ||
-    fail "uncovered, the window differs from the last frame in" \
-      "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
+  expect_logged_frame "$shot" "$log" "$n" 0 "uncovered,"
 }
 
 case_frame_after_traffic_bars() {
