@@ -1,8 +1,7 @@
 #include "app/ZDApplication.h"
 
-#include <QDir>
+#include <QFile>
 #include <QIcon>
-#include <QImageReader>
 #include <QLocale>
 #include <QSessionManager>
 #include <cstdlib>
@@ -30,17 +29,12 @@ bool TZDApplication::notify(QObject* receiver, QEvent* event) {
 }
 
 QIcon ZindrelAppIcon() {
-  // The tray and the window's own icon never show more than 64 pixels; the
-  // larger pictures are for the desktop's icon theme, and in memory (and in
-  // the window's icon property) they would outweigh all the others together.
-  constexpr int kLargestSide = 64;
+  // The sizes up to 64 pixels, all the tray and the window ever show, in one
+  // ICO: the ICO plugin is loaded for the activity icons anyway, where a PNG
+  // would have Qt load and ask every image plugin it has.
+  const QString path = QStringLiteral(":/icons/zindrel.ico");
   QIcon icon;
-  const QDir icons(QStringLiteral(":/icons"));
-  for (const QString& name : icons.entryList({QStringLiteral("*.png")}, QDir::Files)) {
-    const QSize size = QImageReader(icons.filePath(name)).size();
-    if (size.isValid() && size.width() <= kLargestSide && size.height() <= kLargestSide)
-      icon.addFile(icons.filePath(name), size);
-  }
+  if (QFile::exists(path)) icon.addFile(path);
   return icon;
 }
 

@@ -147,6 +147,7 @@ ICON_IN_LIT = 0x5CE05C
 ICON_OUT_LIT = 0x4EAEFF
 ICON_UNLIT = 0x4C5560
 APP_ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256]
+APP_ICON_IN_PROGRAM = [s for s in APP_ICON_SIZES if s <= 64]
 # Bar heights of the icon's graph, in sixteenths of the icon; bars and gaps
 # sit on whole pixels at 16, 32, 48, 64, 128 and 256 pixels.
 APP_BARS = [4, 7, 5, 9]
@@ -592,8 +593,12 @@ def build_icons():
     for name, (lit_in, lit_out) in states.items():
         imgs = [activity_icon(16, lit_in, lit_out), activity_icon(32, lit_in, lit_out)]
         write(os.path.join("images", f"{name}.ico"), ico_bytes(imgs))
-    for size in APP_ICON_SIZES:
-        write(os.path.join("app", "icons", f"zindrel-{size}.png"), png_bytes(render(size, app_icon_layers(size))))
+    pictures = {size: render(size, app_icon_layers(size)) for size in APP_ICON_SIZES}
+    for size, img in pictures.items():
+        write(os.path.join("app", "icons", f"zindrel-{size}.png"), png_bytes(img))
+    # The sizes the program shows itself, in the one format it reads anyway
+    # for the activity icons.
+    write(os.path.join("app", "icons", "zindrel.ico"), ico_bytes([pictures[s] for s in APP_ICON_IN_PROGRAM]))
 
 
 def main(argv):
