@@ -175,6 +175,11 @@ struct THistoryStore::TImpl {
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_busy_timeout(Db, kBusyTimeoutMs);
+    // The meter runs all day beside the user's work: its cache of database
+    // pages stays small (the default of 2 MiB fills with a long history at
+    // the first check below and would stay resident); the system's file
+    // cache serves the rare rereads.
+    Exec("PRAGMA cache_size=-128");
     // A damaged file shows here (not a database, or broken pages).
     if (TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
     // A newer program's file is left exactly as it is.

@@ -81,6 +81,30 @@ TEST_F(HistoryStore, SchemaAndTheUsersView) {
   EXPECT_EQ(db.Int("SELECT COUNT(*) FROM interfaces WHERE name = 'eth0'"), 2);
 }
 
+// Years of quarter hours (a few MiB of pages) are checked and read at every
+// start; what SQLite keeps of them in memory stays far below its default
+// cache of 2 MiB, which a meter running all day would otherwise hold.
+TEST_F(HistoryStore, ALongHistoryKeepsLittleInMemory) {
+  const std::int64_t first = Utc(2020, 1, 1) / kSlotSeconds;
+  { THistoryStore store(Path, Now); }
+  {
+    TOtherConnection db(Path);
+    ASSERT_EQ(db.Exec("INSERT INTO interfaces(id, name, first_seen_utc) VALUES(1, 'eth0', 0);"
+                      "WITH RECURSIVE n(k) AS (SELECT 0 UNION ALL SELECT k + 1 FROM n "
+                      "WHERE k < 4 * 35040) "
+                      "INSERT INTO traffic SELECT 1, " +
+                      std::to_string(first) + " + k, 1000000 + k, 1000 + k FROM n"),
+              SQLITE_OK);
+  }
+  ASSERT_GT(fs::file_size(Path), 2u << 20);
+  sqlite3_memory_highwater(1);
+  THistoryStore store(Path, Now);
+  const auto id = store.FindInterface({"eth0", {}});
+  ASSERT_TRUE(id);
+  EXPECT_EQ(store.Buckets(*id, Utc(2023, 1, 1), Utc(2023, 2, 1)).size(), 31u * 96u);
+  EXPECT_LT(sqlite3_memory_highwater(0), 512 << 10);
+}
+
 // Another program holds the write lock: the flush fails with a message
 // naming the file, writes nothing, and the pending bytes go in whole later.
 TEST_F(HistoryStore, FailedFlushWritesNothingAndKeepsThePending) {
