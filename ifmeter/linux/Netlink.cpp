@@ -129,7 +129,8 @@ TNetlink::TNetlink() {
   // everything, which the callers filter anyway.
   const int on = 1;
   setsockopt(FSocket, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &on, sizeof on);
-  FBuffer.resize(kBufferSize);
+  FBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+  FBufferSize = kBufferSize;
 }
 
 TNetlink::~TNetlink() {
@@ -149,10 +150,10 @@ bool TNetlink::Send(const void* request, uint32_t size) {
 ssize_t TNetlink::Receive(bool& truncated) {
   for (;;) {
     // MSG_TRUNC: the datagram's whole length, even when it did not fit.
-    const ssize_t received = recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_TRUNC);
+    const ssize_t received = recv(FSocket, FBuffer.get(), FBufferSize, MSG_TRUNC);
     if (received < 0 && errno == EINTR) continue;
-    truncated = received > static_cast<ssize_t>(FBuffer.size());
-    return truncated ? static_cast<ssize_t>(FBuffer.size()) : received;
+    truncated = received > static_cast<ssize_t>(FBufferSize);
+    return truncated ? static_cast<ssize_t>(FBufferSize) : received;
   }
 }
 
@@ -174,7 +175,7 @@ bool TNetlink::Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage) {
         continue;
       }
       if (received <= 0) return false;
-      reader.Feed(FBuffer.data(), static_cast<size_t>(received), truncated, onMessage);
+      reader.Feed(FBuffer.get(), static_cast<size_t>(received), truncated, onMessage);
     }
     if (reader.Complete() && !lost) return true;
   }
@@ -283,7 +284,7 @@ TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
     const ssize_t received = Receive(truncated);
     if (received <= 0) return TReadResult::Failed;
     TMessage reply;
-    if (FindReply(FBuffer.data(), static_cast<size_t>(received), request.Header.nlmsg_seq, reply))
+    if (FindReply(FBuffer.get(), static_cast<size_t>(received), request.Header.nlmsg_seq, reply))
       return truncated ? TReadResult::Failed : ParseCounters(reply, link, counters);
     // Not ours (a late answer to an earlier request): wait for ours.
   }

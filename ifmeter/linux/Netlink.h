@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace ifmeter {
@@ -63,7 +64,10 @@ class TNetlink {
 
   int FSocket = -1;
   uint32_t FSequence = 0;
-  std::vector<char> FBuffer;
+  // Left uninitialised: a reply fills only what it needs of the 64 KiB, and
+  // the rest never takes memory.
+  std::unique_ptr<char[]> FBuffer;
+  size_t FBufferSize = 0;
 };
 
 }  // namespace ifmeter
