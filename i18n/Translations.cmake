@@ -46,7 +46,10 @@ function(zindrel_add_translations target)
     COMMENT "Compiling the English catalogue"
     VERBATIM)
   set_source_files_properties(${qm} PROPERTIES GENERATED TRUE)
-  qt_add_resources(${target} zindrel_i18n PREFIX /i18n BASE ${CMAKE_BINARY_DIR}/i18n FILES ${qm})
+  # Stored as they are: read in place at every start, where a compressed
+  # catalogue would cost a copy and the decompressor's pages.
+  qt_add_resources(${target} zindrel_i18n PREFIX /i18n BASE ${CMAKE_BINARY_DIR}/i18n FILES ${qm}
+    OPTIONS -no-compress)
 
   add_custom_target(zindrel_lupdate
     COMMAND ${ZINDREL_LUPDATE} ${ZINDREL_LUPDATE_OPTIONS} @${ZINDREL_I18N_LIST} -ts ${ZINDREL_TS}
