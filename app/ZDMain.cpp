@@ -5,9 +5,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QCursor>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -32,7 +30,6 @@
 #include "app/TaskTrayIcon.h"
 #include "app/X11Hints.h"
 #include "core/Autostart.h"
-#include "core/BmpReader.h"
 #include "core/Error.h"
 #include "core/FolderList.h"
 #include "core/Settings.h"
@@ -60,21 +57,6 @@ const QString kTitle = QStringLiteral("Zindrel");
 // The form's design size, kept when no skin could be loaded.
 constexpr int kDesignWidth = 126;
 constexpr int kDesignHeight = 29;
-
-QString FromStd(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-// Reads an icon file, failing with the message the user sees.
-QIcon LoadIconFile(const std::string& path) {
-  QImageReader reader(FromStd(path));
-  const QImage image = reader.read();
-  if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
-  if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(FromStd(path)).isReadable()) {
-    throw FileOpenError(path);
-  }
-  throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "アイコン イメージが不正です: %1"), {path});
-}
 
 }  // namespace
 
@@ -315,17 +297,7 @@ void TZDMainWindow::CreateTrayIcon() {
 // An icon that cannot be read is reported and replaced by the program's own
 // icon, so the meter still starts with its settings and skin.
 void TZDMainWindow::LoadActivityIcons() {
-  const std::string images = FPaths.ExeDir + "/images/";
-  QStringList failures;
-  for (auto [icon, name] : {std::pair{&FIconInOut, "inout.ico"}, std::pair{&FIconIn, "in.ico"},
-                            std::pair{&FIconOut, "out.ico"}, std::pair{&FIconIdle, "idle.ico"}}) {
-    try {
-      *icon = LoadIconFile(images + name);
-    } catch (const std::exception& e) {
-      *icon = FAppIcon;
-      failures << ErrorText(e);
-    }
-  }
+  const QStringList failures = FActivityIcons.Load(FPaths.ExeDir + "/images/", FAppIcon);
   if (!failures.isEmpty()) ZDMessageBox::ShowError(this, failures.join(QLatin1Char('\n')));
 }
 
@@ -580,7 +552,7 @@ void TZDMainWindow::TimerTimer() {
     ShowFrame();
   else
     FLastDirty = QRect();
-  const QIcon& icon = IconFor(s.Activity);
+  const QIcon& icon = FActivityIcons.For(s.Activity);
   if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
   UpdateTrayTip(s);
 }
@@ -605,20 +577,6 @@ void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
   if (tip == FTrayTip) return;
   FTrayTip = tip;
   FTrayIcon->SetTip(tip);
-}
-
-const QIcon& TZDMainWindow::IconFor(TActivity activity) const {
-  switch (activity) {
-    case TActivity::InOut:
-      return FIconInOut;
-    case TActivity::In:
-      return FIconIn;
-    case TActivity::Out:
-      return FIconOut;
-    case TActivity::Idle:
-      break;
-  }
-  return FIconIdle;
 }
 
 // Wraps the frame buffer for painting, again whenever a skin load moved or

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ActivityIcons.h"
 #include "app/TrayTip.h"
 #include "app/X11Frame.h"
 #include "measure/TrafficSampler.h"
@@ -192,7 +193,6 @@ class TZDMainWindow : public QWidget {
   void ShowFrame();
   void WrapFrame();
   void MarkTaskbarSkip();
-  const QIcon& IconFor(TActivity activity) const;
   std::string SkinFolder() const;
   bool AutostartEnabled() const;
   template <typename F>
@@ -230,10 +230,7 @@ class TZDMainWindow : public QWidget {
   QString FTrayTip;
   QString FTodayText;  // today's totals from the history, as the tooltip shows them
   QIcon FAppIcon;
-  QIcon FIconInOut;
-  QIcon FIconIn;
-  QIcon FIconOut;
-  QIcon FIconIdle;
+  TActivityIcons FActivityIcons;
 
   TTrafficSampler FSampler;
   THistoryKeeper* FHistory = nullptr;
