@@ -21,3 +21,24 @@ QString TrayTipText(const TTrayTipParts& parts) {
   return parts.Interface + QStringLiteral(" ↓ ") + QString::fromStdString(in) +
          QStringLiteral(" ↑ ") + QString::fromStdString(out) + QLatin1Char('\n') + parts.Today;
 }
+
+std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t rateIn,
+                                                std::int64_t rateOut, bool unitBps,
+                                                const QString& today) {
+  if (name == nullptr) name = "";
+  if (rateIn == FParts.RateIn && rateOut == FParts.RateOut && unitBps == FParts.UnitBps &&
+      FName == name && today == FParts.Today)
+    return std::nullopt;
+  if (FName != name) {
+    FName = name;
+    FParts.Interface = QString::fromUtf8(name);
+  }
+  FParts.RateIn = rateIn;
+  FParts.RateOut = rateOut;
+  FParts.UnitBps = unitBps;
+  FParts.Today = today;
+  QString text = TrayTipText(FParts);
+  if (text == FText) return std::nullopt;
+  FText = text;
+  return text;
+}

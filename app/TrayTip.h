@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 // What the tray icon's tooltip tells: the interface and its current rates.
 // What the tray shows of a tip at the most, in UTF-8 bytes.
@@ -21,3 +23,21 @@ struct TTrayTipParts {
 // "Zindrel" without an interface; today's totals on a second line. The tray
 // keeps the first 63 bytes, so with today's line the title gives way first.
 QString TrayTipText(const TTrayTipParts& parts);
+
+// The tip as the figures move: a steady meter neither formats nor sets it.
+// The text is built only when one of the figures changed, and handed out
+// only when it reads differently from the last one.
+class TTrayTipFollower {
+ public:
+  // The tip's new text, or nothing when the tip stays as it is. name is the
+  // interface's name as the library gives it (nullptr: none).
+  std::optional<QString> Follow(const char* name, std::int64_t rateIn, std::int64_t rateOut,
+                                bool unitBps, const QString& today);
+  // The text last handed out; empty before the first.
+  const QString& Text() const { return FText; }
+
+ private:
+  TTrayTipParts FParts;
+  std::string FName;  // as last given, so that a steady name is converted once
+  QString FText;
+};

@@ -290,7 +290,7 @@ void TZDMainWindow::FormCreate() {
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
-  FTrayIcon->SetTip(FTrayTip.isEmpty() ? kTitle : FTrayTip);
+  FTrayIcon->SetTip(FTrayTip.Text().isEmpty() ? kTitle : FTrayTip.Text());
   FTrayIcon->SetRMenu(FPopupMenu);
 }
 
@@ -557,26 +557,11 @@ void TZDMainWindow::TimerTimer() {
   UpdateTrayTip(s);
 }
 
-// The tooltip follows the figures; a steady meter neither formats nor sets it.
+// The tooltip follows the figures.
 void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
-  const char* name = Ifmeter_GetName();
-  if (name == nullptr) name = "";
-  if (sample.RateIn == FTrayTipParts.RateIn && sample.RateOut == FTrayTipParts.RateOut &&
-      FUnitBps == FTrayTipParts.UnitBps && FTrayTipName == name &&
-      FTodayText == FTrayTipParts.Today)
-    return;
-  if (FTrayTipName != name) {
-    FTrayTipName = name;
-    FTrayTipParts.Interface = QString::fromUtf8(name);
-  }
-  FTrayTipParts.RateIn = sample.RateIn;
-  FTrayTipParts.RateOut = sample.RateOut;
-  FTrayTipParts.UnitBps = FUnitBps;
-  FTrayTipParts.Today = FTodayText;
-  const QString tip = TrayTipText(FTrayTipParts);
-  if (tip == FTrayTip) return;
-  FTrayTip = tip;
-  FTrayIcon->SetTip(tip);
+  if (const auto tip =
+          FTrayTip.Follow(Ifmeter_GetName(), sample.RateIn, sample.RateOut, FUnitBps, FTodayText))
+    FTrayIcon->SetTip(*tip);
 }
 
 // Wraps the frame buffer for painting, again whenever a skin load moved or

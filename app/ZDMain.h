@@ -225,9 +225,7 @@ class TZDMainWindow : public QWidget {
 
   TTaskTrayIcon* FTrayIcon = nullptr;
   // What the tooltip was last made of, and the text it got.
-  TTrayTipParts FTrayTipParts;
-  std::string FTrayTipName;
-  QString FTrayTip;
+  TTrayTipFollower FTrayTip;
   QString FTodayText;  // today's totals from the history, as the tooltip shows them
   QIcon FAppIcon;
   TActivityIcons FActivityIcons;

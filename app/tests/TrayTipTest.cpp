@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "ui/Translations.h"
@@ -54,5 +55,50 @@ INSTANTIATE_TEST_SUITE_P(
                              {QString(), 0, 0, true, QStringLiteral("Today ↓ 1 GB ↑ 2 MB")},
                              "Zindrel\nToday ↓ 1 GB ↑ 2 MB"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// One row: the figures of a tick, and the tip it hands out (nullptr: none,
+// the tip stays as it is).
+struct TFollowStep {
+  const char* Name;
+  std::int64_t In;
+  std::int64_t Out;
+  bool UnitBps;
+  const char* Today;
+  const char* Expected;
+};
+
+// A steady meter, a figure that moves without changing the text, and each
+// kind of change, in the order a running meter meets them.
+TEST(TrayTipFollower, HandsOutATextOnlyWhenItReadsDifferently) {
+  UseLanguage(kLanguageEnglish);
+  const TFollowStep steps[] = {
+      {"", 0, 0, true, "", nullptr},  // as at start: the title stands
+      {"eth0", 0, 0, true, "", "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"},
+      {"eth0", 0, 0, true, "", nullptr},
+      {"eth0", 1'542'500, 0, true, "", "Zindrel — eth0 ↓ 12.34 Mbps ↑ 0.00 Kbps"},
+      {"eth0", 1'542'501, 0, true, "", nullptr},  // the same to two decimals
+      {"eth0", 1'542'501, 0, false, "", "Zindrel — eth0 ↓ 1.54 MB/s ↑ 0.00 KB/s"},
+      {"wlan0", 1'542'501, 0, false, "", "Zindrel — wlan0 ↓ 1.54 MB/s ↑ 0.00 KB/s"},
+      {"wlan0", 1'542'501, 0, false, "↓ 5 MB", "Zindrel — wlan0 ↓ 1.54 MB/s ↑ 0.00 KB/s\n↓ 5 MB"},
+      {nullptr, 0, 0, false, "", "Zindrel"},
+  };
+  TTrayTipFollower follower;
+  std::string last;
+  for (const TFollowStep& step : steps) {
+    const std::optional<QString> tip =
+        follower.Follow(step.Name, step.In, step.Out, step.UnitBps, QString::fromUtf8(step.Today));
+    const std::string where = std::string(step.Name != nullptr ? step.Name : "(none)") + " " +
+                              std::to_string(step.In) + (step.UnitBps ? " bps" : " B/s");
+    if (step.Expected == nullptr) {
+      EXPECT_FALSE(tip.has_value()) << where << ": " << tip->toStdString();
+    } else {
+      ASSERT_TRUE(tip.has_value()) << where;
+      EXPECT_EQ(tip->toStdString(), step.Expected) << where;
+      last = step.Expected;
+    }
+    EXPECT_EQ(follower.Text().toStdString(), last) << where;
+  }
+  ClearLanguage();
+}
 
 }  // namespace
