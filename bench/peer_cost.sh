@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The meter's whole-process cost beside the meters people would pick instead:
-# GKrellM and conky (configured as in peers/), and the bare Qt window that
-# repaints a meter-sized image (bench/floor). Each run gets an X session of
+# GKrellM and conky (configured as in peers/), the bare Qt window that
+# repaints a meter-sized image (bench/floor), and a bare xcb window that
+# puts one pixel a tick (bench/xcbfloor), the floor of any program that
+# draws on every tick. Each run gets an X session of
 # its own (Xvfb, openbox, trayer), so the X server's CPU in a run is what it
 # spends on that one program. Runs alternate program by program, round by
 # round, with the same traffic: a bounded UDP stream over the loopback
@@ -62,10 +64,14 @@ fi
 
 ZINDREL="$build/bin/Zindrel"
 FLOOR="$build/bench/zindrel_floor"
+# The least any program that draws on every tick costs here (one 1-pixel
+# PutImage a tick from a bare xcb window): what the X server's share can
+# come down to at best.
+XCB_FLOOR="$build/bench/zindrel_xcb_floor"
 FIRST_FRAME="$build/bench/zindrel_first_frame"
 # The peers' configurations (lo, rates as text and two graphs).
 PEERS=${PEERS:-$root/bench/peers}
-for f in "$ZINDREL" "$build/bin/libifmeter.so.1" "$FLOOR" "$FIRST_FRAME" \
+for f in "$ZINDREL" "$build/bin/libifmeter.so.1" "$FLOOR" "$XCB_FLOOR" "$FIRST_FRAME" \
   "$PEERS/conky-100ms.conf" "$PEERS/gkrellm-10hz-user-config"; do
   [ -e "$f" ] || { echo "Missing $f: build the default targets of $build first." >&2; exit 1; }
 done
@@ -167,6 +173,9 @@ launch() {
     floor)
       "$FLOOR" >>"$WORK/floor.log" 2>&1 &
       ;;
+    xfloor)
+      "$XCB_FLOOR" "$interval" >>"$WORK/xfloor.log" 2>&1 &
+      ;;
     gkrellm)
       local hz=10
       [ "$interval" = 1000 ] && hz=1
@@ -232,7 +241,7 @@ run() {
 }
 
 # The set-ups: name, interval in ms, traffic or idle, the programs.
-setups=("100 ms, traffic|100|traffic|zindrel floor gkrellm conky"
+setups=("100 ms, traffic|100|traffic|zindrel floor xfloor gkrellm conky"
   "1 s, traffic|1000|traffic|zindrel gkrellm conky"
   "100 ms, idle|100|idle|zindrel gkrellm")
 if [ -n "$BASE_DIR" ]; then
@@ -355,7 +364,8 @@ ratio() {
       if (n == 0) { printf "%-52s n/a\n", what; exit }
       sortn(q, n)
       m = n % 2 ? q[(n + 1) / 2] : (q[n / 2] + q[n / 2 + 1]) / 2
-      printf "%-52s %5.2fx (%.2f-%.2f)  aim <= %sx: %s\n", what, m, q[1], q[n], aim, (m <= aim ? "met" : "not met")
+      if (aim == "") printf "%-52s %5.2fx (%.2f-%.2f)\n", what, m, q[1], q[n]
+      else printf "%-52s %5.2fx (%.2f-%.2f)  aim <= %sx: %s\n", what, m, q[1], q[n], aim, (m <= aim ? "met" : "not met")
     }' "$RESULTS"
 }
 
@@ -367,6 +377,9 @@ ratio "1 s, traffic" zindrel conky 4 0.5 "client CPU, 1 s traffic, Zindrel / con
 ratio "100 ms, idle" zindrel gkrellm 4 0.25 "client CPU, 100 ms idle, Zindrel / GKrellM"
 ratio "100 ms, traffic" zindrel gkrellm 6 1.0 "peak RSS, Zindrel / GKrellM"
 ratio "100 ms, traffic" zindrel floor 4 1.2 "client CPU, 100 ms traffic, Zindrel / bare Qt"
+echo "The floor for anything that draws every tick (bare xcb, 1 pixel a tick):"
+ratio "100 ms, traffic" xfloor gkrellm 4 "" "client CPU, 100 ms traffic, xcb floor / GKrellM"
+ratio "100 ms, traffic" xfloor gkrellm 5 "" "X server CPU, 100 ms traffic, xcb floor / GKrellM"
 if [ -n "$BASE_DIR" ]; then
   ratio "100 ms, traffic" zindrel baseline 4 1.0 "client CPU, 100 ms traffic, Zindrel / baseline"
   ratio "100 ms, traffic" zindrel baseline 5 1.0 "X server CPU, 100 ms traffic, Zindrel / baseline"
