@@ -13,16 +13,13 @@
 
 namespace {
 
-QString FromStd(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
 // Reads an icon file, failing with the message the user sees.
 QIcon LoadIconFile(const std::string& path) {
-  QImageReader reader(FromStd(path));
+  const QString file = QString::fromStdString(path);
+  QImageReader reader(file);
   const QImage image = reader.read();
   if (!image.isNull()) return QIcon(QPixmap::fromImage(image));
-  if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(FromStd(path)).isReadable()) {
+  if (reader.error() == QImageReader::FileNotFoundError || !QFileInfo(file).isReadable()) {
     throw FileOpenError(path);
   }
   throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "アイコン イメージが不正です: %1"), {path});

@@ -3,9 +3,9 @@
 # GKrellM and conky (configured as in peers/), the bare Qt window that
 # repaints a meter-sized image (bench/floor), and a bare xcb window that
 # puts one pixel a tick (bench/xcbfloor), the floor of any program that
-# draws on every tick. Each run gets an X session of
-# its own (Xvfb, openbox, trayer), so the X server's CPU in a run is what it
-# spends on that one program. Runs alternate program by program, round by
+# draws on every tick. Each run gets an X session of its own (Xvfb, openbox,
+# trayer), so the X server's CPU in a run is what it spends on that one
+# program. Runs alternate program by program, round by
 # round, with the same traffic: a bounded UDP stream over the loopback
 # interface (bench/traffic.py), which every meter watches. As root the whole
 # benchmark runs in a network namespace of its own, where lo is the only
