@@ -44,12 +44,8 @@
 #include "ui/Translations.h"
 #include "ui/Zoom.h"
 
-#ifdef ZINDREL_HAVE_ABOUT
 #include "about/VersionDialog.h"
-#endif
-#ifdef ZINDREL_HAVE_OPTIONS
 #include "options/ZDOption.h"
-#endif
 
 namespace {
 
@@ -143,13 +139,11 @@ QTimer* TZDMainWindow::NetworkSettleTimer() const {
 }
 
 void TZDMainWindow::RefreshAdapters() {
-#ifdef ZINDREL_HAVE_OPTIONS
   // The dialog's list holds the indices it shows: rebuild after it closes.
   if (OpenOptionWindow() != nullptr) {
     FNetworkRefreshPending = true;
     return;
   }
-#endif
   FNetworkRefreshPending = false;
   FSelection.Choose(FAdapter, FAdapterName);
   FSelection.Refresh();
@@ -248,12 +242,6 @@ void TZDMainWindow::CreateMenu() {
     MI_Autostart->setChecked(AutostartEnabled());
     UpdateTrayAvailability();
   });
-#ifndef ZINDREL_HAVE_OPTIONS
-  MI_Option->setEnabled(false);
-#endif
-#ifndef ZINDREL_HAVE_ABOUT
-  MI_Version->setEnabled(false);
-#endif
 }
 
 // Each step's failure is shown and start-up goes on, so that the settings
@@ -685,7 +673,6 @@ void TZDMainWindow::MI_FixPositionClick() {
 // Applies whatever the dialog hands back, confirmed or not, then points the
 // library at the configured interface again and reloads the skin.
 void TZDMainWindow::MI_OptionClick() {
-#ifdef ZINDREL_HAVE_OPTIONS
   // A second options command while the dialog is open only raises it.
   if (RaiseOpenOptionWindow()) return;
   TOptionInformation info;
@@ -724,13 +711,10 @@ void TZDMainWindow::MI_OptionClick() {
   else
     SelectAdapter();
   LoadSkin();
-#endif
 }
 
 void TZDMainWindow::MI_VersionClick() {
-#ifdef ZINDREL_HAVE_ABOUT
   ShowVersionDialog(this);
-#endif
 }
 
 void TZDMainWindow::MI_MinimizeClick() {

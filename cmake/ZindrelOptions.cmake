@@ -39,3 +39,26 @@ function(zindrel_add_gtest name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# What the program and its tests cannot do without. A missing part stops the
+# configure with the Debian package (or the folder) to bring back, rather
+# than quietly leaving a feature or a test out of the build.
+function(zindrel_require_qt)
+  foreach(component ${ARGN})
+    find_package(Qt6 6.2 QUIET COMPONENTS ${component})
+    if(NOT TARGET Qt6::${component})
+      message(FATAL_ERROR "Qt 6 ${component} was not found: install the Debian package "
+        "qt6-base-dev (bash scripts/deps.sh test installs everything the build uses)")
+    endif()
+  endforeach()
+endfunction()
+
+function(zindrel_add_parts)
+  foreach(dir ${ARGN})
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${dir}/CMakeLists.txt)
+      message(FATAL_ERROR "The folder ${dir}/ is missing from the source tree: "
+        "the program is built from all of its folders")
+    endif()
+    add_subdirectory(${CMAKE_SOURCE_DIR}/${dir} ${CMAKE_BINARY_DIR}/${dir})
+  endforeach()
+endfunction()

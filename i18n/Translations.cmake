@@ -35,9 +35,9 @@ set(ZINDREL_LUPDATE_OPTIONS -silent -locations none -no-ui-lines -source-languag
     -target-language en -tr-function-alias QT_TRANSLATE_NOOP+=ZD_TRANSLATE_NOOP)
 
 function(zindrel_add_translations target)
-  if(NOT ZINDREL_LRELEASE OR NOT ZINDREL_LUPDATE)
-    message(WARNING "lupdate/lrelease (qt6-l10n-tools) not found: the program speaks Japanese only")
-    return()
+  if(NOT EXISTS "${ZINDREL_LRELEASE}" OR NOT EXISTS "${ZINDREL_LUPDATE}")
+    message(FATAL_ERROR "lupdate/lrelease were not found: install the Debian package "
+      "qt6-l10n-tools (without them the program could not speak English)")
   endif()
   set(qm ${CMAKE_BINARY_DIR}/i18n/zindrel_en.qm)
   add_custom_command(OUTPUT ${qm}

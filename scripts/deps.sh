@@ -7,7 +7,7 @@
 set -euo pipefail
 
 # The build configures its test programs too, so GoogleTest is part of it.
-build=(build-essential cmake ninja-build pkg-config qt6-base-dev libgl-dev libxcb1-dev
+build=(build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
        libgtest-dev libgmock-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev)
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic
