@@ -39,7 +39,6 @@
 #include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter.h"
 #include "render/FrameDamage.h"
-#include "render/Graph.h"
 #include "render/MeterFrame.h"
 #include "ui/Translations.h"
 #include "ui/Zoom.h"
@@ -399,7 +398,7 @@ void TZDMainWindow::LoadSkin() {
   const auto graphWindows = [this] {
     FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
                             FMeter.FSectionOut.Graph.Width);
-    FGraphScaleTotal = FGraphScaleIn = FGraphScaleOut = 0;
+    FGraphScales.Reset();
   };
   try {
     FMeter.LoadSkin(SkinFolder());
@@ -413,67 +412,11 @@ void TZDMainWindow::LoadSkin() {
   WrapFrame();
   // A reload shows the new skin at once, from the last sample, rather than
   // an empty buffer until the next tick.
-  if (FHaveFrame) ComposeLastSample();
+  if (FHaveFrame) {
+    ComposeLastSample(FMeter, FRenderer, FLastSample);
+    ShowFrame();
+  }
   update();
-}
-
-// When an automatic full scale moves, the graph's columns drawn against the
-// old one are drawn again against the new one, from the rates of its window
-// (which holds exactly what the graph shows). Returns whether any was.
-bool TZDMainWindow::RescaleGraphs(const TTrafficSample& s) {
-  TMeterSkin& m = FMeter;
-  const struct {
-    std::int32_t Configured;
-    std::int64_t Scale;
-    std::int64_t& Shown;
-    const TAutoFullScale& Automatic;
-    TBitmap& Graph;
-    const TBitmap& Bar;
-    const TSkinRect& Rect;
-  } directions[] = {{FMaxTransferTotal, s.FullScaleTotal, FGraphScaleTotal, FSampler.AutoTotal(),
-                     m.FGraphTotal, m.FGraphBarTotal, m.FSectionTotal.Graph},
-                    {FMaxTransferIn, s.FullScaleIn, FGraphScaleIn, FSampler.AutoIn(), m.FGraphIn,
-                     m.FGraphBarIn, m.FSectionIn.Graph},
-                    {FMaxTransferOut, s.FullScaleOut, FGraphScaleOut, FSampler.AutoOut(),
-                     m.FGraphOut, m.FGraphBarOut, m.FSectionOut.Graph}};
-  bool redrawn = false;
-  for (const auto& d : directions) {
-    if (d.Configured > 0 || d.Scale == d.Shown) {
-      if (d.Configured > 0) d.Shown = 0;
-      continue;
-    }
-    d.Shown = d.Scale;
-    std::int32_t count = 0;
-    d.Automatic.ForEachRate([&count](std::int64_t) { ++count; });
-    // Columns older than the window's samples are empty.
-    for (std::int32_t i = count; i < d.Rect.Width; ++i)
-      DrawGraph(m.FBuffer, m.FGraphType, 0, d.Graph, d.Bar, d.Rect);
-    d.Automatic.ForEachRate([&](std::int64_t rate) {
-      DrawGraph(m.FBuffer, m.FGraphType, TrafficUsage(rate, d.Scale) / 100, d.Graph, d.Bar, d.Rect);
-    });
-    redrawn = true;
-  }
-  // The renderer's count of unchanged frames no longer describes the graphs.
-  if (redrawn) FRenderer.Reset();
-  return redrawn;
-}
-
-// Composes a frame of the last sample's figures over the freshly emptied
-// graphs; the graphs themselves only move with the timer.
-void TZDMainWindow::ComposeLastSample() {
-  TMeterSkin& m = FMeter;
-  const std::pair<TBitmap*, const TSkinRect*> graphs[] = {{&m.FGraphTotal, &m.FSectionTotal.Graph},
-                                                          {&m.FGraphIn, &m.FSectionIn.Graph},
-                                                          {&m.FGraphOut, &m.FSectionOut.Graph}};
-  const TBitmap empty[] = {m.FGraphTotal, m.FGraphIn, m.FGraphOut};
-  const TTrafficSample& s = FLastSample;
-  FRenderer.Render(m, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
-  FRenderer.Reset();
-  for (std::size_t i = 0; i < 3; ++i) {
-    *graphs[i].first = empty[i];
-    m.FBuffer.Draw(graphs[i].second->Left, graphs[i].second->Top, *graphs[i].first);
-  }
-  ShowFrame();
 }
 
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
@@ -536,7 +479,9 @@ void TZDMainWindow::TimerTimer() {
   // A frame the renderer left as it was needs no compare and no repaint.
   const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
                                          s.UsageOut, s.RateOut);
-  if (RescaleGraphs(s) || composed || FRepaintAll)
+  const bool rescaled = FGraphScales.Rescale(
+      FMeter, FRenderer, {FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut}, s, FSampler);
+  if (rescaled || composed || FRepaintAll)
     ShowFrame();
   else
     FLastDirty = QRect();

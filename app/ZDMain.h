@@ -19,6 +19,7 @@
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
 #include "render/MeterFrame.h"
+#include "render/MeterGraphs.h"
 #include "skin/Skin.h"
 
 class QAction;
@@ -185,8 +186,6 @@ class TZDMainWindow : public QWidget {
   void UpdateTrayTip(const TTrafficSample& sample);
   QString TodayTipLine() const;
   void SelectAdapter();
-  void ComposeLastSample();
-  bool RescaleGraphs(const TTrafficSample& sample);
   void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ApplyZoom();
@@ -235,8 +234,8 @@ class TZDMainWindow : public QWidget {
   THistoryWindow* FHistoryWindow = nullptr;
   TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
   TAdapterSelection FSelection;
-  // The automatic full scales the graphs are drawn against (0: none yet).
-  std::int64_t FGraphScaleTotal = 0, FGraphScaleIn = 0, FGraphScaleOut = 0;
+  // The automatic full scales the graphs are drawn against.
+  TGraphScales FGraphScales;
   TNetworkFollow* FNetworkFollow = nullptr;
   bool FNetworkRefreshPending = false;
   TMeterSkin FMeter;

@@ -27,6 +27,8 @@ constexpr std::uint32_t kBiRle4 = 2;
 constexpr std::uint32_t kBiBitfields = 3;
 
 constexpr std::size_t kFileHeaderSize = 14;
+// The file header and the largest info header (V5): all ReadHeader reads.
+constexpr std::size_t kHeadBytes = kFileHeaderSize + 124;
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
@@ -165,8 +167,31 @@ THeader ReadHeader(const TReader& in, std::int64_t maxPixels) {
       Invalid();
   }
   if (h.Compression == kBiRgb && h.BitCount == 16) h.Masks = {0x7C00u, 0x03E0u, 0x001Fu};
-  if (h.PixelsAt < h.PaletteAt || h.PixelsAt > in.Size()) Invalid();
+  if (h.PixelsAt < h.PaletteAt) Invalid();
   return h;
+}
+
+// The most bytes RLE data needs for a picture: every pixel its own
+// two-byte run, a line end per row, and the picture's end.
+std::int64_t MaxRleBytes(const THeader& h) {
+  return 2 * h.Width * h.Height + 2 * h.Height + 2;
+}
+
+// How much of the file the header says the picture takes; Exact is false
+// where RLE data without a size may end sooner.
+struct TFileExtent {
+  std::int64_t Bytes;
+  bool Exact;
+};
+
+TFileExtent FileExtent(const THeader& h) {
+  const auto pixelsAt = static_cast<std::int64_t>(h.PixelsAt);
+  if (h.Compression == kBiRle8 || h.Compression == kBiRle4) {
+    if (h.SizeImage == 0) return {pixelsAt + MaxRleBytes(h), false};
+    return {pixelsAt + h.SizeImage, true};
+  }
+  const std::int64_t stride = (h.Width * h.BitCount + 31) / 32 * 4;
+  return {pixelsAt + stride * h.Height, true};
 }
 
 // The colour table; indices beyond it give black rather than a read past it.
@@ -296,36 +321,79 @@ std::vector<TPixel> DecodeRle(const TReader& in, const THeader& h,
   return pixels;
 }
 
-// Reads a whole regular file; anything that is not one cannot be opened.
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path, std::int64_t maxSize) {
+// Appends to bytes what fd holds, until bytes holds want or the file ends.
+void ReadUpTo(int fd, const std::string& path, std::vector<std::uint8_t>& bytes, std::size_t want) {
+  constexpr std::size_t kChunk = 1024 * 1024;
+  while (bytes.size() < want) {
+    const std::size_t done = bytes.size();
+    bytes.resize(done + std::min(kChunk, want - done));
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      bytes.resize(done);
+      continue;
+    }
+    if (n < 0) throw FileOpenError(path);
+    bytes.resize(done + static_cast<std::size_t>(n));
+    if (n == 0) return;
+  }
+}
+
+// A file descriptor closed however the read ends.
+class TFile {
+ public:
+  explicit TFile(int fd) : FFd(fd) {}
+  ~TFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TFile(const TFile&) = delete;
+  TFile& operator=(const TFile&) = delete;
+  int Fd() const { return FFd; }
+
+ private:
+  int FFd;
+};
+
+// Reads and decodes the BMP file at path: its header first, then no more of
+// the file than the header says the picture takes. Anything that is not a
+// regular file cannot be opened.
+TBitmap ReadBmpFile(const std::string& path, std::int64_t maxPixels) {
   if (path.empty()) throw FileOpenError(path);
   // O_NONBLOCK keeps a FIFO from blocking the open; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) throw FileOpenError(path);
+  const TFile file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+  if (file.Fd() < 0) throw FileOpenError(path);
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw FileOpenError(path);
+  if (::fstat(file.Fd(), &st) != 0 || !S_ISREG(st.st_mode)) throw FileOpenError(path);
+
+  std::vector<std::uint8_t> bytes;
+  ReadUpTo(file.Fd(), path, bytes, kHeadBytes);
+  THeader h;
+  try {
+    h = ReadHeader(TReader(bytes), maxPixels);
+  } catch (const EBmpTooLarge& e) {
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます (%2 x %3)"),
+                   {path, std::to_string(e.Width), std::to_string(e.Height)});
+  } catch (const EZDError&) {
+    throw EZDError(kBitmapFileInvalidMessage, {path});
   }
-  if (st.st_size > maxSize) {
-    ::close(fd);
-    throw EZDError(kBitmapTooLargeMessage, {path});
+
+  // Within the budget a picture takes at most 4 bytes a pixel; a header
+  // that puts its pixels much further out is refused before reading them.
+  const TFileExtent extent = FileExtent(h);
+  const std::int64_t pixels = std::min(maxPixels, kMaxSide * kMaxSide);
+  if (extent.Bytes > pixels * 4 + kFileSlack) throw EZDError(kBitmapTooLargeMessage, {path});
+  const auto want = static_cast<std::size_t>(extent.Bytes);
+  // The size a regular file reports saves reading a file too short; files
+  // that report 0 (as under /proc) are read to find out.
+  if (extent.Exact && st.st_size > 0 && st.st_size < extent.Bytes)
+    throw EZDError(kBitmapFileShortMessage, {path});
+  if (st.st_size > 0) bytes.reserve(std::min(want, static_cast<std::size_t>(st.st_size)));
+  ReadUpTo(file.Fd(), path, bytes, want);
+  if (extent.Exact && bytes.size() < want) throw EZDError(kBitmapFileShortMessage, {path});
+  try {
+    return DecodeBmp(bytes, maxPixels);
+  } catch (const EZDError&) {
+    throw EZDError(kBitmapFileInvalidMessage, {path});
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw FileOpenError(path);
-    }
-    if (n == 0) break;  // the file shrank while being read
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
-  bytes.resize(done);
-  return bytes;
 }
 
 }  // namespace
@@ -347,6 +415,7 @@ EBmpTooLarge::EBmpTooLarge(std::int64_t width, std::int64_t height)
 TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
   const TReader in(bytes);
   const THeader h = ReadHeader(in, maxPixels);
+  if (h.PixelsAt > in.Size()) Invalid();
   const std::array<TPixel, 256> palette = ReadPalette(in, h);
   std::vector<TPixel> pixels = h.Compression == kBiRle8 || h.Compression == kBiRle4
                                    ? DecodeRle(in, h, palette)
@@ -358,12 +427,5 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
 }
 
 void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path, std::int64_t maxPixels) {
-  const std::int64_t pixels = std::max<std::int64_t>(maxPixels, 0);
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path, pixels * 4 + kFileSlack);
-  try {
-    bitmap = DecodeBmp(bytes, pixels);
-  } catch (const EBmpTooLarge& e) {
-    throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます (%2 x %3)"),
-                   {path, std::to_string(e.Width), std::to_string(e.Height)});
-  }
+  bitmap = ReadBmpFile(path, std::max<std::int64_t>(maxPixels, 0));
 }

@@ -18,6 +18,12 @@ inline constexpr const char* kFileOpenMessage =
 // "%1" stands for the path; the picture's size follows the text.
 inline constexpr const char* kBitmapTooLargeMessage =
     ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます");
+// A file that is not a bitmap, or one that ends before the picture its header
+// describes; "%1" stands for the path.
+inline constexpr const char* kBitmapFileInvalidMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 はビットマップイメージとして不正です");
+inline constexpr const char* kBitmapFileShortMessage =
+    ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 は画像の途中で終わっています");
 
 // The most pixels one picture may have when the caller names no budget of its
 // own (64 MiB of pixels); a small file can ask for far more (RLE, or a header
@@ -43,8 +49,10 @@ class EBmpTooLarge : public EZDError {
 TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = kMaxBmpPixels);
 
 // Replaces bitmap's pixels and size with the BMP file at path. On failure it
-// throws EZDError (kFileOpenMessage with the path, kBitmapInvalidMessage, or
-// kBitmapTooLargeMessage with the path and the size) and leaves bitmap as it
-// was. A file too large to hold a picture within the budget is not read.
+// throws EZDError naming the path (kFileOpenMessage, kBitmapFileInvalidMessage,
+// kBitmapFileShortMessage, or kBitmapTooLargeMessage, with the size where the
+// header gives one) and leaves bitmap as it was. The header is checked against
+// the budget before any pixel is read, and no more of the file is read than
+// the header says the picture takes.
 void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path,
                         std::int64_t maxPixels = kMaxBmpPixels);

@@ -89,6 +89,14 @@ The traffic is kept until the file can be written again.</translation>
         <translation>The traffic history file %1 was made by a newer version of Zindrel.
 No traffic history will be recorded.</translation>
     </message>
+    <message>
+        <source>ファイル %1 はビットマップイメージとして不正です</source>
+        <translation>The file %1 is not a valid bitmap image.</translation>
+    </message>
+    <message>
+        <source>ファイル %1 は画像の途中で終わっています</source>
+        <translation>The file %1 ends before its picture does.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 std::int32_t GraphLevel(std::int64_t percent, std::int32_t height) {
   // Beyond these bounds the level lies far outside any graph either way;
@@ -37,5 +38,57 @@ void DrawGraph(TBitmap& buffer, std::uint8_t graphType, std::int64_t percent, TB
     }
   }
 
+  buffer.Draw(rect.Left, rect.Top, graph);
+}
+
+void RedrawGraph(TBitmap& buffer, std::uint8_t graphType, std::span<const std::int64_t> percents,
+                 TBitmap& graph, const TBitmap& bar, const TSkinRect& rect) {
+  const std::int32_t w = rect.Width;
+  const std::int32_t h = rect.Height;
+  const auto given = static_cast<std::int64_t>(percents.size());
+  // DrawGraph once per column of the graph, or per percent where more are given.
+  const std::int64_t steps = std::max<std::int64_t>({w, given, 0});
+  if (steps == 0) return;
+  if (w <= 0 || h <= 0 || graph.Width() != w || graph.Height() != h) {
+    // Only a graph not of its rectangle's size (never one a skin load made)
+    // takes the slow road; an empty one only copies.
+    for (std::int64_t i = given; i < steps; ++i) DrawGraph(buffer, graphType, 0, graph, bar, rect);
+    for (const std::int64_t p : percents) DrawGraph(buffer, graphType, p, graph, bar, rect);
+    return;
+  }
+
+  // After steps scrolls, column x holds what step x + steps - w drew.
+  std::vector<std::int32_t> level(static_cast<std::size_t>(w));
+  const std::int64_t empty = steps - given;
+  for (std::int32_t x = 0; x < w; ++x) {
+    const std::int64_t step = x + steps - w;
+    level[static_cast<std::size_t>(x)] =
+        step < empty ? h : GraphLevel(percents[static_cast<std::size_t>(step - empty)], h);
+  }
+  // The bar's first column is all a column takes from it.
+  const std::int32_t barRows =
+      bar.Width() > 0 && (graphType == 0 || graphType == 1) ? bar.Height() : 0;
+  std::vector<TPixel> barColumn(static_cast<std::size_t>(barRows));
+  for (std::int32_t r = 0; r < barRows; ++r)
+    barColumn[static_cast<std::size_t>(r)] = bar.ScanLine(r)[0];
+
+  const TPixel pen = ColorToPixel(graph.PenColor);
+  for (std::int32_t r = 0; r < h; ++r) {
+    TPixel* out = graph.ScanLine(r);
+    if (graphType == 0 && r < barRows) {
+      // The normal bar shows its own row r wherever the level is at or above it.
+      const TPixel barPixel = barColumn[static_cast<std::size_t>(r)];
+      for (std::int32_t x = 0; x < w; ++x)
+        out[x] = r >= level[static_cast<std::size_t>(x)] ? barPixel : pen;
+    } else if (graphType == 1 && barRows > 0) {
+      // The flame's top row rides on each column's level.
+      for (std::int32_t x = 0; x < w; ++x) {
+        const std::int64_t row = std::int64_t{r} - level[static_cast<std::size_t>(x)];
+        out[x] = row >= 0 && row < barRows ? barColumn[static_cast<std::size_t>(row)] : pen;
+      }
+    } else {
+      std::fill(out, out + w, pen);
+    }
+  }
   buffer.Draw(rect.Left, rect.Top, graph);
 }

@@ -35,8 +35,9 @@ inline constexpr std::int64_t kMaxSkinPixels = std::int64_t{2} * kMaxSkinSide * 
 struct TMeterSkin {
   // Reads the skin folder (its path without a trailing separator) into this
   // object step by step. Throws EZDError at the first picture that cannot be
-  // loaded (a size beyond kMaxSkinSide, or beyond kMaxSkinPixels all told,
-  // fails the same way; skin.ini larger than kMaxIniFileBytes fails before
+  // loaded (a size beyond kMaxSkinSide, a picture beyond kMaxBmpPixels, or
+  // beyond kMaxSkinPixels all told, fails the same way, naming the file or
+  // section; skin.ini larger than kMaxIniFileBytes fails before
   // anything is done); what was done before stays done,
   // the rest keeps the previous skin. Every load empties the three graphs.
   void LoadSkin(const std::string& folder);

@@ -106,7 +106,8 @@ class TSkinReader {
     // the stream would make of a directory.
     std::error_code ec;
     if (name.empty() || !fs::is_regular_file(path, ec)) throw FileOpenError(path);
-    LoadBitmapFromFile(image, path, FBudget);
+    // Each picture has a bound of its own within what is left of the skin's.
+    LoadBitmapFromFile(image, path, std::min(FBudget, kMaxBmpPixels));
     FBudget -= static_cast<std::int64_t>(image.Width()) * image.Height();
   }
 

@@ -277,7 +277,9 @@ TEST_P(Language, EveryErrorPathSpeaksIt) {
   std::ofstream(ExeDir + "/skin/bad/background.bmp", std::ios::trunc) << "not a bitmap";
   WriteSettings("[Main]\nSkinDirectory=bad\n");
   Make().reset();
-  EXPECT_EQ(OnlyError(), Pick({"ビットマップイメージが不正です", "Not a valid bitmap image."}));
+  EXPECT_EQ(OnlyError(), Pick({"ファイル %1 はビットマップイメージとして不正です",
+                               "The file %1 is not a valid bitmap image."},
+                              ExeDir + "/skin/bad/background.bmp"));
 
   // A skin that asks for an absurd size, in its window and in a direction.
   CopySkinWith("huge", "Width=160", "Width=5000");

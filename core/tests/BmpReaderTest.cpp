@@ -213,15 +213,84 @@ TEST(BmpReader, ABudgetOfExactlyThePictureLoadsIt) {
   EXPECT_EQ(PixelsOf(b), kPicture6);
 }
 
-TEST(BmpReader, InvalidFileKeepsTheBitmap) {
+// A file that fails after it was opened names itself, whatever the fault,
+// and leaves the bitmap as it was.
+struct TFileFaultCase {
+  const char* File;
+  const char* Message;  // after "ファイル <path> "
+};
+
+class BmpFileFault : public testing::TestWithParam<TFileFaultCase> {};
+
+TEST_P(BmpFileFault, NamesTheFileAndKeepsTheBitmap) {
+  const TFileFaultCase& c = GetParam();
   TBitmap b = Marked();
   try {
-    LoadBitmapFromFile(b, kDataDir + "truncated_pixels.bmp");
-    ADD_FAILURE();
+    LoadBitmapFromFile(b, kDataDir + c.File);
+    ADD_FAILURE() << "loaded " << c.File;
   } catch (const EZDError& e) {
-    EXPECT_STREQ(e.what(), "ビットマップイメージが不正です");
+    EXPECT_EQ(std::string(e.what()), "ファイル " + kDataDir + c.File + " " + c.Message);
   }
   EXPECT_EQ(b, Marked());
+}
+
+constexpr const char* kNotABitmap = "はビットマップイメージとして不正です";
+constexpr const char* kEndsEarly = "は画像の途中で終わっています";
+
+INSTANTIATE_TEST_SUITE_P(Faults, BmpFileFault,
+                         testing::Values(TFileFaultCase{"empty.bmp", kNotABitmap},
+                                         TFileFaultCase{"bad_magic.bmp", kNotABitmap},
+                                         TFileFaultCase{"truncated_header.bmp", kNotABitmap},
+                                         TFileFaultCase{"jpeg_compression.bmp", kNotABitmap},
+                                         TFileFaultCase{"palette_overlaps_pixels.bmp", kNotABitmap},
+                                         TFileFaultCase{"rle8_cut_run.bmp", kNotABitmap},
+                                         // Files that hold less than their headers promise.
+                                         TFileFaultCase{"truncated_pixels.bmp", kEndsEarly},
+                                         TFileFaultCase{"pixel_offset_past_end.bmp", kEndsEarly},
+                                         TFileFaultCase{"rle8_size_image_past_end.bmp",
+                                                        kEndsEarly}),
+                         [](const testing::TestParamInfo<TFileFaultCase>& info) {
+                           const std::string name = info.param.File;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// The header's promise is read, and nothing past it: a file far longer than
+// its picture loads the picture; one that promises more than the budget could
+// ever need is refused from its header, before its pixels are read.
+TEST(BmpReader, ReadsWhatTheHeaderPromises) {
+  const std::string dir = testing::TempDir() + "bmp_promise";
+  std::filesystem::create_directories(dir);
+  const std::vector<std::uint8_t> good = ReadFixture("rgb24_bottom_up.bmp");
+
+  const std::string longer = dir + "/longer.bmp";
+  {
+    std::ofstream out(longer, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(good.data()),
+              static_cast<std::streamsize>(good.size()));
+    out << std::string(4096, 'x');
+  }
+  TBitmap b;
+  LoadBitmapFromFile(b, longer);
+  EXPECT_EQ(PixelsOf(b), kPicture6);
+
+  // Pixels put 128 MiB past the header of a 3 x 2 picture.
+  std::vector<std::uint8_t> far = good;
+  far[10] = 0;
+  far[11] = 0;
+  far[12] = 0;
+  far[13] = 8;
+  const std::string farPath = dir + "/far.bmp";
+  std::ofstream(farPath, std::ios::binary)
+      .write(reinterpret_cast<const char*>(far.data()), static_cast<std::streamsize>(far.size()));
+  b = Marked();
+  try {
+    LoadBitmapFromFile(b, farPath);
+    ADD_FAILURE();
+  } catch (const EZDError& e) {
+    EXPECT_EQ(std::string(e.what()), "ファイル " + farPath + " の画像が大きすぎます");
+  }
+  EXPECT_EQ(b, Marked());
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // One frame of the default skin: the background, three number pairs with
 // badges and three graphs. Falls back to a synthetic skin of the same make
-// when the source tree has no default skin.
+// when the source tree has no default skin. Then a graph drawn again whole,
+// as when its automatic scale moves.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "core/Error.h"
+#include "render/Graph.h"
 #include "render/MeterFrame.h"
 #include "skin/Skin.h"
 #include "skin/tests/SkinTestSupport.h"
@@ -58,6 +61,32 @@ void BM_RenderMeter(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderMeter)->Arg(0)->Arg(1)->ArgName("graph");
+
+// A graph of side x side drawn again whole, as when its automatic scale
+// moves: one pass over the graph, a full window of samples, a bar as tall.
+void BM_RedrawGraph(benchmark::State& state) {
+  const auto side = static_cast<std::int32_t>(state.range(0));
+  const auto type = static_cast<std::uint8_t>(state.range(1));
+  TBitmap graph(side, side);
+  graph.PenColor = 0x200000;
+  const TBitmap bar = skintest::Bar(side);
+  TBitmap buffer(side, side);
+  std::vector<std::int64_t> percents(static_cast<std::size_t>(side));
+  for (std::size_t i = 0; i < percents.size(); ++i)
+    percents[i] = static_cast<std::int64_t>(i * 37 % 101);
+  const TSkinRect rect{0, 0, side, side};
+  for (auto _ : state) {
+    RedrawGraph(buffer, type, percents, graph, bar, rect);
+    benchmark::DoNotOptimize(buffer.Pixels());
+    benchmark::ClobberMemory();
+  }
+  // Pixels a second: the same at every size for one pass over the graph.
+  state.SetItemsProcessed(state.iterations() * side * side);
+}
+BENCHMARK(BM_RedrawGraph)
+    ->ArgsProduct({{512, 1024, 2048, 4096}, {0, 1}})
+    ->ArgNames({"side", "graph"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "skin/tests/SkinTestSupport.h"
@@ -163,6 +166,91 @@ TEST(DrawGraph, EmptyGraphDrawsNothing) {
   DrawGraph(buffer, 0, 100, graph, Bar(4), TSkinRect{0, 0, 0, 0});
   DrawGraph(buffer, 1, 100, graph, Bar(4), TSkinRect{0, 0, -3, -3});
   EXPECT_EQ(buffer, before);
+}
+
+// One DrawGraph per column, as the graph was drawn again before: the
+// reference the one-pass redraw must match pixel for pixel.
+void RedrawColumnByColumn(TBitmap& buffer, std::uint8_t type, const std::vector<std::int64_t>& p,
+                          TBitmap& graph, const TBitmap& bar, const TSkinRect& rect) {
+  for (std::int64_t i = static_cast<std::int64_t>(p.size()); i < rect.Width; ++i)
+    DrawGraph(buffer, type, 0, graph, bar, rect);
+  for (const std::int64_t percent : p) DrawGraph(buffer, type, percent, graph, bar, rect);
+}
+
+struct TRedrawCase {
+  const char* Name;
+  std::int32_t W, H;
+  std::int32_t BarW, BarH;
+  std::vector<std::int64_t> Percents;
+};
+
+class RedrawGraphTest : public ::testing::TestWithParam<std::tuple<TRedrawCase, std::uint8_t>> {};
+
+// Over a graph left dirty by earlier samples, and a frame with guard pixels
+// around the graph's place, in every style.
+TEST_P(RedrawGraphTest, MatchesTheColumnByColumnRedraw) {
+  const auto& [c, type] = GetParam();
+  const TSkinRect rect{2, 1, c.W, c.H};
+  TBitmap graph = NewGraph(std::max(c.W, 0), std::max(c.H, 0));
+  TBitmap bar = Bar(c.BarH, c.BarW);
+  for (std::int32_t y = 0; y < c.BarH && c.BarW > 1; ++y) bar.SetPixel(1, y, 0xFFFF00FFu);
+  TBitmap buffer = Solid(std::max(c.W, 0) + 5, std::max(c.H, 0) + 3, 0xFF0000EEu);
+  for (const std::int64_t p : {100, 30, 0, 70, 100}) DrawGraph(buffer, 1, p, graph, bar, rect);
+
+  TBitmap expectGraph = graph;
+  TBitmap expectBuffer = buffer;
+  RedrawColumnByColumn(expectBuffer, type, c.Percents, expectGraph, bar, rect);
+  RedrawGraph(buffer, type, c.Percents, graph, bar, rect);
+  EXPECT_EQ(graph, expectGraph);
+  EXPECT_EQ(buffer, expectBuffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RedrawGraphTest,
+    ::testing::Combine(
+        ::testing::Values(
+            TRedrawCase{"FewerSamplesThanColumns", 9, 10, 1, 10, {100, 50, 25, 35, 0}},
+            TRedrawCase{"AsManyAsColumns", 4, 10, 2, 10, {5, 15, 95, 100}},
+            // The first samples have scrolled out.
+            TRedrawCase{"MoreThanColumns", 3, 10, 1, 10, {100, 100, 20, 70, 40}},
+            TRedrawCase{"NoSamples", 5, 6, 1, 6, {}},
+            // Levels above and below the graph, and beyond any graph.
+            TRedrawCase{"OutOfRange",
+                        6,
+                        20,
+                        1,
+                        30,
+                        {150, -30, 1000000, -1000000, std::numeric_limits<std::int64_t>::max(),
+                         std::numeric_limits<std::int64_t>::min()}},
+            // Rows past a short bar's bottom keep the graph colour.
+            TRedrawCase{"ShortBar", 7, 10, 1, 4, {100, 50, 80, 20, 60, 100, 10}},
+            TRedrawCase{"TallBar", 5, 8, 1, 30, {100, 50, 200, 0, 90}},
+            TRedrawCase{"NoBarPicture", 5, 8, 0, 0, {100, 50}},
+            TRedrawCase{"OneByOne", 1, 1, 1, 1, {100, 49, 51}},
+            // Nothing to draw in: only the frame gets the graph, once a sample is there.
+            TRedrawCase{"ZeroWidth", 0, 5, 1, 5, {100}},
+            TRedrawCase{"ZeroHeight", 5, 0, 1, 5, {100, 20}}),
+        ::testing::Values<std::uint8_t>(0, 1, 2)),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).Name) + "_Style" +
+             std::to_string(std::get<1>(info.param));
+    });
+
+// A graph whose bitmap is not its rectangle's size (no skin load makes one)
+// still matches, by the slow road.
+TEST(RedrawGraph, GraphNotOfItsRectanglesSizeStillMatches) {
+  const TSkinRect rect{0, 0, 4, 6};
+  const TBitmap bar = Bar(6);
+  for (const auto& [w, h] : {std::pair{3, 6}, std::pair{4, 9}, std::pair{0, 0}}) {
+    TBitmap graph = NewGraph(w, h);
+    TBitmap buffer(8, 10);
+    TBitmap expectGraph = graph;
+    TBitmap expectBuffer = buffer;
+    RedrawColumnByColumn(expectBuffer, 0, {100, 50}, expectGraph, bar, rect);
+    RedrawGraph(buffer, 0, std::vector<std::int64_t>{100, 50}, graph, bar, rect);
+    EXPECT_EQ(graph, expectGraph) << w << "x" << h;
+    EXPECT_EQ(buffer, expectBuffer) << w << "x" << h;
+  }
 }
 
 }  // namespace

@@ -262,7 +262,7 @@ struct TFailureCase {
   const char* Key;      // "Section.Key" to break
   const char* Value;    // its value in the new skin.ini, or nullptr to break the file it names
   int FailsAt;          // the first stage still the previous skin's
-  const char* Message;  // "" for the file-open error of Path, else the message
+  const char* Message;  // "" for the file-open error of Path, else the message (%1: Path)
   const char* Path;     // relative to the new skin folder
 };
 
@@ -293,7 +293,8 @@ TEST_P(SkinLoaderFailureTest, KeepsWhatWasDoneAndThePreviousSkinAfter) {
   TMeterSkin expectOld = skin;
 
   const std::string message = ErrorOf(skin, newFolder);
-  EXPECT_EQ(message, *c.Message ? std::string(c.Message) : OpenError(newFolder + "/" + c.Path));
+  const std::string path = newFolder + "/" + c.Path;
+  EXPECT_EQ(message, *c.Message ? FormatMessage(c.Message, {path}) : OpenError(path));
   EXPECT_EQ(sizeCalls, c.FailsAt > kSize ? 2 : 1);
   for (int stage = kBackground; stage < kDone; ++stage) {
     TMeterSkin& ref = stage < c.FailsAt ? expectNew : expectOld;
@@ -309,23 +310,32 @@ INSTANTIATE_TEST_SUITE_P(
                      "none.bmp"},
         TFailureCase{"BackgroundNameEmpty", "Window.BMP_Background", "", kBackground, "", ""},
         TFailureCase{"BackgroundNotABitmap", "Window.BMP_Background", nullptr, kBackground,
-                     kBitmapInvalidMessage, "back.bmp"},
+                     kBitmapFileInvalidMessage, "back.bmp"},
+        // Names that lead out of the skin folder (up to the root and beyond) fail
+        // naming where they lead.
+        TFailureCase{"BackgroundOutsideTheSkin", "Window.BMP_Background",
+                     "../../../../../../../../../../../../../../../../etc/passwd", kBackground,
+                     kBitmapFileInvalidMessage,
+                     "../../../../../../../../../../../../../../../../etc/passwd"},
+        TFailureCase{"BackgroundIsProcessMemory", "Window.BMP_Background",
+                     "../../../../../../../../../../../../../../../../proc/self/mem", kBackground,
+                     "", "../../../../../../../../../../../../../../../../proc/self/mem"},
         TFailureCase{"WidthTooLarge", "Window.Width", "5000", kSize,
                      "スキンの Width が大きすぎます: 5000", ""},
         TFailureCase{"HeightTooLarge", "Window.Height", "4097", kSize,
                      "スキンの Height が大きすぎます: 4097", ""},
         TFailureCase{"CharMissing", "Window.BMP_Char", "gone.bmp", kChar, "", "gone.bmp"},
-        TFailureCase{"CharNotABitmap", "Window.BMP_Char", nullptr, kChar, kBitmapInvalidMessage,
+        TFailureCase{"CharNotABitmap", "Window.BMP_Char", nullptr, kChar, kBitmapFileInvalidMessage,
                      "char.bmp"},
         TFailureCase{"UnitKBMissing", "Window.BMP_UnitKB", "gone.bmp", kUnitKB, "", "gone.bmp"},
         TFailureCase{"UnitMBNotABitmap", "Window.BMP_UnitMB", nullptr, kUnitMB,
-                     kBitmapInvalidMessage, "mb.bmp"},
+                     kBitmapFileInvalidMessage, "mb.bmp"},
         TFailureCase{"UnitKbpsIsAFolder", "Window.BMP_UnitKbps", ".", kUnitKbps, "", "."},
         TFailureCase{"UnitMbpsMissing", "Window.BMP_UnitMbps", "gone.bmp", kUnitMbps, "",
                      "gone.bmp"},
         TFailureCase{"TotalBarMissing", "Total.BMP_GraphBar", "gone.bmp", kTotal, "", "gone.bmp"},
         TFailureCase{"IncomingBarNotABitmap", "Incoming.BMP_GraphBar", nullptr, kIn,
-                     kBitmapInvalidMessage, "bar1.bmp"},
+                     kBitmapFileInvalidMessage, "bar1.bmp"},
         TFailureCase{"OutgoingBarEmptyName", "Outgoing.BMP_GraphBar", "", kOut, "", ""}),
     [](const auto& info) { return std::string(info.param.Name); });
 
@@ -353,9 +363,9 @@ TEST_F(SkinLoaderTest, GraphSizeTooLargeFailsAtThatDirection) {
 struct TBudgetCase {
   const char* Name;
   std::map<std::string, std::string> Ini;
-  std::int32_t Side;        // of the square RLE picture big.bmp
-  const char* FailingFile;  // "" when a graph fails
-  const char* Message;      // after "ファイル <path> " or whole for a graph
+  std::int32_t Width, Height;  // of the RLE picture big.bmp
+  const char* FailingFile;     // "" when a graph fails
+  const char* Message;         // after "ファイル <path> " or whole for a graph
 };
 
 class SkinBudget : public SkinLoaderTest, public testing::WithParamInterface<TBudgetCase> {};
@@ -364,7 +374,7 @@ TEST_P(SkinBudget, FailsAtWhatGoesBeyondIt) {
   const TBudgetCase& c = GetParam();
   const std::string folder = Folder("hostile");
   WriteSkin(folder, 0, c.Ini);
-  WriteRleBmp(folder + "/big.bmp", c.Side, c.Side);
+  WriteRleBmp(folder + "/big.bmp", c.Width, c.Height);
   TMeterSkin skin;
   const std::string error = ErrorOf(skin, folder);
   if (*c.FailingFile != '\0')
@@ -386,11 +396,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkinBudget,
                              TBudgetCase{"OnePictureTooLarge",
                                          {{"Window.BMP_Background", "big.bmp"}},
                                          8192,
+                                         8192,
                                          "big.bmp",
                                          "の画像が大きすぎます (8192 x 8192)"},
+                             // 32 Mpixel: within the skin's budget, over a picture's own bound.
+                             TBudgetCase{"OnePictureOverItsOwnBound",
+                                         {{"Window.BMP_Background", "big.bmp"}},
+                                         8192,
+                                         4096,
+                                         "big.bmp",
+                                         "の画像が大きすぎます (8192 x 4096)"},
                              // The same file for all nine pictures: two fit in the budget, the
                              // third does not.
-                             TBudgetCase{"NineTimesTheSameFile", kNineTimes, 4096, "big.bmp",
+                             TBudgetCase{"NineTimesTheSameFile", kNineTimes, 4096, 4096, "big.bmp",
                                          "の画像が大きすぎます (4096 x 4096)"},
                              // Pictures and graphs share the budget: the last graph goes beyond.
                              TBudgetCase{"GraphsBeyondWhatIsLeft",
@@ -399,6 +417,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SkinBudget,
                                           {"Total.Graph_Height", "2048"},
                                           {"Incoming.Graph_Width", "4096"},
                                           {"Incoming.Graph_Height", "4096"}},
+                                         4096,
                                          4096,
                                          "",
                                          "スキンの Incoming のグラフが大きすぎます: 4096 x 4096"}),

@@ -78,6 +78,32 @@ sed -i 's|^BMP_GraphBar=.*|BMP_GraphBar=big.bmp|' "$dir/skin.ini"
 rle "$dir/big.bmp" 4096 4096
 run nine_times "$dir" "ファイル $dir/big.bmp の画像が大きすぎます (4096 x 4096)"
 
+# plain FILE WIDTH HEIGHT [BYTES]: an uncompressed 32-bit picture whose file
+# holds BYTES (by default all its pixels, as a sparse file).
+plain() {
+  python3 - "$@" <<'EOF'
+import struct, sys
+path, w, h = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+info = struct.pack("<IiiHHIIiiII", 40, w, h, 1, 32, 0, w * h * 4, 0, 0, 0, 0)
+off = 14 + len(info)
+size = off + w * h * 4
+with open(path, "wb") as f:
+    f.write(b"BM" + struct.pack("<IHHI", size, 0, 0, off) + info)
+    f.truncate(int(sys.argv[4]) if len(sys.argv) > 4 else size)
+EOF
+}
+
+# 32 Mpixel in 128 MiB: within the skin's budget, over a picture's own bound,
+# refused from its header with its own name.
+dir=$(skin plain_32mpixel BMP_Background=wide.bmp)
+plain "$dir/wide.bmp" 8192 4096
+run plain_32mpixel "$dir" "ファイル $dir/wide.bmp の画像が大きすぎます (8192 x 4096)" 1 48
+
+# A header promising 4096 x 4096 (64 MiB) in a file of 1 KiB.
+dir=$(skin short_file BMP_Background=short.bmp)
+plain "$dir/short.bmp" 4096 4096 1024
+run short_file "$dir" "ファイル $dir/short.bmp は画像の途中で終わっています" 1 48
+
 # 10 MiB of empty lines after a valid skin.ini.
 dir=$(skin big_ini)
 head -c $((10 * 1024 * 1024)) /dev/zero | tr '\0' '\n' >>"$dir/skin.ini"
