@@ -132,6 +132,7 @@ void TZDMainWindow::StartNetworkWatch() {
   FNetworkFollow = new TNetworkFollow(kNetworkSettleMs, this);
   connect(FNetworkFollow, &TNetworkFollow::Settled, this,
           [this] { Guard([this] { RefreshAdapters(); }); });
+  FTrayTip.SetNetworkFollowed(FNetworkFollow->Following());
 }
 
 void TZDMainWindow::NetworkChanged() {

@@ -435,5 +435,9 @@ No traffic history will be recorded.</translation>
         <source>Zindrel — %1 ↓ %2 ↑ %3</source>
         <translation>Zindrel — %1 ↓ %2 ↑ %3</translation>
     </message>
+    <message>
+        <source>回線の変化を追えず</source>
+        <translation>Network changes not followed</translation>
+    </message>
 </context>
 </TS>
