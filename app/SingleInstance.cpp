@@ -172,7 +172,7 @@ TSingleInstance::TClaim TSingleInstance::Claim(int waitMs) {
     if (FLock->tryLock(0)) return TClaim::First;
     // No lock can be had here at all (a runtime folder that cannot be
     // written): run unguarded rather than not at all.
-    if (FLock->error() != QLockFile::LockFailedError) return TClaim::First;
+    if (FLock->error() != QLockFile::LockFailedError) return TClaim::Unguarded;
     if (AskToShow(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000))))
       return TClaim::OtherShown;
     // The holder may still be starting up, before it listens.
@@ -242,6 +242,11 @@ void TSingleInstance::Serve(int fd) {
 int ClaimSettingsFile(TSingleInstance& instance, const std::string& settingsPath) {
   switch (instance.Claim()) {
     case TSingleInstance::TClaim::First:
+      return -1;
+    case TSingleInstance::TClaim::Unguarded:
+      std::fprintf(stderr,
+                   "Zindrel: cannot make the lock %s: a second meter of %s is not kept out\n",
+                   QFile::encodeName(instance.LockPath()).constData(), settingsPath.c_str());
       return -1;
     case TSingleInstance::TClaim::OtherShown:
       std::fprintf(stderr, "zindrel: already running with %s; showing that meter\n",
