@@ -23,6 +23,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/FileReplace.h"
+
 namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
@@ -30,10 +32,12 @@ const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
 
 // The settings file as one name: links and "." / ".." resolved in the part
 // of the path that exists, so that two spellings of one file share the lock,
-// also before and after the first save makes its folder.
+// also before and after the first save makes its folder or a link's target.
 QString CanonicalSettingsPath(const std::string& settingsPath) {
+  const std::string file = FollowLinks(settingsPath);
   QString existing = QDir::cleanPath(
-      QFileInfo(QFile::decodeName(QByteArray::fromStdString(settingsPath))).absoluteFilePath());
+      QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.empty() ? settingsPath : file)))
+          .absoluteFilePath());
   QString rest;
   while (!existing.isEmpty()) {
     if (const QString canonical = QFileInfo(existing).canonicalFilePath(); !canonical.isEmpty())

@@ -350,9 +350,11 @@ bool TZDMainWindow::SaveSettings(TReport report) {
                  FPaths.SettingsPath.c_str());
     return false;
   }
+  // Followed: a link to a file not made yet is written through, not taken
+  // for a file that appeared.
   std::error_code error;
   if (FSettingsAbsentAtStart && !FSettingsWritten &&
-      std::filesystem::symlink_status(FPaths.SettingsPath, error).type() !=
+      std::filesystem::status(FPaths.SettingsPath, error).type() !=
           std::filesystem::file_type::not_found) {
     std::fprintf(stderr, "Zindrel: settings not saved: %s appeared after start; left as it is\n",
                  FPaths.SettingsPath.c_str());

@@ -57,22 +57,6 @@ std::string NameOf(const std::string& path) {
   return path.substr(slash == npos ? 0 : slash + 1);
 }
 
-// The file a path stands for: links in its last component followed, also
-// to a target that does not exist. Folders on the way are the kernel's to
-// resolve. Empty for a loop of links.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::array<char, 4096> target{};
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-    const std::string to(target.data(), static_cast<std::size_t>(n));
-    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
-  }
-  return {};
-}
-
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -215,6 +199,19 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
       entry[name.size() + 1] != '.')
     return false;
   return entry.substr(name.size() + 2).find_first_not_of(kTempLetters) == npos;
+}
+
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::array<char, 4096> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+  }
+  return {};
 }
 
 bool ReplaceFileContents(const std::string& path, std::string_view text) {

@@ -166,6 +166,10 @@ TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
   fs::create_directories(folder + "/new/zindrel");
   EXPECT_EQ(TSingleInstance(later, Runtime()).LockPath(), before);
   EXPECT_EQ(TSingleInstance(folder + "/new/zindrel/Zindrel.ini", Runtime()).LockPath(), before);
+  // A settings file that is a link to a file not made yet: the target's lock.
+  fs::create_symlink("real.ini", folder + "/linked.ini");
+  EXPECT_EQ(TSingleInstance(folder + "/linked.ini", Runtime()).LockPath(),
+            TSingleInstance(folder + "/real.ini", Runtime()).LockPath());
 }
 
 // Where no lock can be made (a runtime folder that is not there), the meter
