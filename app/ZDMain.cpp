@@ -614,7 +614,7 @@ void TZDMainWindow::ShowFrame() {
   // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.
   if (FZoomInEffect != 1 ||
-      !FX11Frame.Put(this, buffer.Pixels(), w, box.Left, box.Top, box.Width(), box.Height()))
+      !FX11Frame.Put(this, buffer.Pixels(), w, h, box.Left, box.Top, box.Width(), box.Height()))
     repaint(FLastDirty);
 }
 
