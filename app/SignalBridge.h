@@ -3,10 +3,13 @@
 #include <QObject>
 
 class QSocketNotifier;
+class QTimer;
 
 // Turns SIGTERM, SIGHUP and SIGINT into a Qt signal of the GUI thread: the
 // handler only writes the signal's number to a socket pair, which the event
-// loop reads. One bridge per process.
+// loop reads. One bridge per process. Where no socket pair can be had (out
+// of descriptors), the handler sets a flag that a timer of the GUI thread
+// looks at, after a line on stderr.
 //
 // A signal ignored when the bridge is made stays ignored (nohup ignores
 // SIGHUP, a shell SIGINT for background jobs), and the bridge's end puts back
@@ -25,6 +28,7 @@ class TSignalBridge : public QObject {
   void Drain();
 
   QSocketNotifier* FNotifier = nullptr;
+  QTimer* FPoll = nullptr;  // only without a socket pair
 };
 
 // The signals the bridge turns into Signalled unless they were ignored.

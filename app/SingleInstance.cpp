@@ -23,6 +23,8 @@
 #include <functional>
 #include <utility>
 
+#include "core/FileReplace.h"
+
 namespace {
 
 const QByteArray kShowRequest = QByteArrayLiteral("show\n");
@@ -30,10 +32,12 @@ const QByteArray kShownAnswer = QByteArrayLiteral("shown\n");
 
 // The settings file as one name: links and "." / ".." resolved in the part
 // of the path that exists, so that two spellings of one file share the lock,
-// also before and after the first save makes its folder.
+// also before and after the first save makes its folder or a link's target.
 QString CanonicalSettingsPath(const std::string& settingsPath) {
+  const std::string file = FollowLinks(settingsPath);
   QString existing = QDir::cleanPath(
-      QFileInfo(QFile::decodeName(QByteArray::fromStdString(settingsPath))).absoluteFilePath());
+      QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.empty() ? settingsPath : file)))
+          .absoluteFilePath());
   QString rest;
   while (!existing.isEmpty()) {
     if (const QString canonical = QFileInfo(existing).canonicalFilePath(); !canonical.isEmpty())
@@ -172,7 +176,7 @@ TSingleInstance::TClaim TSingleInstance::Claim(int waitMs) {
     if (FLock->tryLock(0)) return TClaim::First;
     // No lock can be had here at all (a runtime folder that cannot be
     // written): run unguarded rather than not at all.
-    if (FLock->error() != QLockFile::LockFailedError) return TClaim::First;
+    if (FLock->error() != QLockFile::LockFailedError) return TClaim::Unguarded;
     if (AskToShow(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000))))
       return TClaim::OtherShown;
     // The holder may still be starting up, before it listens.
@@ -242,6 +246,11 @@ void TSingleInstance::Serve(int fd) {
 int ClaimSettingsFile(TSingleInstance& instance, const std::string& settingsPath) {
   switch (instance.Claim()) {
     case TSingleInstance::TClaim::First:
+      return -1;
+    case TSingleInstance::TClaim::Unguarded:
+      std::fprintf(stderr,
+                   "Zindrel: cannot make the lock %s: a second meter of %s is not kept out\n",
+                   QFile::encodeName(instance.LockPath()).constData(), settingsPath.c_str());
       return -1;
     case TSingleInstance::TClaim::OtherShown:
       std::fprintf(stderr, "zindrel: already running with %s; showing that meter\n",

@@ -21,7 +21,8 @@ class TSingleInstance : public QObject {
 
  public:
   enum class TClaim {
-    First,        // this is the meter for the file (or no lock can be had)
+    First,        // this is the meter for the file
+    Unguarded,    // no lock can be had at all: the meter runs without one
     OtherShown,   // a running meter was asked to show itself
     OtherSilent,  // a meter holds the lock but did not answer in time
   };
@@ -63,7 +64,8 @@ class TSingleInstance : public QObject {
   QSocketNotifier* FServer = nullptr;
 };
 
-// The start of the program: claims the settings file. Returns -1 to go on;
-// otherwise the exit code, after one line on stderr: 0 when the meter
-// already running was shown, 1 when it holds the file but does not answer.
+// The start of the program: claims the settings file. Returns -1 to go on
+// (after a line on stderr where no lock can be had); otherwise the exit
+// code, after one line on stderr: 0 when the meter already running was
+// shown, 1 when it holds the file but does not answer.
 int ClaimSettingsFile(TSingleInstance& instance, const std::string& settingsPath);

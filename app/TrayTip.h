@@ -13,15 +13,17 @@ struct TTrayTipParts {
   QString Interface;        // empty: no interface is being watched
   std::int64_t RateIn = 0;  // bytes per second
   std::int64_t RateOut = 0;
-  bool UnitBps = true;  // the meter's unit style
-  QString Today;        // today's totals, a line of its own; empty: none
+  bool UnitBps = true;          // the meter's unit style
+  QString Today;                // today's totals, a line of its own; empty: none
+  bool NetworkFollowed = true;  // false: a line says the network is not followed
 
   bool operator==(const TTrayTipParts&) const = default;
 };
 
 // "Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps", in the language in use; just
-// "Zindrel" without an interface; today's totals on a second line. The tray
-// keeps the first 63 bytes, so with today's line the title gives way first.
+// "Zindrel" without an interface; below it a line saying the network's
+// changes are not followed (when so), then today's totals. The tray keeps
+// the first 63 bytes: the title gives way first, then today's totals.
 QString TrayTipText(const TTrayTipParts& parts);
 
 // The tip as the figures move: a steady meter neither formats nor sets it.
@@ -33,11 +35,14 @@ class TTrayTipFollower {
   // interface's name as the library gives it (nullptr: none).
   std::optional<QString> Follow(const char* name, std::int64_t rateIn, std::int64_t rateOut,
                                 bool unitBps, const QString& today);
+  // Whether the network's changes are followed; the next Follow tells it.
+  void SetNetworkFollowed(bool followed);
   // The text last handed out; empty before the first.
   const QString& Text() const { return FText; }
 
  private:
   TTrayTipParts FParts;
   std::string FName;  // as last given, so that a steady name is converted once
+  bool FNetworkFollowed = true;
   QString FText;
 };

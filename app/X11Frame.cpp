@@ -101,11 +101,16 @@ bool TX11Frame::Usable(QWidget* widget) {
   return FFits;
 }
 
-bool TX11Frame::Put(QWidget* widget, const std::uint32_t* frame, int stride, int left, int top,
-                    int width, int height) {
-  if (width <= 0 || height <= 0 || left < 0 || top < 0 || left + width > stride || width > 0xFFFF ||
-      height > 0xFFFF || left > 0x7FFF || top > 0x7FFF)
-    return false;
+bool PutBoxFits(int stride, int rows, int left, int top, int width, int height) {
+  // Compared as differences: a sum of two ints near their limit would wrap.
+  return width > 0 && height > 0 && left >= 0 && top >= 0 && left <= stride - width &&
+         top <= rows - height && width <= 0xFFFF && height <= 0xFFFF && left <= 0x7FFF &&
+         top <= 0x7FFF;
+}
+
+bool TX11Frame::Put(QWidget* widget, const std::uint32_t* frame, int stride, int rows, int left,
+                    int top, int width, int height) {
+  if (!PutBoxFits(stride, rows, left, top, width, height)) return false;
   if (!Usable(widget)) return false;
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const std::uint64_t bytes = std::uint64_t{pixels} * sizeof(std::uint32_t);

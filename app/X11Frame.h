@@ -23,11 +23,12 @@ class TX11Frame {
   TX11Frame(const TX11Frame&) = delete;
   TX11Frame& operator=(const TX11Frame&) = delete;
 
-  // The box left, top, width x height of a frame stride pixels wide, whose
-  // first row starts at frame, to the same place in widget's window. False:
-  // nothing was sent, repaint through Qt.
-  bool Put(QWidget* widget, const std::uint32_t* frame, int stride, int left, int top, int width,
-           int height);
+  // The box left, top, width x height of a frame stride pixels wide and rows
+  // high, whose first row starts at frame, to the same place in widget's
+  // window. False: nothing was sent (also for a box not inside the frame),
+  // repaint through Qt.
+  bool Put(QWidget* widget, const std::uint32_t* frame, int stride, int rows, int left, int top,
+           int width, int height);
 
   // Forgets the window (its native window is about to change or go).
   void Reset();
@@ -43,6 +44,10 @@ class TX11Frame {
   // A box narrower than the frame, its rows laid end to end.
   std::vector<std::uint32_t> FBox;
 };
+
+// Whether the box lies inside a frame of stride x rows pixels and fits one
+// PutImage's coordinates.
+bool PutBoxFits(int stride, int rows, int left, int top, int width, int height);
 
 // Makes every expose of widget's window repaint the widget from its paint
 // handler: a window whose pixels were put past the backing store must not

@@ -127,6 +127,7 @@ void TZDMainWindow::StartNetworkWatch() {
   FNetworkFollow = new TNetworkFollow(kNetworkSettleMs, this);
   connect(FNetworkFollow, &TNetworkFollow::Settled, this,
           [this] { Guard([this] { RefreshAdapters(); }); });
+  FTrayTip.SetNetworkFollowed(FNetworkFollow->Following());
 }
 
 void TZDMainWindow::NetworkChanged() {
@@ -336,9 +337,11 @@ bool TZDMainWindow::SaveSettings(TReport report) {
                  FPaths.SettingsPath.c_str());
     return false;
   }
+  // Followed: a link to a file not made yet is written through, not taken
+  // for a file that appeared.
   std::error_code error;
   if (FSettingsAbsentAtStart && !FSettingsWritten &&
-      std::filesystem::symlink_status(FPaths.SettingsPath, error).type() !=
+      std::filesystem::status(FPaths.SettingsPath, error).type() !=
           std::filesystem::file_type::not_found) {
     std::fprintf(stderr, "Zindrel: settings not saved: %s appeared after start; left as it is\n",
                  FPaths.SettingsPath.c_str());
@@ -544,7 +547,7 @@ void TZDMainWindow::ShowFrame() {
   // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.
   if (FZoomInEffect != 1 ||
-      !FX11Frame.Put(this, buffer.Pixels(), w, box.Left, box.Top, box.Width(), box.Height()))
+      !FX11Frame.Put(this, buffer.Pixels(), w, h, box.Left, box.Top, box.Width(), box.Height()))
     repaint(FLastDirty);
 }
 

@@ -57,22 +57,6 @@ std::string NameOf(const std::string& path) {
   return path.substr(slash == npos ? 0 : slash + 1);
 }
 
-// The file a path stands for: links in its last component followed, also
-// to a target that does not exist. Folders on the way are the kernel's to
-// resolve. Empty for a loop of links.
-std::string FollowLinks(std::string path) {
-  for (int hop = 0; hop < kMaxLinks; ++hop) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    std::array<char, 4096> target{};
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
-    const std::string to(target.data(), static_cast<std::size_t>(n));
-    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
-  }
-  return {};
-}
-
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -159,9 +143,10 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& name) 
 // A new temporary in folder, locked, with the mode a new file gets there.
 // Unnamed (O_TMPFILE, so a kill before its rename leaves nothing), where the
 // file system has them: tempPath stays empty until LinkTemporary. Otherwise
-// a named one from mkostemp.
+// a named one from mkostemp. -1 when none can be made, or (unlocked set)
+// none could be kept safe from clean-ups.
 int CreateTemporary(const std::string& folder, const std::string& file, bool unnamed,
-                    std::string& tempPath) {
+                    std::string& tempPath, bool& unlocked) {
   tempPath.clear();
   int fd = -1;
   if (unnamed) {
@@ -172,8 +157,25 @@ int CreateTemporary(const std::string& folder, const std::string& file, bool unn
     fd = ::mkostemp(tempPath.data(), O_CLOEXEC);
     if (fd >= 0) ::fchmod(fd, 0666 & ~CurrentUmask());
   }
-  if (fd >= 0) ::flock(fd, LOCK_EX);
-  return fd;
+  if (fd < 0) return -1;
+  // Unlocked, another writer's clean-up would take the temporary for an
+  // interrupted one and remove it. A named one may have been removed so in
+  // the moment before the lock: it must still bear its name.
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX);
+  } while (locked != 0 && errno == EINTR);
+  struct stat own {};
+  struct stat named {};
+  if (locked == 0 &&
+      (tempPath.empty() || (::fstat(fd, &own) == 0 && ::lstat(tempPath.c_str(), &named) == 0 &&
+                            own.st_dev == named.st_dev && own.st_ino == named.st_ino)))
+    return fd;
+  ::close(fd);
+  if (locked != 0 && !tempPath.empty()) ::unlink(tempPath.c_str());
+  tempPath.clear();
+  unlocked = true;
+  return -1;
 }
 
 // Gives an unnamed temporary a name beside file, so it can be renamed over it.
@@ -217,6 +219,19 @@ bool IsTemporaryOf(std::string_view entry, std::string_view name) {
   return entry.substr(name.size() + 2).find_first_not_of(kTempLetters) == npos;
 }
 
+std::string FollowLinks(std::string path) {
+  for (int hop = 0; hop < kMaxLinks; ++hop) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::array<char, 4096> target{};
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;
+    const std::string to(target.data(), static_cast<std::size_t>(n));
+    path = to.front() == '/' ? to : FolderOf(path) + "/" + to;
+  }
+  return {};
+}
+
 bool ReplaceFileContents(const std::string& path, std::string_view text) {
   const std::string file = FollowLinks(path);
   const std::string name = NameOf(file);
@@ -239,14 +254,17 @@ bool ReplaceFileContents(const std::string& path, std::string_view text) {
   std::string tempPath;
   TFd temp;
   bool ok = false;
+  bool unlocked = false;
   for (bool unnamed : {true, false}) {
-    temp.Reset(CreateTemporary(folder, file, unnamed, tempPath));
+    temp.Reset(CreateTemporary(folder, file, unnamed, tempPath, unlocked));
     if (!temp.Valid()) continue;
     if (hadOld) CopyMetadata(oldFd.Get(), old, temp.Get());
     ok = WriteAll(temp.Get(), text) && ::fsync(temp.Get()) == 0;
     if (!ok || !unnamed || LinkTemporary(temp.Get(), file, tempPath)) break;
   }
-  if (!temp.Valid()) return hadOld && WriteInPlace(file, text);
+  // In place only where the folder refused a temporary: one that could not
+  // be locked fails the save rather than give up the whole replacement.
+  if (!temp.Valid()) return !unlocked && hadOld && WriteInPlace(file, text);
 
   ok = ok && ::rename(tempPath.c_str(), file.c_str()) == 0;
   if (!ok && !tempPath.empty()) ::unlink(tempPath.c_str());

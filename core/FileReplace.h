@@ -26,6 +26,12 @@
 // Returns false when nothing was replaced; the old file is then as it was.
 bool ReplaceFileContents(const std::string& path, std::string_view text);
 
+// The file a path stands for, the one a replacement writes: links in its
+// last component followed, also to a target that does not exist yet; the
+// path itself when it is no link. Folders on the way are the kernel's to
+// resolve. Empty for a loop of links.
+std::string FollowLinks(std::string path);
+
 // The temporary a replacement of the file named name uses in its folder:
 // "." + name + "." and six letters or digits.
 bool IsTemporaryOf(std::string_view entry, std::string_view name);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "core/Error.h"
+#include "core/FileReplace.h"
 #include "core/IniFile.h"
 #include "core/Settings.h"
 
@@ -50,11 +51,17 @@ TSettingsEnvironment CurrentSettingsEnvironment(const std::string& exePath,
     return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
   };
   // access() tells what this user may do, a read-only mount and an
-  // immutable file included (also for root).
+  // immutable file included (also for root). A link is written where it
+  // points: a target not made yet asks its folder.
   env.Writable = [](const std::string& path) {
+    const std::string file = FollowLinks(path);
+    if (file.empty()) return false;
     std::error_code ec;
-    const int mode = fs::is_directory(path, ec) ? W_OK | X_OK : W_OK;
-    return ::access(path.c_str(), mode) == 0;
+    const int mode = fs::is_directory(file, ec) ? W_OK | X_OK : W_OK;
+    if (::access(file.c_str(), mode) == 0) return true;
+    if (errno != ENOENT || file == path) return false;
+    const fs::path folder = fs::path(file).parent_path();
+    return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
   };
   return env;
 }
@@ -84,14 +91,16 @@ TSettingsLocation ResolveSettingsLocation(const TSettingsEnvironment& env) {
 
 std::string SettingsReadPath(const TSettingsLocation& location) {
   if (location.SeedPath.empty()) return location.Path;
+  // A link to a file not made yet is no settings file yet either.
   std::error_code error;
-  const bool exists =
-      fs::symlink_status(location.Path, error).type() != fs::file_type::not_found && !error;
+  const bool exists = fs::status(location.Path, error).type() != fs::file_type::not_found;
   return exists ? location.Path : location.SeedPath;
 }
 
 void EnsureSettingsFolder(const std::string& settingsPath) {
-  const fs::path folder = fs::path(settingsPath).parent_path();
+  // The folder of the file written: where a link points.
+  const std::string file = FollowLinks(settingsPath);
+  const fs::path folder = fs::path(file.empty() ? settingsPath : file).parent_path();
   if (folder.empty()) return;
   std::error_code error;
   if (fs::is_directory(folder, error)) return;

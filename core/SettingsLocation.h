@@ -6,7 +6,8 @@
 // Where the settings file lives, in this order:
 // 1. --config FILE, made absolute against the working folder;
 // 2. beside the executable (StripExtension + ".ini") when that folder can be
-//    written to and the file there, if any, too: the portable layout;
+//    written to and the file there, if any, too (a link: where it points,
+//    or its folder while the target is not made yet): the portable layout;
 // 3. $XDG_CONFIG_HOME/zindrel/Zindrel.ini ($HOME/.config when the variable
 //    is unset, empty or relative). While that file does not exist yet, the
 //    file beside the executable, if any, gives the starting values: a
@@ -38,10 +39,11 @@ TSettingsLocation ResolveSettingsLocation(const TSettingsEnvironment& env);
 std::string UserConfigHome(const std::string& xdgConfigHome, const std::string& home);
 
 // The file to read the settings from: the settings file, or the seed while
-// the settings file does not exist.
+// the settings file (or the file it links to) does not exist.
 std::string SettingsReadPath(const TSettingsLocation& location);
 
-// Creates the settings file's folder and the folders above it when missing.
+// Creates the settings file's folder (where it links to, for a link) and
+// the folders above it when missing.
 // Throws EZDError "ファイル <path> に書き込めません" naming the settings file
 // when that cannot be done.
 void EnsureSettingsFolder(const std::string& settingsPath);

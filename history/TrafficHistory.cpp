@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
+#include <vector>
 
 #include "core/Error.h"
 #include "history/LocalCalendar.h"
@@ -268,16 +271,30 @@ EZDError ReadFailure(const std::string& path, int code) {
                   {path, Reason(code)});
 }
 
-// Renames the damaged file (and its write-ahead log, which belongs to it)
-// out of the way, never over an existing file; returns the new name.
+// Renames the damaged file and its write-ahead log and shared-memory index
+// (which belong to it) out of the way, never over an existing file; returns
+// the new name. Where one of them cannot be moved, those already moved go
+// back and this throws: a new database must not start beside the old log,
+// which SQLite would take for its own.
 std::string MoveAside(const std::string& path, std::int64_t nowUtc) {
   const std::string stamp = path + ".damaged-" + LocalStampText(nowUtc);
   std::string target = stamp;
-  for (int n = 2; Exists(target) || Exists(target + "-wal"); ++n)
+  for (int n = 2; Exists(target) || Exists(target + "-wal") || Exists(target + "-shm"); ++n)
     target = stamp + "-" + std::to_string(n);
-  if (std::rename(path.c_str(), target.c_str()) != 0) return {};
-  for (const char* suffix : {"-wal", "-shm"}) {
-    if (Exists(path + suffix)) std::rename((path + suffix).c_str(), (target + suffix).c_str());
+  std::vector<std::string> moved;
+  for (const std::string suffix : {"", "-wal", "-shm"}) {
+    const std::string from = path + suffix;
+    if (!suffix.empty() && !Exists(from)) continue;
+    if (std::rename(from.c_str(), (target + suffix).c_str()) != 0) {
+      const int error = errno;
+      for (const std::string& back : moved)
+        std::rename((target + back).c_str(), (path + back).c_str());
+      throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                       "通信量の履歴ファイル %1 が壊れていますが、%2 を移せません: "
+                                       "%3。\n通信量の履歴は記録されません。"),
+                     {path, from, std::strerror(error)});
+    }
+    moved.push_back(suffix);
   }
   return target;
 }
@@ -296,7 +313,6 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
     }
     FImpl->Close();
     const std::string aside = MoveAside(FPath, nowUtc);
-    if (aside.empty()) throw OpenFailure(FPath, SQLITE_CANTOPEN);
     FNotice = EZDError(ZD_TRANSLATE_NOOP("EZDError",
                                          "通信量の履歴ファイルが壊れていたため %1 として残し、"
                                          "新しい履歴を始めました。"),

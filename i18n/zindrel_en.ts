@@ -64,6 +64,12 @@
         <translation>Cannot read the settings file %1. Zindrel starts with its default settings and will not overwrite that file.</translation>
     </message>
     <message>
+        <source>通信量の履歴ファイル %1 が壊れていますが、%2 を移せません: %3。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history file %1 is damaged, but %2 cannot be moved aside: %3.
+No traffic history will be recorded.</translation>
+    </message>
+    <message>
         <source>通信量の履歴ファイル %1 を開けません: %2。
 通信量の履歴は記録されません。</source>
         <translation>Cannot open the traffic history file %1: %2.
@@ -442,6 +448,10 @@ No traffic history will be recorded.</translation>
     <message>
         <source>Zindrel — %1 ↓ %2 ↑ %3</source>
         <translation>Zindrel — %1 ↓ %2 ↑ %3</translation>
+    </message>
+    <message>
+        <source>回線の変化を追えず</source>
+        <translation>Network changes not followed</translation>
     </message>
 </context>
 </TS>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/X11Frame.h"
 #include "app/ZDApplication.h"
 
 namespace {
@@ -93,6 +94,30 @@ TEST(AppIcon, HoldsTheThemePicturesUpTo64Pixels) {
     EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32), theme)
         << size.width() << " px";
   }
+}
+
+// The box sent past Qt must lie inside the frame it is read from: a row
+// below the frame's last would be read from beyond its pixels.
+TEST(X11Frame, PutsOnlyABoxInsideTheFrame) {
+  struct TBoxCase {
+    const char* Name;
+    int Left, Top, Width, Height;
+    bool Fits;
+  };
+  // A frame of 40 x 20 pixels.
+  const TBoxCase cases[] = {
+      {"whole frame", 0, 0, 40, 20, true},
+      {"last row", 5, 19, 10, 1, true},
+      {"one row too tall", 0, 0, 40, 21, false},
+      {"starts on the row below", 0, 20, 1, 1, false},
+      {"bottom row past the end", 0, 15, 1, 6, false},
+      {"one column too wide", 1, 0, 40, 1, false},
+      {"empty", 0, 0, 0, 0, false},
+      {"negative top", 0, -1, 1, 1, false},
+      {"sum past INT_MAX", 0, 2, 1, 2147483647, false},
+  };
+  for (const TBoxCase& c : cases)
+    EXPECT_EQ(PutBoxFits(40, 20, c.Left, c.Top, c.Width, c.Height), c.Fits) << c.Name;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "app/SignalBridge.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
+#include "app/tests/NoFreeDescriptors.h"
 #include "core/IniFile.h"
 #include "ifmeter/ifmeter_fake.h"
 
@@ -184,6 +185,32 @@ TEST(SignalBridge, LeavesIgnoredSignalsIgnoredAndRestoresWhatItFound) {
   EXPECT_EQ(now.sa_handler, &MarkerHandler);
   ::sigaction(SIGINT, nullptr, &now);
   EXPECT_EQ(now.sa_handler, intr.Old.sa_handler);
+}
+
+// Without a socket pair (no descriptor left) the bridge says so on stderr,
+// and a SIGTERM still saves the settings and ends the loop.
+TEST_F(ProgramEnd, WithoutASocketPairASignalStillSaves) {
+  TSavedAction term(SIGTERM);
+  auto window = Make();
+  window->move(60, 70);
+  testing::internal::CaptureStderr();
+  std::unique_ptr<TSignalBridge> bridge;
+  {
+    TNoFreeDescriptors full;
+    bridge = std::make_unique<TSignalBridge>();
+  }
+  ASSERT_TRUE(IsBridgedSignal(SIGTERM));
+  TProgramEnd end;
+  end.Attach(window.get());
+  QObject::connect(bridge.get(), &TSignalBridge::Signalled, &end, &TProgramEnd::OnSignal);
+  const bool ended = RunInMainLoop([] { ::raise(SIGTERM); });
+  const std::string said = testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(said.rfind("Zindrel: signals checked every ", 0), 0u) << said;
+  EXPECT_NE(said.find("socket pair"), std::string::npos) << said;
+  EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), 60);
+  EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), 70);
+  end.Detach();
 }
 
 }  // namespace

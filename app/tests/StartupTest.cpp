@@ -9,6 +9,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -165,6 +166,23 @@ TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
   fs::create_directories(folder + "/new/zindrel");
   EXPECT_EQ(TSingleInstance(later, Runtime()).LockPath(), before);
   EXPECT_EQ(TSingleInstance(folder + "/new/zindrel/Zindrel.ini", Runtime()).LockPath(), before);
+  // A settings file that is a link to a file not made yet: the target's lock.
+  fs::create_symlink("real.ini", folder + "/linked.ini");
+  EXPECT_EQ(TSingleInstance(folder + "/linked.ini", Runtime()).LockPath(),
+            TSingleInstance(folder + "/real.ini", Runtime()).LockPath());
+}
+
+// Where no lock can be made (a runtime folder that is not there), the meter
+// runs, and says it runs unguarded.
+TEST_F(SingleInstance, NoLockAtAllRunsAndSaysSo) {
+  TSingleInstance instance(Settings, Runtime() + QStringLiteral("/missing"));
+  testing::internal::CaptureStderr();
+  const int code = ClaimSettingsFile(instance, Settings);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(said.rfind("Zindrel: cannot make the lock ", 0), 0u) << said;
+  EXPECT_NE(said.find(Settings), std::string::npos) << said;
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 // A second start of the same file asks the running meter to show itself and

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/NetworkFollow.h"
+#include "app/tests/NoFreeDescriptors.h"
 #include "ui/Translations.h"
 
 namespace {
@@ -99,6 +104,65 @@ TEST(TrayTipFollower, HandsOutATextOnlyWhenItReadsDifferently) {
     EXPECT_EQ(follower.Text().toStdString(), last) << where;
   }
   ClearLanguage();
+}
+
+// A meter that cannot follow the network says so in its tip, below the
+// rates; over the tray's 63 bytes the title gives way, then today's totals.
+TEST(TrayTip, TellsWhenTheNetworkIsNotFollowed) {
+  struct TNoticeCase {
+    const char* Name;
+    TTrayTipParts Parts;
+    const char* English;
+    const char* Japanese;
+  };
+  const QString today = QStringLiteral("Today ↓ 1 GB ↑ 2 MB");
+  const TNoticeCase cases[] = {
+      {"NoInterface",
+       {QString(), 0, 0, true, {}, false},
+       "Zindrel\nNetwork changes not followed",
+       "Zindrel\n回線の変化を追えず"},
+      {"TitleGivesWay",
+       {QStringLiteral("eth0"), 0, 0, true, {}, false},
+       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed",
+       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n回線の変化を追えず"},
+      {"TodayGivesWayToo",
+       {QStringLiteral("eth0"), 0, 0, true, today, false},
+       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed",
+       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n回線の変化を追えず"},
+  };
+  for (const TNoticeCase& c : cases) {
+    UseLanguage(kLanguageEnglish);
+    EXPECT_EQ(TrayTipText(c.Parts).toStdString(), c.English) << c.Name;
+    UseLanguage(kLanguageJapanese);
+    EXPECT_EQ(TrayTipText(c.Parts).toStdString(), c.Japanese) << c.Name;
+  }
+  ClearLanguage();
+
+  // The follower hands the notice out on the next tick, figures unchanged.
+  UseLanguage(kLanguageEnglish);
+  TTrayTipFollower follower;
+  ASSERT_TRUE(follower.Follow("eth0", 0, 0, true, {}).has_value());
+  follower.SetNetworkFollowed(false);
+  const std::optional<QString> tip = follower.Follow("eth0", 0, 0, true, {});
+  ASSERT_TRUE(tip.has_value());
+  EXPECT_EQ(tip->toStdString(), "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed");
+  ClearLanguage();
+}
+
+// No watch to be had (no descriptor left for its socket): the reason on
+// stderr, and the follow tells it does not follow.
+TEST(NetworkFollow, AWatchThatCannotOpenIsToldOnStderr) {
+  testing::internal::CaptureStderr();
+  std::unique_ptr<TNetworkFollow> follow;
+  {
+    TNoFreeDescriptors full;
+    follow = std::make_unique<TNetworkFollow>(10, nullptr);
+  }
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(follow->Following());
+  EXPECT_EQ(said,
+            "Zindrel: not following network changes: " + std::string(std::strerror(EMFILE)) + "\n");
+  EXPECT_TRUE(TNetworkFollow(10, nullptr).Following()) << "a watch with descriptors to spare";
 }
 
 }  // namespace

@@ -679,6 +679,36 @@ TEST_F(MainWindow, ASettingsFileThatAppearedDuringTheRunIsNotReplaced) {
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
 }
 
+// A settings file that links to a file not made yet (--config conf/link.ini,
+// or Zindrel.ini beside the program): the file is made where the link
+// points and the link stays; a target that appears during a run is the
+// user's and is left alone.
+TEST_F(MainWindow, ALinkToASettingsFileNotMadeYetIsWrittenThrough) {
+  const std::string link = ExeDir + "/conf/link.ini";
+  const std::string real = ExeDir + "/conf/real.ini";
+  fs::create_directory(ExeDir + "/conf");
+  fs::create_symlink("real.ini", link);
+  auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, link});
+  window->move(33, 44);
+  testing::internal::CaptureStderr();
+  window.reset();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said.find("not saved"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(TIniFile::Open(real).ReadInteger("Main", "Left", -1), 33);
+
+  fs::remove(real);
+  window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, link});
+  const std::string users = "[Main]\nLeft=300\n";
+  std::ofstream(real) << users;
+  testing::internal::CaptureStderr();
+  window.reset();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("appeared after start"), std::string::npos);
+  std::ifstream in(real);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
 // Re-creating the tray icon never leaves the window without one, not even
 // while the re-shown window ticks.
 TEST_F(MainWindow, TheTrayIconIsThereWheneverTheWindowIsShown) {

@@ -130,6 +130,9 @@ TEST_F(SettingsFolder, TheSeedIsReadOnlyUntilTheFileExists) {
   EXPECT_EQ(SettingsReadPath(location), location.Path);
   EXPECT_EQ(SettingsReadPath({location.Path, ""}), location.Path);
   EXPECT_EQ(SettingsReadPath({(FDir / "none.ini").string(), ""}), (FDir / "none.ini").string());
+  // A link to a file not made yet is no file yet either.
+  fs::create_symlink("later.ini", FDir / "link.ini");
+  EXPECT_EQ(SettingsReadPath({(FDir / "link.ini").string(), location.SeedPath}), location.SeedPath);
 }
 
 TEST_F(SettingsFolder, MissingFoldersAreMadeForTheUserAlone) {
@@ -157,6 +160,26 @@ TEST_F(SettingsFolder, AFolderThatCannotBeMadeNamesTheSettingsFile) {
   } catch (const EZDError& e) {
     EXPECT_EQ(std::string(e.what()), "ファイル " + path + " に書き込めません");
   }
+}
+
+// A Zindrel.ini beside the program that links to a file not made yet is the
+// settings file, written where it points; a link into a folder that is not
+// there is not, and only seeds the user's file.
+TEST_F(SettingsFolder, ALinkBesideTheProgramToAFileNotMadeYetIsTheSettingsFile) {
+  const std::string exe = (FDir / "Zindrel").string();
+  const std::string beside = (FDir / "Zindrel.ini").string();
+  fs::create_directory(FDir / "store");
+  fs::create_symlink("store/real.ini", beside);
+  TSettingsLocation location = ResolveSettingsLocation(CurrentSettingsEnvironment(exe, ""));
+  EXPECT_EQ(location.Path, beside);
+  EXPECT_EQ(location.SeedPath, "");
+  EXPECT_EQ(SettingsReadPath({(FDir / "user.ini").string(), beside}), beside);
+
+  fs::remove(beside);
+  fs::create_symlink("missing/real.ini", beside);
+  location = ResolveSettingsLocation(CurrentSettingsEnvironment(exe, ""));
+  EXPECT_NE(location.Path, beside);
+  EXPECT_EQ(location.SeedPath, beside);
 }
 
 }  // namespace

@@ -181,6 +181,33 @@ TEST_F(HistoryStore, ASecondDamagedFileInTheSameSecondKeepsTheFirst) {
   EXPECT_TRUE(ReadAll(Path + ".damaged-20240501-102000-2") == std::string(3000, 'y'));
 }
 
+// The log of a damaged file goes with it: a new database never starts
+// beside it, which SQLite would read as its own. Where the log cannot be
+// moved (a mount on it, which SQLite cannot remove either; as root, in a
+// mount namespace of this process's own), nothing is moved and the error
+// names the log.
+TEST_F(HistoryStore, ALogThatCannotBeMovedWithADamagedFileStopsANewHistory) {
+  if (geteuid() != 0) GTEST_SKIP() << "a log that cannot be moved takes a mount (root)";
+  const std::string log = Path + "-wal";
+  const std::string cover = Dir.File("cover");
+  std::ofstream(Path) << std::string(3000, 'y');
+  std::ofstream(log) << "old log";
+  std::ofstream(cover) << "old log";
+  if (unshare(CLONE_NEWNS) != 0 || mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount(cover.c_str(), log.c_str(), nullptr, MS_BIND, nullptr) != 0)
+    GTEST_SKIP() << "cannot mount here";
+  try {
+    THistoryStore store(Path, Now);
+    FAIL() << "started a new history beside the damaged one's log";
+  } catch (const EZDError& e) {
+    EXPECT_NE(std::string(e.what()).find(log), std::string::npos) << e.what();
+  }
+  umount(log.c_str());
+  EXPECT_EQ(ReadAll(Path), std::string(3000, 'y')) << "the damaged file was not put back";
+  EXPECT_TRUE(fs::exists(log));
+  EXPECT_FALSE(fs::exists(Path + ".damaged-20240501-102000"));
+}
+
 TEST_F(HistoryStore, ANewerSchemaIsLeftAlone) {
   {
     TOtherConnection db(Path);
