@@ -186,27 +186,38 @@ case_expose_after_direct_frames() {
   enough() { [ "$(wc -l <"$log")" -ge 5 ]; }
   wait_until 20 enough || fail "the meter logged only $(wc -l <"$log") samples"
   read -r x y _ _ < <(geometry "$METER_WINDOW")
-  local shot="$WORK/exposed.png" n round
-  for round in 1 2 3; do
+  local n round k shots closed
+  for round in 1 2 3 4 5; do
     n=$(wc -l <"$log")
     ticked() { [ "$(wc -l <"$log")" -gt "$n" ]; }
     wait_until 5 ticked || fail "no tick within 5 s"
     n=$(wc -l <"$log")
-    head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph 0 &&
-      head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph 0 ||
-      fail "zindrel-frame failed"
     open_menu $((x + 2)) $((y + 2)) || fail "no menu appeared after a right click"
     xdotool key Escape
     wait_until 5 menu_closed || fail "Esc did not close the menu"
-    shows_logged() {
-      snapshot "$METER_WINDOW" "$shot" &&
-        { same_pixels "$shot" "$WORK/last.bmp" || same_pixels "$shot" "$WORK/before.bmp"; }
-    }
-    wait_until 1 shows_logged && return 0
-    [ "$(wc -l <"$log")" -eq "$n" ] ||
-      { note "a tick came before the window was read (round $round)"; continue; }
-    fail "uncovered, the window differs from zindrel-frame's frame in" \
-      "$(differing_pixels "$shot" "$WORK/last.bmp") pixels ($shot, $WORK/last.bmp, $log)"
+    closed=$(now_us)
+    # Read while no later sample is logged (the meter logs a sample before
+    # drawing it); the frames to compare with are made afterwards.
+    shots=0
+    for k in $(seq 10); do
+      snapshot "$METER_WINDOW" "$WORK/exposed-$k.png" || break
+      [ "$(wc -l <"$log")" -eq "$n" ] || break
+      shots=$k
+    done
+    head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph 0 &&
+      head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph 0 ||
+      fail "zindrel-frame failed"
+    for k in $(seq "$shots"); do
+      same_pixels "$WORK/exposed-$k.png" "$WORK/last.bmp" && return 0
+      same_pixels "$WORK/exposed-$k.png" "$WORK/before.bmp" && return 0
+    done
+    # Ten reads over a second or more with no tick: the expose alone was wrong.
+    if [ "$shots" -eq 10 ] && [ $(($(now_us) - closed)) -ge 1000000 ]; then
+      fail "uncovered, the window differs from zindrel-frame's frame in" \
+        "$(differing_pixels "$WORK/exposed-10.png" "$WORK/last.bmp") pixels" \
+        "($WORK/exposed-10.png, $WORK/last.bmp, $log)"
+    fi
+    note "a tick came before the window was read (round $round)"
   done
   fail "ticks overtook every round: nothing was checked"
 }
