@@ -168,13 +168,13 @@ expect_logged_frame() {
 # Frames put straight into the window leave Qt's backing store behind: when
 # a menu closed over the window uncovers it, the window must show the frame
 # of the last samples, not the store's older copy. The menu opens just after
-# a tick and the window is read before the next one (2 s later): what it
+# a tick and the window is read before the next one (5 s later): what it
 # shows then comes from the expose alone. A round that a tick overtakes
 # proves nothing and is tried again.
 case_expose_after_direct_frames() {
   local steps=() in=0 out=0 i
   prepare_meter_dir
-  settings Left=100 Top=100 Alpha=255 Interval=2000 SkinDirectory=default GraphType=0 UnitBps=1
+  settings Left=100 Top=100 Alpha=255 Interval=5000 SkinDirectory=default GraphType=0 UnitBps=1
   for i in $(seq 60); do
     in=$((in + (i * 7919 % 1000 + 200) * 15000))
     out=$((out + (i * 104729 % 700 + 100) * 10000))
@@ -183,14 +183,15 @@ case_expose_after_direct_frames() {
   write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 ${steps[*]}"
   local log="$WORK/samples"
   ZINDREL_SAMPLE_LOG="$log" start_meter
-  enough() { [ "$(wc -l <"$log")" -ge 5 ]; }
+  # Three frames in, the last ones went straight to the window.
+  enough() { [ "$(wc -l <"$log")" -ge 3 ]; }
   wait_until 20 enough || fail "the meter logged only $(wc -l <"$log") samples"
   read -r x y _ _ < <(geometry "$METER_WINDOW")
   local n round k shots closed
   for round in 1 2 3 4 5; do
     n=$(wc -l <"$log")
     ticked() { [ "$(wc -l <"$log")" -gt "$n" ]; }
-    wait_until 5 ticked || fail "no tick within 5 s"
+    wait_until 8 ticked || fail "no tick within 8 s"
     n=$(wc -l <"$log")
     open_menu $((x + 2)) $((y + 2)) || fail "no menu appeared after a right click"
     xdotool key Escape

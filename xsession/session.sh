@@ -145,15 +145,16 @@ start_tray() {
   # a panel is trayer's own start-up going wrong, with no meter involved in
   # every other case (start_session starts the tray before the meter): that
   # one gets a second trayer in its place. (30 bare starts of openbox and
-  # trayer under a load of 10 on two cores all showed the panel within
-  # 2.1 s; the hang was not seen again.)
+  # trayer under a load of 10 on two cores showed the panel within 2.1 s;
+  # the hang came once in parallel suite runs, at start_session, before
+  # any meter ran, and trayer wrote nothing.)
   local try status
   for try in 1 2; do
     trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
       >>"$WORK/trayer.log" 2>&1 &
     TRAYER_PID=$!
     panel_or_ended() { tray_panel >/dev/null || ! kill -0 "$TRAYER_PID" 2>/dev/null; }
-    wait_until 15 panel_or_ended
+    wait_until $((try == 1 ? 8 : 15)) panel_or_ended
     tray_panel >/dev/null && return 0
     if ! kill -0 "$TRAYER_PID" 2>/dev/null; then
       status=0
