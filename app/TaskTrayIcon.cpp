@@ -35,13 +35,22 @@ const QIcon& BlankIcon() {
 // after the program, so a slow poll costs nothing that matters.
 constexpr int kTrayPollMs = 3000;
 
+// An xembed icon that Qt has docked has a place on screen; a D-Bus icon
+// never has one, but that road needs no poll (its tray is there at start or
+// Qt never takes it).
+bool IconDocked(const QSystemTrayIcon* icon) {
+  return !icon->geometry().isEmpty();
+}
+
 }  // namespace
 
 TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
     : QObject(owner),
       FOwner(owner),
       FSystemIcon(new QSystemTrayIcon(this)),
-      FTrayPoll(new QTimer(this)) {
+      FTrayPoll(new QTimer(this)),
+      FProbe{[] { return QSystemTrayIcon::isSystemTrayAvailable(); },
+             [this] { return IconDocked(FSystemIcon); }} {
   connect(FSystemIcon, &QSystemTrayIcon::activated, this, &TTaskTrayIcon::WMTrayCallback);
   FTrayPoll->setInterval(kTrayPollMs);
   connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
@@ -94,13 +103,29 @@ void TTaskTrayIcon::Refresh() {
   ++FRequests.Add;
   FAdded = true;
   FSystemIcon->show();
-  if (!QSystemTrayIcon::isSystemTrayAvailable()) FTrayPoll->start();
+  if (!FProbe.Available()) {
+    FUndockedPolls = 0;
+    FTrayPoll->start();
+  }
+}
+
+bool TTaskTrayIcon::PollingForTray() const {
+  return FTrayPoll->isActive();
 }
 
 void TTaskTrayIcon::PollForTray() {
-  if (!FAdded || !QSystemTrayIcon::isSystemTrayAvailable()) return;
+  if (!FAdded || !FProbe.Available()) {
+    FUndockedPolls = 0;
+    return;
+  }
+  // Qt docks a shown icon as soon as a tray appears: showing it again would
+  // take it out of the tray and dock it anew, under the user's pointer. A
+  // Qt that leaves it undocked for a whole poll gets one hide and show (the
+  // first poll may land between the tray's arrival and Qt's docking).
+  if (!FProbe.Docked() && ++FUndockedPolls < 2) return;
   FTrayPoll->stop();
-  // Showing again docks the icon into the tray that has just appeared.
+  if (FProbe.Docked()) return;
+  ++FRequests.Redocks;
   FSystemIcon->hide();
   FSystemIcon->show();
 }

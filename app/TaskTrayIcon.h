@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <functional>
+#include <utility>
 
 class QTimer;
 class QWidget;
@@ -14,7 +16,8 @@ class QWidget;
 // One icon with a tooltip in the desktop's notification area, and a menu for
 // each mouse button. Nothing shows until the first SetIcon with an icon or the
 // first SetTip; from then on the icon counts as added until SetIcon(nullptr)
-// or destruction. Where no tray runs yet, the icon appears once one does.
+// or destruction. Where no tray runs yet, the icon appears once one does,
+// docked once: Qt docks a shown icon itself when a tray appears.
 class TTaskTrayIcon : public QObject {
   Q_OBJECT
 
@@ -30,6 +33,15 @@ class TTaskTrayIcon : public QObject {
     // Pictures handed to the tray: only a new picture is drawn again, so a
     // tip that follows the figures costs no drawing.
     int IconPaints = 0;
+    // Hides and shows that dock the icon into a tray Qt did not dock it into.
+    int Redocks = 0;
+  };
+
+  // What the poll asks: is a tray there, and has the icon been docked into
+  // it. Tests replace the answers.
+  struct TTrayProbe {
+    std::function<bool()> Available;
+    std::function<bool()> Docked;
   };
 
   // The tray icon belongs to owner, which is raised when a menu opens.
@@ -72,9 +84,12 @@ class TTaskTrayIcon : public QObject {
   // The longest tip the notification area holds, in bytes.
   static constexpr int kMaxTipBytes = 63;
 
- private:
+  void SetTrayProbe(TTrayProbe probe) { FProbe = std::move(probe); }
+  // While an added icon waits for a tray, PollForTray runs now and then.
+  bool PollingForTray() const;
   void PollForTray();
 
+ private:
   QWidget* FOwner;
   QSystemTrayIcon* FSystemIcon;
   QTimer* FTrayPoll;
@@ -85,4 +100,7 @@ class TTaskTrayIcon : public QObject {
   QString FTip;
   qint64 FShownIconKey = 0;
   TRequests FRequests;
+  TTrayProbe FProbe;
+  // Polls in a row that found a tray with the icon not docked into it.
+  int FUndockedPolls = 0;
 };

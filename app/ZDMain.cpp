@@ -258,7 +258,9 @@ void TZDMainWindow::FormCreate() {
 
   Guard([this] { LoadSettings(); });
   SetFixPosition(FFixPosition);
-  SetStayOnTop(FStayOnTop);
+  // The icon made above is the one: docking it a second time at start would
+  // flicker in the tray, or miss a tray that comes up meanwhile.
+  ApplyStayOnTop(FStayOnTop);
 
   // A skin that fails leaves interface 0 selected until the options close.
   bool skinLoaded = false;
@@ -454,6 +456,12 @@ void TZDMainWindow::SetStayOnTop(bool value) {
   // The old icon stays until the new one is made: a show below may tick,
   // and a tick hands the tray its image.
   TTaskTrayIcon* old = FTrayIcon;
+  ApplyStayOnTop(value);
+  CreateTrayIcon();
+  delete old;
+}
+
+void TZDMainWindow::ApplyStayOnTop(bool value) {
   FStayOnTop = value;
   MI_StayOnTop->setChecked(value);
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
@@ -464,8 +472,6 @@ void TZDMainWindow::SetStayOnTop(bool value) {
     move(at);
     if (shown) show();
   }
-  CreateTrayIcon();
-  delete old;
 }
 
 void TZDMainWindow::TimerTimer() {

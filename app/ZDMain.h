@@ -178,6 +178,8 @@ class TZDMainWindow : public QWidget {
   void FormCreate();
   void CreateMenu();
   void CreateTrayIcon();
+  // The flag, its check mark and the window's stacking, without a new icon.
+  void ApplyStayOnTop(bool value);
   void LoadActivityIcons();
   void InitHistory();
   void LoadSettings();

@@ -201,31 +201,35 @@ PY
   wait_until 20 main_window >/dev/null || fail "no window at the second start"
   METER_WINDOW=$(main_window)
   read -r x y w h < <(geometry "$METER_WINDOW")
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key h
+  menu_key $((x + w / 2)) $((y + h / 2)) h
   history_open() { xdotool search --onlyvisible --name '^Zindrel - 通信量の履歴$' 2>/dev/null | head -1 | grep .; }
   wait_until 10 history_open >/dev/null || fail "no window \"Zindrel - 通信量の履歴\" after the menu and h"
   local win
   win=$(history_open)
-  sleep 1
-  snapshot "$win" "$WORK/history.png"
-  # The most runs of the received colour on one row: the daily bars.
+  # The most runs of the received colour on one row: the daily bars, once
+  # the window has painted them.
   local bars
-  bars=$(convert "$WORK/history.png" txt:- | awk -F'[,: ]+' '
-    NR > 1 {
-      x = $1; y = $2; hit = ($0 ~ /#1F77D0/)
-      if (y != row) { if (runs > best) best = runs; row = y; runs = 0; prev = 0 }
-      if (hit && !prev) runs++
-      prev = hit
-    }
-    END { if (runs > best) best = runs; print best + 0 }')
-  [ "$bars" -eq 30 ] || fail "the history window shows $bars daily bars, expected 30 (see $WORK/history.png)"
+  thirty_bars() {
+    snapshot "$win" "$WORK/history.png" || return 1
+    bars=$(convert "$WORK/history.png" txt:- | awk -F'[,: ]+' '
+      NR > 1 {
+        x = $1; y = $2; hit = ($0 ~ /#1F77D0/)
+        if (y != row) { if (runs > best) best = runs; row = y; runs = 0; prev = 0 }
+        if (hit && !prev) runs++
+        prev = hit
+      }
+      END { if (runs > best) best = runs; print best + 0 }')
+    [ "$bars" -eq 30 ]
+  }
+  wait_until 5 thirty_bars || fail "the history window shows $bars daily bars, expected 30 (see $WORK/history.png)"
 
   # Export: Alt+E, the file name, Return.
   xdotool windowactivate --sync "$win" 2>/dev/null
   xdotool key --clearmodifiers alt+e
   dialog() { xdotool search --onlyvisible --name '^CSV に書き出す$' 2>/dev/null | head -1 | grep .; }
   wait_until 10 dialog >/dev/null || fail "no save dialog after Alt+E"
-  sleep 0.5
+  # Typed keys go where the focus is: into the dialog once it is active.
+  xdotool windowactivate --sync "$(dialog)" 2>/dev/null
   xdotool key --clearmodifiers ctrl+a type --delay 20 "$WORK/export.csv"
   xdotool key --clearmodifiers Return
   wait_until 10 test -s "$WORK/export.csv" || fail "no CSV file written"

@@ -142,9 +142,8 @@ case_frame_after_traffic() {
   enough() { [ "$(wc -l <"$log")" -ge "$ticks" ]; }
   wait_until 45 enough || fail "the meter logged only $(wc -l <"$log") samples"
   kill -STOP "$METER_PID"
-  sleep 0.5
   local shot="$WORK/traffic-$graph.png" n
-  snapshot "$METER_WINDOW" "$shot"
+  settled_snapshot "$METER_WINDOW" "$shot" || fail "the stopped meter's window kept changing"
   n=$(wc -l <"$log")
   kill -CONT "$METER_PID"
   stop_meter TERM
@@ -168,14 +167,14 @@ expect_logged_frame() {
 
 # Frames put straight into the window leave Qt's backing store behind: when
 # a menu closed over the window uncovers it, the window must show the frame
-# of the last samples, not the store's older copy. Slow ticks leave time to
-# look before the next frame goes out (one that lands in between rewrites
-# the rows it changes, so a fault can slip through a run; it never fails a
-# sound meter).
+# of the last samples, not the store's older copy. The menu opens just after
+# a tick and the window is read before the next one (5 s later): what it
+# shows then comes from the expose alone. A round that a tick overtakes
+# proves nothing and is tried again.
 case_expose_after_direct_frames() {
   local steps=() in=0 out=0 i
   prepare_meter_dir
-  settings Left=100 Top=100 Alpha=255 Interval=2000 SkinDirectory=default GraphType=0 UnitBps=1
+  settings Left=100 Top=100 Alpha=255 Interval=5000 SkinDirectory=default GraphType=0 UnitBps=1
   for i in $(seq 60); do
     in=$((in + (i * 7919 % 1000 + 200) * 15000))
     out=$((out + (i * 104729 % 700 + 100) * 10000))
@@ -184,26 +183,44 @@ case_expose_after_direct_frames() {
   write_script "if eth0 02:00:00:00:00:01 100000000 1500" "steps eth0 ${steps[*]}"
   local log="$WORK/samples"
   ZINDREL_SAMPLE_LOG="$log" start_meter
-  enough() { [ "$(wc -l <"$log")" -ge 5 ]; }
+  # Three frames in, the last ones went straight to the window.
+  enough() { [ "$(wc -l <"$log")" -ge 3 ]; }
   wait_until 20 enough || fail "the meter logged only $(wc -l <"$log") samples"
   read -r x y _ _ < <(geometry "$METER_WINDOW")
-  local before
-  before=$(popup_windows | sort)
-  xdotool mousemove $((x + 2)) $((y + 2)) sleep 0.1 click 3
-  new_menu() { comm -13 <(echo "$before") <(popup_windows | sort) | head -1 | grep .; }
-  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click"
-  xdotool key Escape
-  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
-  wait_until 5 menu_closed || fail "Esc did not close the menu"
-  sleep 0.2
-  kill -STOP "$METER_PID"
-  local shot="$WORK/exposed.png" n
-  snapshot "$METER_WINDOW" "$shot"
-  n=$(wc -l <"$log")
-  kill -CONT "$METER_PID"
-  stop_meter TERM
-  expect_clean_exit
-  expect_logged_frame "$shot" "$log" "$n" 0 "uncovered,"
+  local n round k shots closed
+  for round in 1 2 3 4 5; do
+    n=$(wc -l <"$log")
+    ticked() { [ "$(wc -l <"$log")" -gt "$n" ]; }
+    wait_until 8 ticked || fail "no tick within 8 s"
+    n=$(wc -l <"$log")
+    open_menu $((x + 2)) $((y + 2)) || fail "no menu appeared after a right click"
+    xdotool key Escape
+    wait_until 5 menu_closed || fail "Esc did not close the menu"
+    closed=$(now_us)
+    # Read while no later sample is logged (the meter logs a sample before
+    # drawing it); the frames to compare with are made afterwards.
+    shots=0
+    for k in $(seq 10); do
+      snapshot "$METER_WINDOW" "$WORK/exposed-$k.png" || break
+      [ "$(wc -l <"$log")" -eq "$n" ] || break
+      shots=$k
+    done
+    head -n "$n" "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/last.bmp" --graph 0 &&
+      head -n $((n - 1)) "$log" | "$FRAME_TOOL" "$SKIN_DIR" "$WORK/before.bmp" --graph 0 ||
+      fail "zindrel-frame failed"
+    for k in $(seq "$shots"); do
+      same_pixels "$WORK/exposed-$k.png" "$WORK/last.bmp" && return 0
+      same_pixels "$WORK/exposed-$k.png" "$WORK/before.bmp" && return 0
+    done
+    # Ten reads over a second or more with no tick: the expose alone was wrong.
+    if [ "$shots" -eq 10 ] && [ $(($(now_us) - closed)) -ge 1000000 ]; then
+      fail "uncovered, the window differs from zindrel-frame's frame in" \
+        "$(differing_pixels "$WORK/exposed-10.png" "$WORK/last.bmp") pixels" \
+        "($WORK/exposed-10.png, $WORK/last.bmp, $log)"
+    fi
+    note "a tick came before the window was read (round $round)"
+  done
+  fail "ticks overtook every round: nothing was checked"
 }
 
 case_frame_after_traffic_bars() {
@@ -315,35 +332,30 @@ case_popup_menu() {
   write_script "${IDLE_LINK[@]}"
   start_meter
   read -r x y w h < <(geometry "$METER_WINDOW")
-  local before click_x=$((x + w / 2)) click_y=$((y + h / 2))
-  sleep 0.3
+  local before click_x=$((x + w / 2)) click_y=$((y + h / 2)) icon
+  # The docked icon is one of the override-redirect windows counted below.
+  icon=$(wait_for_tray_icon) || fail "no tray icon docked"
   before=$(popup_windows | sort)
 
-  xdotool mousemove "$click_x" "$click_y" sleep 0.2 click 2
-  sleep 0.5
-  [ "$(popup_windows | sort)" = "$before" ] || fail "a middle click opened a window"
-  [ "$(geometry "$METER_WINDOW")" = "$x $y $w $h" ] || fail "a middle click moved the window"
-
-  xdotool click 3
-  new_menu() { comm -13 <(echo "$before") <(popup_windows | sort) | head -1 | grep .; }
-  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click"
-  local menu mx my
-  menu=$(new_menu)
+  # A middle click, then a right click: once the right click's menu is up,
+  # the middle click (handled before it) has shown whatever it would.
+  xdotool mousemove --sync "$click_x" "$click_y" click 2
+  open_menu "$click_x" "$click_y" || fail "no menu appeared after a right click"
+  [ "$(comm -13 <(echo "$before") <(popup_windows | sort) | wc -l)" -eq 1 ] ||
+    fail "a middle click opened a window: $(comm -13 <(echo "$before") <(popup_windows | sort))"
+  local menu=$MENU_WINDOW mx my
   read -r mx my _ _ < <(geometry "$menu")
   [ $((mx - click_x)) -ge -4 ] && [ $((mx - click_x)) -le 4 ] &&
     [ $((my - click_y)) -ge -4 ] && [ $((my - click_y)) -le 4 ] ||
     fail "the menu opened at ($mx, $my), not at the pointer ($click_x, $click_y)"
 
   xdotool key Escape
-  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
   wait_until 5 menu_closed || fail "Esc did not close the menu"
-  [ "$(geometry "$METER_WINDOW")" = "$x $y $w $h" ] || fail "the menu moved the window"
+  [ "$(geometry "$METER_WINDOW")" = "$x $y $w $h" ] ||
+    fail "a middle click or the menu moved the window"
 
   # The same menu from the tray icon.
-  local icon
-  icon=$(wait_for_tray_icon) || fail "no tray icon docked"
-  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3
-  wait_until 5 new_menu >/dev/null || fail "no menu appeared after a right click on the tray icon"
+  open_menu "$icon" || fail "no menu appeared after a right click on the tray icon"
   xdotool key Escape
   wait_until 5 menu_closed || fail "Esc did not close the tray icon's menu"
 }
@@ -369,13 +381,13 @@ case_minimize_restore() {
   read -r x y w h <<<"$at"
   icon=$(wait_for_tray_icon) || fail "no tray icon docked"
 
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key n
+  menu_key $((x + w / 2)) $((y + h / 2)) n
   hidden() { ! main_window >/dev/null; }
   wait_until 5 hidden || fail "the window is still shown after 最小化(&N)"
-  sleep 0.5
+  # The icon would have gone in the same hide: nothing to wait for.
   xwininfo -tree -id "$(tray_panel)" | grep -q '"Zindrel"' || fail "the tray icon went away with the window"
 
-  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key r
+  menu_key "$icon" r
   wait_until 5 main_window >/dev/null || fail "the window did not come back after 表示(&R)"
   METER_WINDOW=$(main_window)
   expect_geometry "$at" "after minimising and showing again"
@@ -384,9 +396,9 @@ case_minimize_restore() {
 
   # Minimised again, 終了(&X) from the tray icon's menu ends the program and
   # writes the settings (Interval was not in the file before).
-  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key n
+  menu_key "$icon" n
   wait_until 5 hidden || fail "the window is still shown after the second 最小化(&N)"
-  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key x
+  menu_key "$icon" x
   exited() { ! kill -0 "$METER_PID" 2>/dev/null; }
   wait_until 10 exited || fail "終了(&X) while minimised did not end the meter"
   METER_STATUS=0
@@ -406,18 +418,18 @@ case_options_interval() {
   settings Left=200 Top=150 Alpha=255 Interval=100 FixPosition=0 \
     MaxTransfer_Total=400000 MaxTransfer_In=400000 MaxTransfer_Out=400000
   write_script "if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 150000 60000"
-  start_meter
+  local log="$WORK/samples"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
   read -r x y w h < <(geometry "$METER_WINDOW")
 
   # At 100 ms the frame changes within a second: the graphs scroll.
-  sleep 0.5
   snapshot "$METER_WINDOW" "$WORK/fast-1.png"
-  sleep 1
-  snapshot "$METER_WINDOW" "$WORK/fast-2.png"
-  same_pixels "$WORK/fast-1.png" "$WORK/fast-2.png" &&
-    fail "at 100 ms with traffic the meter did not change in a second"
+  changed() {
+    snapshot "$METER_WINDOW" "$WORK/fast-2.png" && ! same_pixels "$WORK/fast-1.png" "$WORK/fast-2.png"
+  }
+  wait_until 1 changed || fail "at 100 ms with traffic the meter did not change in a second"
 
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key o
+  menu_key $((x + w / 2)) $((y + h / 2)) o
   dialog_open() { xdotool search --onlyvisible --name '^Zindrel - オプション$' 2>/dev/null | head -1 | grep .; }
   wait_until 10 dialog_open >/dev/null || fail "no dialog \"Zindrel - オプション\" after the menu and o"
   local dialog
@@ -429,13 +441,13 @@ case_options_interval() {
   dialog_closed() { ! dialog_open >/dev/null; }
   wait_until 10 dialog_closed || fail "Alt+A did not close the dialog"
 
-  # A 10 s timer restarted by the dialog: no tick for the next seconds.
-  sleep 0.5
-  snapshot "$METER_WINDOW" "$WORK/slow-1.png"
-  sleep 2
-  snapshot "$METER_WINDOW" "$WORK/slow-2.png"
-  same_pixels "$WORK/slow-1.png" "$WORK/slow-2.png" ||
-    fail "the meter still changed within 2 s after choosing a 10 s interval ($(differing_pixels "$WORK/slow-1.png" "$WORK/slow-2.png") pixels)"
+  # A 10 s timer restarted by the dialog: no tick for the next seconds. The
+  # new interval is set before the dialog's window goes, so every tick
+  # logged by now came before it.
+  local ticks
+  ticks=$(wc -l <"$log")
+  ticked() { [ "$(wc -l <"$log")" -gt "$ticks" ]; }
+  wait_until 2.5 ticked && fail "the meter still ticked within 2.5 s after choosing a 10 s interval"
 
   stop_meter TERM
   expect_clean_exit
@@ -541,7 +553,7 @@ case_stay_on_top() {
   one_tray_icon >/dev/null || fail "at start the tray holds not one icon"
   expect_on_top 0 "at start with StayOnTop=0"
 
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key a
+  menu_key $((x + w / 2)) $((y + h / 2)) a
   expect_on_top 1 "after 常に手前に表示(&A) from the window's menu"
   expect_geometry "$at" "after turning stay-on-top on"
   one_tray_icon >/dev/null ||
@@ -558,19 +570,14 @@ case_stay_on_top() {
   expect_geometry "$at" "at start with StayOnTop=1"
   local icon
   icon=$(one_tray_icon) || fail "at start with StayOnTop=1 the tray holds not one icon"
-  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3 sleep 0.5 key a
+  menu_key "$icon" a
   expect_on_top 0 "after 常に手前に表示(&A) from the tray icon's menu"
   expect_geometry "$at" "after turning stay-on-top off"
   # The icon docked now is the live one: its menu opens.
   icon=$(one_tray_icon) ||
     fail "after turning stay-on-top off the tray holds not one icon: $(xwininfo -tree -id "$(tray_panel)")"
-  local before
-  before=$(popup_windows | sort)
-  xdotool mousemove --window "$icon" 5 5 sleep 0.2 click 3
-  menu_open() { comm -13 <(echo "$before") <(popup_windows | sort) | grep -q .; }
-  wait_until 5 menu_open || fail "the tray icon docked after the toggle opens no menu"
+  open_menu "$icon" || fail "the tray icon docked after the toggle opens no menu"
   xdotool key Escape
-  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
   wait_until 5 menu_closed || fail "Esc did not close the tray icon's menu"
   stop_meter TERM
   expect_clean_exit
@@ -620,7 +627,7 @@ case_signals_with_dialogs() {
     settings Left=200 Top=150 Alpha=255
     start_meter
     read -r x y w h < <(geometry "$METER_WINDOW")
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key "$key"
+    menu_key $((x + w / 2)) $((y + h / 2)) "$key"
     wait_until 10 meter_dialog >/dev/null || fail "the $dialog dialog did not open"
     end_within_a_second "$signal" "with the $dialog dialog open"
     expect_ini Left 200
@@ -783,8 +790,7 @@ case_single_instance() {
     fail "the second start did not raise the first meter"
 
   note "from the tray"
-  xdotool mousemove $((${at%% *} + 5)) $(($(cut -d' ' -f2 <<<"$at") + 5)) sleep 0.2 click 3 \
-    sleep 0.5 key n
+  menu_key $((${at%% *} + 5)) $(($(cut -d' ' -f2 <<<"$at") + 5)) n
   hidden() { ! main_window >/dev/null; }
   wait_until 5 hidden || fail "the window is still shown after 最小化(&N)"
   expect_shown_by_second_start "while minimised"
@@ -805,28 +811,38 @@ case_single_instance() {
   expect_clean_exit
 }
 
-# Without a notification area 最小化(&N) does nothing; once a tray runs it
-# minimises; a tray that goes away gives the hidden meter back.
+# Without a notification area 最小化(&N) does nothing. A tray that comes
+# later docks the icon once (the same embedded window from then on) and
+# 最小化(&N) minimises at once; a tray that goes away gives the hidden meter
+# back, and one that comes again takes the icon again.
 case_minimize_needs_tray() {
   prepare_meter_dir
-  settings Left=200 Top=150 Alpha=255
+  settings Left=200 Top=150 Alpha=255 Interval=1000
   write_script "${IDLE_LINK[@]}"
-  start_meter
+  local log="$WORK/samples"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
   read -r x y w h < <(geometry "$METER_WINDOW")
-  local before
-  before=$(popup_windows | sort)
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key n sleep 1
-  main_window >/dev/null || fail "最小化(&N) hid the meter with no tray to bring it back"
+  # Esc right after n: once the menu has closed, n has been handled too.
+  menu_key $((x + w / 2)) $((y + h / 2)) n
   xdotool key Escape
-  menu_closed() { [ "$(popup_windows | sort)" = "$before" ]; }
-  wait_until 5 menu_closed || fail "Esc did not close the menu"
+  wait_until 5 menu_closed || fail "the menu did not close after n and Esc"
+  main_window >/dev/null || fail "最小化(&N) hid the meter with no tray to bring it back"
 
   note "a tray appears"
   start_tray
-  wait_for_tray_icon >/dev/null || fail "no tray icon docked once the tray started"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key n
+  local icon
+  icon=$(wait_for_tray_icon) || fail "no tray icon docked once the tray started"
+  menu_key $((x + w / 2)) $((y + h / 2)) n
   hidden() { ! main_window >/dev/null; }
-  wait_until 5 hidden || fail "最小化(&N) did nothing with a tray running"
+  wait_until 2 hidden || fail "最小化(&N) did nothing with a tray running"
+  # Four ticks of a second outlast any poll for the tray: the icon is still
+  # the one docked first, and the only one.
+  local ticks
+  ticks=$(wc -l <"$log")
+  four_ticks() { [ "$(wc -l <"$log")" -ge $((ticks + 4)) ]; }
+  wait_until 10 four_ticks || fail "the meter stopped ticking"
+  [ "$(one_tray_icon)" = "$icon" ] ||
+    fail "the icon was docked again: $icon, now $(xwininfo -tree -id "$(tray_panel)" | grep Zindrel)"
 
   note "the tray goes away"
   stop_pid "$TRAYER_PID"
@@ -834,6 +850,12 @@ case_minimize_needs_tray() {
   wait_until 10 main_window >/dev/null || fail "the hidden meter did not come back when the tray went away"
   METER_WINDOW=$(main_window)
   expect_geometry "$x $y $w $h" "back when the tray went away"
+
+  note "the tray comes again"
+  start_tray
+  icon=$(wait_for_tray_icon) || fail "no tray icon docked in the tray started again"
+  menu_key "$icon" n
+  wait_until 2 hidden || fail "最小化(&N) from the icon did nothing in the tray started again"
   stop_meter TERM
   expect_clean_exit
 }
@@ -913,7 +935,7 @@ case_settings_location() {
     export XDG_CONFIG_HOME="$WORK/blocker"
     start_meter
     read -r x y w h < <(geometry "$METER_WINDOW")
-    xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key x
+    menu_key $((x + w / 2)) $((y + h / 2)) x
     wait_until 10 error_box >/dev/null || fail "no error box when the settings could not be saved"
     local box
     box=$(error_box)
@@ -956,7 +978,7 @@ case_autostart() {
   local entry="$XDG_CONFIG_HOME/autostart/org.example.Zindrel.desktop" at
   at=$(geometry "$METER_WINDOW")
   read -r x y w h <<<"$at"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key l
+  menu_key $((x + w / 2)) $((y + h / 2)) l
   wait_until 5 test -f "$entry" || fail "no autostart entry after ログイン時に起動(&L)"
   local exec_line
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
@@ -974,7 +996,7 @@ case_autostart() {
   wait_until 20 main_window >/dev/null || fail "the entry's command started no meter"
   METER_WINDOW=$(main_window)
   expect_geometry "$at" "started by the entry"
-  xdotool mousemove $((x + w / 2)) $((y + h / 2)) sleep 0.2 click 3 sleep 0.5 key l
+  menu_key $((x + w / 2)) $((y + h / 2)) l
   gone() { [ ! -e "$entry" ]; }
   wait_until 5 gone || fail "choosing ログイン時に起動(&L) again left the entry"
   stop_meter TERM

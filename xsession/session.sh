@@ -32,13 +32,24 @@ note() {
   echo "-- $*"
 }
 
-# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s; false on timeout.
+# now_us: microseconds since the epoch.
+now_us() {
+  local now=${EPOCHREALTIME:-$(date +%s.%6N)}
+  echo "${now/[.,]/}"
+}
+
+# wait_until SECONDS COMMAND...: polls COMMAND every 0.1 s for SECONDS (a
+# fraction counts: 2.5); false on timeout. Counted in microseconds: whole
+# seconds of $SECONDS would give up to a second less than asked.
 wait_until() {
-  local limit=$1
+  local limit=$1 whole frac
   shift
-  local end=$((SECONDS + limit))
+  whole=${limit%%.*}
+  frac=${limit#"$whole"}
+  frac=${frac#.}000000
+  local end=$(($(now_us) + 10#${whole:-0} * 1000000 + 10#${frac:0:6}))
   while ! "$@"; do
-    [ "$SECONDS" -ge "$end" ] && return 1
+    [ "$(now_us)" -ge "$end" ] && return 1
     sleep 0.1
   done
   return 0
@@ -128,14 +139,28 @@ start_session() {
 }
 
 start_tray() {
-  # Now and then trayer comes up without ever showing its panel: a second
-  # one is started in its place before giving up.
-  local try
+  # A trayer that ends before its panel shows is a failure, never retried:
+  # an icon of ours that made it crash (minimize_needs_tray starts the tray
+  # under a running meter) must not pass unseen. One that runs on without
+  # a panel is trayer's own start-up going wrong, with no meter involved in
+  # every other case (start_session starts the tray before the meter): that
+  # one gets a second trayer in its place. (30 bare starts of openbox and
+  # trayer under a load of 10 on two cores showed the panel within 2.1 s;
+  # the hang came once in parallel suite runs, at start_session, before
+  # any meter ran, and trayer wrote nothing.)
+  local try status
   for try in 1 2; do
     trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
       >>"$WORK/trayer.log" 2>&1 &
     TRAYER_PID=$!
-    wait_until 15 tray_panel >/dev/null && return 0
+    panel_or_ended() { tray_panel >/dev/null || ! kill -0 "$TRAYER_PID" 2>/dev/null; }
+    wait_until $((try == 1 ? 8 : 15)) panel_or_ended
+    tray_panel >/dev/null && return 0
+    if ! kill -0 "$TRAYER_PID" 2>/dev/null; then
+      status=0
+      wait "$TRAYER_PID" || status=$?
+      fail "trayer ended with status $status before its panel showed: $(tail -3 "$WORK/trayer.log")"
+    fi
     kill "$TRAYER_PID" 2>/dev/null
     wait "$TRAYER_PID" 2>/dev/null
     note "trayer showed no panel (try $try)"
@@ -266,6 +291,50 @@ popup_windows() {
   return 0
 }
 
+# The meter's menus on screen: its override-redirect windows that are
+# children of the root (the docked tray icon, override-redirect too, lives
+# inside trayer's panel).
+menu_windows() {
+  local id info
+  for id in $(xdotool search --onlyvisible --class '^Zindrel$' 2>/dev/null); do
+    info=$(xwininfo -children -stats -id "$id" 2>/dev/null) || continue
+    grep -q 'Override Redirect State: yes' <<<"$info" &&
+      grep -q 'Parent window id: .*(the root window)' <<<"$info" && echo "$id"
+  done
+  return 0
+}
+
+# open_menu X Y | open_menu WINDOW: a right click at a screen point, or inside
+# a window (the tray icon); true once a menu of the meter is mapped, and its
+# id is then in MENU_WINDOW. Menus reuse their window, so a menu counts as
+# new when it was not mapped before the click.
+open_menu() {
+  local before
+  before=$(menu_windows | sort)
+  if [ "$#" -eq 2 ]; then
+    xdotool mousemove --sync "$1" "$2" click 3
+  else
+    xdotool mousemove --sync --window "$1" 5 5 click 3
+  fi
+  new_menu() { comm -13 <(echo "$before") <(menu_windows | sort) | head -1 | grep .; }
+  wait_until 5 new_menu >/dev/null || return 1
+  MENU_WINDOW=$(new_menu)
+}
+
+# menu_key X Y KEY | menu_key WINDOW KEY: open_menu, then the item's letter
+# once the menu is mapped (a key pressed before that goes to no menu).
+menu_key() {
+  local key=${*: -1}
+  local at=("${@:1:$#-1}")
+  open_menu "${at[@]}" || fail "no menu opened after a right click at ${at[*]}"
+  xdotool key "$key"
+}
+
+# menu_closed: no menu of the meter is on screen.
+menu_closed() {
+  [ -z "$(menu_windows)" ]
+}
+
 # geometry ID: "X Y WIDTH HEIGHT" of the window's client area on screen.
 geometry() {
   xwininfo -id "$1" | awk '
@@ -295,6 +364,21 @@ skin_size() {
 # snapshot ID FILE: the window's pixels as a PNG.
 snapshot() {
   import -window "$1" "png:$2" 2>>"$WORK/import.log"
+}
+
+# settled_snapshot ID FILE: the window's pixels once two snapshots in a row
+# agree, for a window whose program was stopped: what it had sent before
+# has then reached the screen.
+settled_snapshot() {
+  local id=$1 shot=$2
+  snapshot "$id" "$shot.last" || return 1
+  settled() {
+    snapshot "$id" "$shot" || return 1
+    same_pixels "$shot" "$shot.last" && return 0
+    cp "$shot" "$shot.last"
+    return 1
+  }
+  wait_until 5 settled
 }
 
 # same_pixels A B: true when no pixel differs.

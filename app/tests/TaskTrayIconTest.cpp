@@ -6,6 +6,8 @@
 #include <QPixmap>
 #include <QWidget>
 #include <memory>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -87,6 +89,60 @@ TEST_F(TaskTrayIcon, NilIconBeforeAnyAddStillSendsTheRemoval) {
   EXPECT_FALSE(tray.Added());
   EXPECT_EQ(tray.Requests().Delete, 1);
 }
+
+// The poll for a tray that was missing when the icon was added. Qt docks a
+// shown icon by itself when a tray appears; a hide and show on top of that
+// took the icon out of the tray and docked it again under the user's menu.
+struct TTrayState {
+  bool Available;
+  bool Docked;
+};
+
+struct PollCase {
+  const char* name;
+  bool availableAtAdd;
+  std::vector<TTrayState> polls;  // what each poll finds
+  int redocks;
+  bool stillPolling;
+};
+
+void PrintTo(const PollCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TaskTrayPoll : public testing::TestWithParam<PollCase> {};
+
+TEST_P(TaskTrayPoll, DocksOnlyAnIconQtLeftUndocked) {
+  const PollCase& c = GetParam();
+  QWidget owner;
+  TTaskTrayIcon tray(&owner);
+  TTrayState now{c.availableAtAdd, false};
+  tray.SetTrayProbe({[&] { return now.Available; }, [&] { return now.Docked; }});
+  tray.SetTip(QStringLiteral("Zindrel"));
+  EXPECT_EQ(tray.PollingForTray(), !c.availableAtAdd);
+  for (const TTrayState& state : c.polls) {
+    now = state;
+    tray.PollForTray();
+  }
+  EXPECT_EQ(tray.Requests().Redocks, c.redocks);
+  EXPECT_EQ(tray.PollingForTray(), c.stillPolling);
+  EXPECT_EQ(tray.Requests().Add, 1);
+  EXPECT_EQ(tray.Requests().Delete, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TaskTrayPoll,
+    testing::Values(
+        PollCase{"TrayAtStartNeedsNoPoll", true, {}, 0, false},
+        PollCase{"NoTrayYet", false, {{false, false}, {false, false}}, 0, true},
+        // The usual road: Qt docked the icon before the poll came.
+        PollCase{"DockedAlready", false, {{false, false}, {true, true}}, 0, false},
+        // A poll between the tray's arrival and Qt's docking waits a round.
+        PollCase{"DockedBetweenPolls", false, {{true, false}, {true, true}}, 0, false},
+        PollCase{"NeverDockedByQt", false, {{true, false}, {true, false}}, 1, false},
+        // A tray that went again between two polls starts the count anew.
+        PollCase{
+            "TrayCameAndWent", false, {{true, false}, {false, false}, {true, false}}, 0, true}));
 
 struct TipCase {
   const char* name;

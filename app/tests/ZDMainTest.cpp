@@ -23,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -707,6 +708,31 @@ TEST_F(MainWindow, ALinkToASettingsFileNotMadeYetIsWrittenThrough) {
   std::ifstream in(real);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), users);
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join('|').toStdString();
+}
+
+// At start the icon is made once, whatever StayOnTop says: a second icon
+// leaves the tray and docks again while the user may already reach for it.
+TEST_F(MainWindow, TheTrayIconIsMadeOnceAtStart) {
+  for (const char* onTop : {"0", "1"}) {
+    SCOPED_TRACE(onTop);
+    WriteSettings(std::string("[Main]\nStayOnTop=") + onTop + "\n");
+    // A tray icon announces itself as the parent of its first child, made
+    // in its constructor (when its own type is already known).
+    struct TIconWatch : QObject {
+      std::set<const QObject*> Icons;
+      bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ChildAdded && qobject_cast<TTaskTrayIcon*>(watched) != nullptr)
+          Icons.insert(watched);
+        return false;
+      }
+    } watch;
+    qApp->installEventFilter(&watch);
+    auto window = Make();
+    qApp->removeEventFilter(&watch);
+    EXPECT_EQ(watch.Icons.size(), 1u);
+    EXPECT_EQ(window->StayOnTop(), onTop[0] == '1');
+    EXPECT_EQ(window->TrayIcon()->Requests().Delete, 0);
+  }
 }
 
 // Re-creating the tray icon never leaves the window without one, not even
