@@ -89,6 +89,30 @@ The traffic is kept until the file can be written again.</translation>
         <translation>The traffic history file %1 was made by a newer version of Zindrel.
 No traffic history will be recorded.</translation>
     </message>
+    <message>
+        <source>ほかのプログラムが使用中です</source>
+        <translation>another program is using it</translation>
+    </message>
+    <message>
+        <source>読み書きできません</source>
+        <translation>it cannot be read or written</translation>
+    </message>
+    <message>
+        <source>ディスクがいっぱいです</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>読み書きに失敗しました</source>
+        <translation>reading or writing failed</translation>
+    </message>
+    <message>
+        <source>メモリが足りません</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>データベースのエラーです</source>
+        <translation>database error</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>
