@@ -452,6 +452,10 @@ No traffic history will be recorded.</translation>
         <source>表示中の最大の速度に合わせて基準を自動で決めます</source>
         <translation>Sets the 100% mark from the highest rate on the graph</translation>
     </message>
+    <message>
+        <source>不明</source>
+        <translation>unknown</translation>
+    </message>
 </context>
 <context>
     <name>TrayTip</name>
