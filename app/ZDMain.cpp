@@ -295,7 +295,7 @@ void TZDMainWindow::LoadSettings() {
   const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
   TIniRead read = TIniRead::Read;
   const TSettings s = ::LoadSettings(
-      readPath, [] { return Ifmeter_GetSpeed(); }, &read);
+      readPath, [] { return Ifmeter_GetSpeed64(); }, &read);
   move(s.Left, s.Top);
   FTimer->setInterval(EffectiveInterval(s.Interval));
   FAlpha = s.Alpha;
@@ -329,6 +329,7 @@ void TZDMainWindow::ApplyToMeter() {
   FMeter.FGraphType = FGraphType;
   FMeter.FUnitBps = FUnitBps;
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
+  FSampler.SetUnitBits(FUnitBps);
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {
@@ -640,6 +641,9 @@ void TZDMainWindow::MI_OptionClick() {
   info.MaxTransfer_Total = FMaxTransferTotal;
   info.MaxTransfer_In = FMaxTransferIn;
   info.MaxTransfer_Out = FMaxTransferOut;
+  info.AutoScale_Total = FSampler.AutoTotal().Scale();
+  info.AutoScale_In = FSampler.AutoIn().Scale();
+  info.AutoScale_Out = FSampler.AutoOut().Scale();
   info.UnitBps = FUnitBps;
   info.Zoom = FZoomInEffect;
   ExecuteOptionWindow(info, FPaths.ExeDir, this);

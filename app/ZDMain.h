@@ -215,9 +215,9 @@ class TZDMainWindow : public QWidget {
   std::uint8_t FAlpha = 200;
   std::int32_t FAdapter = 0;
   std::string FAdapterName;
-  std::int32_t FMaxTransferTotal = 0;
-  std::int32_t FMaxTransferIn = 0;
-  std::int32_t FMaxTransferOut = 0;
+  std::int64_t FMaxTransferTotal = 0;
+  std::int64_t FMaxTransferIn = 0;
+  std::int64_t FMaxTransferOut = 0;
   bool FUnitBps = true;
   int FZoom = 0;
   int FZoomInEffect = 1;

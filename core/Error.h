@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -39,11 +40,20 @@ class EZDError : public std::runtime_error {
   // id: a ZD_TRANSLATE_NOOP("EZDError", ...) text.
   EZDError(const char* id, std::vector<std::string> args)
       : std::runtime_error(FormatMessage(id, args)), FId(id), FArgs(std::move(args)) {}
+  // As above; bit n of messageArgs marks args[n] as itself a
+  // ZD_TRANSLATE_NOOP("EZDError", ...) text (a reason), shown translated too,
+  // so that no message mixes two languages.
+  EZDError(const char* id, std::vector<std::string> args, std::uint32_t messageArgs)
+      : EZDError(id, std::move(args)) {
+    FMessageArgs = messageArgs;
+  }
 
   const std::string& Id() const { return FId; }
   const std::vector<std::string>& Args() const { return FArgs; }
+  bool ArgIsMessage(std::size_t n) const { return n < 32 && ((FMessageArgs >> n) & 1u) != 0; }
 
  private:
   std::string FId;
   std::vector<std::string> FArgs;
+  std::uint32_t FMessageArgs = 0;
 };

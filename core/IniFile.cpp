@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -48,7 +49,9 @@ int DigitValue(char c, int base) {
 // Decimal with an optional sign, or hexadecimal after "0x"/"0X" (only with
 // something after it) or "$". Hexadecimal up to 0xFFFFFFFF wraps into the
 // negative range as a 32-bit two's complement value.
-bool ParseInt32(std::string_view s, std::int32_t& out) {
+// decimalLimit: the largest magnitude decimal may have, as the positive
+// maximum of the type (the negative minimum is one more).
+bool ParseInteger(std::string_view s, std::uint64_t decimalLimit, std::int64_t& out) {
   int base = 10;
   bool negative = false;
   if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
@@ -62,20 +65,28 @@ bool ParseInt32(std::string_view s, std::int32_t& out) {
     s.remove_prefix(1);
   }
   if (s.empty()) return false;
-  const std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : (negative ? 0x80000000u : 0x7FFFFFFFu);
+  const std::uint64_t limit = base == 16 ? 0xFFFFFFFFu : decimalLimit + (negative ? 1 : 0);
   std::uint64_t v = 0;
   for (char c : s) {
     const int d = DigitValue(c, base);
     if (d < 0) return false;
+    // Checked before the product, which could pass 64 bits.
+    if (v > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base))
+      return false;
     v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
-    if (v > limit) return false;
   }
   if (base == 16) {
     out = static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
   } else {
-    out = negative ? static_cast<std::int32_t>(-static_cast<std::int64_t>(v))
-                   : static_cast<std::int32_t>(v);
+    out = negative ? static_cast<std::int64_t>(0u - v) : static_cast<std::int64_t>(v);
   }
+  return true;
+}
+
+bool ParseInt32(std::string_view s, std::int32_t& out) {
+  std::int64_t value = 0;
+  if (!ParseInteger(s, INT32_MAX, value)) return false;
+  out = static_cast<std::int32_t>(value);
   return true;
 }
 
@@ -259,6 +270,14 @@ std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view ke
   return line != nullptr && ParseInt32(Unquoted(Value(*line)), value) ? value : defaultValue;
 }
 
+std::int64_t TIniFile::ReadInt64(std::string_view section, std::string_view key,
+                                 std::int64_t defaultValue) const {
+  const TLine* line = Find(section, key);
+  std::int64_t value = 0;
+  return line != nullptr && ParseInteger(Unquoted(Value(*line)), INT64_MAX, value) ? value
+                                                                                   : defaultValue;
+}
+
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {
   return ReadInteger(section, key, defaultValue ? 1 : 0) != 0;
 }
@@ -291,7 +310,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
                 AddLine(std::string(key) + "=" + std::string(value)));
 }
 
-void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int32_t value) {
+void TIniFile::WriteInteger(std::string_view section, std::string_view key, std::int64_t value) {
   WriteString(section, key, std::to_string(value));
 }
 

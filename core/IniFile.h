@@ -56,6 +56,10 @@ class TIniFile {
   // hexadecimal above 0xFFFFFFFF, gives defaultValue.
   std::int32_t ReadInteger(std::string_view section, std::string_view key,
                            std::int32_t defaultValue) const;
+  // As ReadInteger, with decimal over the whole 64-bit range (hexadecimal
+  // reads as there, a 32-bit value).
+  std::int64_t ReadInt64(std::string_view section, std::string_view key,
+                         std::int64_t defaultValue) const;
   // An integer that is true when not 0; the default reads as 1 or 0.
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
 
@@ -64,7 +68,7 @@ class TIniFile {
   // section's last key line. A value is written up to its first line break,
   // so it can never add lines to the file.
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
-  void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+  void WriteInteger(std::string_view section, std::string_view key, std::int64_t value);
   void WriteBool(std::string_view section, std::string_view key, bool value);
 
   // The whole file as text, as it will be written: with the byte-order mark

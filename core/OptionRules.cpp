@@ -1,9 +1,14 @@
 #include "core/OptionRules.h"
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 
+#include "core/Settings.h"
+
 namespace OptionRules {
+
+static_assert(int64_t{kKbpsMax} * kBytesPerKbps == kMaxFullScale);
 
 std::string AlphaLabel(int position) {
   return std::to_string(position) + " ポイント";
@@ -42,21 +47,24 @@ int ClampGraphType(int32_t graphType) {
   return std::clamp(graphType, -1, 1);
 }
 
-int32_t BytesToKbps(int32_t bytesPerSecond) {
-  return std::clamp(bytesPerSecond / kBytesPerKbps, kKbpsMin, kKbpsMax);
+int32_t BytesToKbps(int64_t bytesPerSecond) {
+  return static_cast<int32_t>(
+      std::clamp<int64_t>(bytesPerSecond / kBytesPerKbps, kKbpsMin, kKbpsMax));
 }
 
-int32_t KbpsToBytes(int64_t kbps) {
-  return static_cast<int32_t>(std::clamp<int64_t>(kbps, kKbpsMin, kKbpsMax) * kBytesPerKbps);
+int64_t KbpsToBytes(int64_t kbps) {
+  return std::clamp<int64_t>(kbps, kKbpsMin, kKbpsMax) * kBytesPerKbps;
 }
 
-int32_t SpeedToKbps(int32_t speedBps) {
-  return std::clamp(speedBps / 1000, kKbpsMin, kKbpsMax);
+int32_t SpeedToKbps(int64_t speedBps) {
+  return static_cast<int32_t>(std::clamp<int64_t>(speedBps / 1000, kKbpsMin, kKbpsMax));
 }
 
-std::string SpeedLabel(int32_t speedBps) {
+std::string SpeedLabel(int64_t speedBps) {
+  if (speedBps <= 0) return {};
   char text[64];
-  std::snprintf(text, sizeof text, "%d Kbps (%d KB/s)", speedBps / 1000, speedBps / 8000);
+  std::snprintf(text, sizeof text, "%" PRId64 " Kbps (%" PRId64 " KB/s)", speedBps / 1000,
+                speedBps / 8000);
   return text;
 }
 

@@ -13,15 +13,21 @@ struct TOptionInformation {
   std::string SkinRoot = "skin";
   std::string SkinDirectory;
   int32_t Adapter = 0;
-  int32_t MaxTransfer_Total = 0;
-  int32_t MaxTransfer_In = 0;
-  int32_t MaxTransfer_Out = 0;
+  int64_t MaxTransfer_Total = 0;  // bytes per second
+  int64_t MaxTransfer_In = 0;
+  int64_t MaxTransfer_Out = 0;
   bool UnitBps = false;
   // The interface chosen by name (empty: by Adapter, 0 following the
   // default route); full-scale values of 0 are automatic.
   std::string AdapterName;
   // The zoom in effect, 1 to 4 (an addition to the ten).
   int32_t Zoom = 1;
+  // The automatic full scales in use now, bytes per second (0: not known):
+  // what an automatic value's box shows, and where it starts when the
+  // value is made manual. Only read by the dialog.
+  int64_t AutoScale_Total = 0;
+  int64_t AutoScale_In = 0;
+  int64_t AutoScale_Out = 0;
 
   bool operator==(const TOptionInformation&) const = default;
 };
@@ -35,9 +41,9 @@ constexpr int kAlphaMax = 255;
 // Interval trackbar: positions of 100 ms each.
 constexpr int kIntervalPosMin = 1;
 constexpr int kIntervalPosMax = 100;
-// Full-scale spin edits, in Kbps.
+// Full-scale spin edits, in Kbps: up to 100 Gbit/s (kMaxFullScale).
 constexpr int32_t kKbpsMin = 1;
-constexpr int32_t kKbpsMax = 10'000'000;
+constexpr int32_t kKbpsMax = 100'000'000;
 constexpr int32_t kBytesPerKbps = 125;
 
 // "200 ポイント"
@@ -55,15 +61,17 @@ std::string IntervalSeconds(int32_t intervalMs, std::string_view decimalSeparato
 int ClampGraphType(int32_t graphType);
 
 // Stored bytes per second to the Kbps a spin edit shows (div 125, clamped).
-int32_t BytesToKbps(int32_t bytesPerSecond);
+int32_t BytesToKbps(int64_t bytesPerSecond);
 // A spin edit's Kbps to bytes per second. A value outside the spin edit's
-// range counts as its nearest bound, so the product always fits 32 bits.
-int32_t KbpsToBytes(int64_t kbps);
+// range counts as its nearest bound.
+int64_t KbpsToBytes(int64_t kbps);
 
-// Link speed (bits per second) as the Kbps proposed for every full-scale value.
-int32_t SpeedToKbps(int32_t speedBps);
-// "100000 Kbps (12500 KB/s)"
-std::string SpeedLabel(int32_t speedBps);
+// Link speed (bits per second, Ifmeter_GetSpeed64) as the Kbps proposed for
+// every full-scale value.
+int32_t SpeedToKbps(int64_t speedBps);
+// "100000 Kbps (12500 KB/s)"; empty where the speed is unknown (0 or below),
+// for the dialog to say so in its language.
+std::string SpeedLabel(int64_t speedBps);
 std::string MtuLabel(int32_t mtu);
 // Six bytes as "0A:1B:2C:3D:4E:5F"; a missing address reads as zeros.
 std::string MacLabel(const uint8_t* address);

@@ -33,8 +33,8 @@ std::uint8_t LowByte(std::int32_t v) {
 }
 
 // 0 and below all mean automatic.
-std::int32_t FullScale(std::int32_t v) {
-  return v < 0 ? 0 : v;
+std::int64_t FullScale(std::int64_t v) {
+  return std::clamp<std::int64_t>(v, 0, kMaxFullScale);
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ std::int32_t EffectiveInterval(std::int32_t interval) {
 }
 
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int32_t()>& speedOfSelected, TIniRead* read) {
+                       const std::function<std::int64_t()>& speedOfSelected, TIniRead* read) {
   const TIniFile ini = TIniFile::Open(path, read);
   TSettings s;
   s.Top = ini.ReadInteger(kMain, "Top", 0);
@@ -57,10 +57,9 @@ TSettings LoadSettings(const std::string& path,
   s.SkinDirectory = CutString(ini.ReadString(kMain, "SkinDirectory", "default"));
   s.Adapter = ini.ReadInteger(kMain, "Adapter", 0);
   s.AdapterName = CutString(ini.ReadString(kMain, "AdapterName", ""));
-  s.MaxTransferTotal =
-      FullScale(ini.ReadInteger(kMain, "MaxTransfer_Total", speedOfSelected() / 8));
-  s.MaxTransferIn = FullScale(ini.ReadInteger(kMain, "MaxTransfer_In", speedOfSelected() / 8));
-  s.MaxTransferOut = FullScale(ini.ReadInteger(kMain, "MaxTransfer_Out", speedOfSelected() / 8));
+  s.MaxTransferTotal = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Total", speedOfSelected() / 8));
+  s.MaxTransferIn = FullScale(ini.ReadInt64(kMain, "MaxTransfer_In", speedOfSelected() / 8));
+  s.MaxTransferOut = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Out", speedOfSelected() / 8));
   s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
   s.Zoom = std::clamp(ini.ReadInteger(kMain, "Zoom", 0), 0, 4);
   return s;

@@ -19,9 +19,12 @@
 //   the struct holds, and the file gets back, that value in effect;
 // - an Adapter beyond the library's list is kept as it is (the library then
 //   reports zeros for it);
-// - a full scale (MaxTransfer_*) of 0 or below means automatic: it reads as
-//   0 and follows the traffic shown (measure/AutoFullScale.h). An unknown
-//   link speed gives the default 0, automatic too.
+// - a full scale (MaxTransfer_*, bytes per second) of 0 or below means
+//   automatic: it reads as 0 and follows the traffic shown
+//   (measure/AutoFullScale.h). An unknown link speed gives the default 0,
+//   automatic too. Values past 32 bits are read and written whole, and
+//   anything above kMaxFullScale (100 Gbit/s), the link speed's default
+//   too, reads as kMaxFullScale.
 //
 // AdapterName, when not empty, names the interface to watch wherever the
 // list has it, and Adapter is only kept for older readers; an empty name
@@ -40,9 +43,9 @@ struct TSettings {
   std::uint8_t GraphType = 0;  // 0 normal, 1 flame
   std::string SkinDirectory = "default";
   std::int32_t Adapter = 0;
-  std::int32_t MaxTransferTotal = 0;  // bytes per second, 0 automatic
-  std::int32_t MaxTransferIn = 0;
-  std::int32_t MaxTransferOut = 0;
+  std::int64_t MaxTransferTotal = 0;  // bytes per second, 0 automatic
+  std::int64_t MaxTransferIn = 0;
+  std::int64_t MaxTransferOut = 0;
   bool UnitBps = true;
   std::string AdapterName;  // written after Adapter
   // Screen pixels per skin pixel, 1 to 4; 0 follows the screen (the key is
@@ -53,18 +56,20 @@ struct TSettings {
 };
 
 inline constexpr std::int32_t kMinInterval = 100;
+// The largest full scale, bytes per second: 100 Gbit/s.
+inline constexpr std::int64_t kMaxFullScale = 12'500'000'000;
 
 // The sampling period the timer actually runs at.
 std::int32_t EffectiveInterval(std::int32_t interval);
 
 // Reads the settings at path. speedOfSelected gives the link speed (bits per
-// second) of the selected interface; it is asked before each of the three
+// second, Ifmeter_GetSpeed64) of the selected interface; it is asked before each of the three
 // full-scale reads, whose default is that speed div 8. read (when given)
 // tells an absent file (defaults, to be created at the first save) from one
 // that is there but could not be read (defaults too, but a run that started
 // so must never write the file back, or the user's values would be lost).
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int32_t()>& speedOfSelected,
+                       const std::function<std::int64_t()>& speedOfSelected,
                        TIniRead* read = nullptr);
 
 // Whether a run whose settings read as read may write them back.

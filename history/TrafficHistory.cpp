@@ -54,25 +54,30 @@ bool IsDamage(int code) {
   return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
 }
 
-// Why an SQLite call failed, in the user's words.
-std::string Reason(int code) {
+// Why an SQLite call failed, in the user's words: a message text of its
+// own, translated with the message it goes into (argument %2, kReasonArg).
+// SQLite's own English text would not be.
+const char* Reason(int code) {
   switch (code & 0xff) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return "ほかのプログラムが使用中です";
+      return ZD_TRANSLATE_NOOP("EZDError", "ほかのプログラムが使用中です");
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_CANTOPEN:
     case SQLITE_AUTH:
-      return "読み書きできません";
+      return ZD_TRANSLATE_NOOP("EZDError", "読み書きできません");
     case SQLITE_FULL:
-      return "ディスクがいっぱいです";
+      return ZD_TRANSLATE_NOOP("EZDError", "ディスクがいっぱいです");
     case SQLITE_IOERR:
-      return "読み書きに失敗しました";
+      return ZD_TRANSLATE_NOOP("EZDError", "読み書きに失敗しました");
+    case SQLITE_NOMEM:
+      return ZD_TRANSLATE_NOOP("EZDError", "メモリが足りません");
     default:
-      return sqlite3_errstr(code);
+      return ZD_TRANSLATE_NOOP("EZDError", "データベースのエラーです");
   }
 }
+constexpr std::uint32_t kReasonArg = 1u << 1;
 
 // An SQLite failure: its result code, thrown until the store decides what
 // the user is told.
@@ -256,19 +261,19 @@ EZDError OpenFailure(const std::string& path, int code) {
   return EZDError(ZD_TRANSLATE_NOOP("EZDError",
                                     "通信量の履歴ファイル %1 を開けません: %2。\n"
                                     "通信量の履歴は記録されません。"),
-                  {path, Reason(code)});
+                  {path, Reason(code)}, kReasonArg);
 }
 
 EZDError WriteFailure(const std::string& path, int code) {
   return EZDError(ZD_TRANSLATE_NOOP("EZDError",
                                     "通信量の履歴ファイル %1 に書き込めません: %2。\n"
                                     "書き込めるようになるまで、記録は保留されます。"),
-                  {path, Reason(code)});
+                  {path, Reason(code)}, kReasonArg);
 }
 
 EZDError ReadFailure(const std::string& path, int code) {
   return EZDError(ZD_TRANSLATE_NOOP("EZDError", "通信量の履歴ファイル %1 を読めません: %2。"),
-                  {path, Reason(code)});
+                  {path, Reason(code)}, kReasonArg);
 }
 
 // Renames the damaged file and its write-ahead log and shared-memory index

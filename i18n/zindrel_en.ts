@@ -103,6 +103,30 @@ No traffic history will be recorded.</translation>
         <source>ファイル %1 は画像の途中で終わっています</source>
         <translation>The file %1 ends before its picture does.</translation>
     </message>
+    <message>
+        <source>ほかのプログラムが使用中です</source>
+        <translation>another program is using it</translation>
+    </message>
+    <message>
+        <source>読み書きできません</source>
+        <translation>it cannot be read or written</translation>
+    </message>
+    <message>
+        <source>ディスクがいっぱいです</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>読み書きに失敗しました</source>
+        <translation>reading or writing failed</translation>
+    </message>
+    <message>
+        <source>メモリが足りません</source>
+        <translation>out of memory</translation>
+    </message>
+    <message>
+        <source>データベースのエラーです</source>
+        <translation>database error</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>
@@ -441,6 +465,10 @@ No traffic history will be recorded.</translation>
     <message>
         <source>表示中の最大の速度に合わせて基準を自動で決めます</source>
         <translation>Sets the 100% mark from the highest rate on the graph</translation>
+    </message>
+    <message>
+        <source>不明</source>
+        <translation>unknown</translation>
     </message>
 </context>
 <context>

@@ -37,8 +37,11 @@ IFMETER_API const char* Ifmeter_GetName(void);
 /* Hardware address: 6 bytes (zeros where the interface has none). */
 IFMETER_API const uint8_t* Ifmeter_GetAddress(void);
 /* Link speed in bits per second; 0 where unknown (Wi-Fi included: its rate
- * is no fixed speed), saturated at INT32_MAX. */
+ * is no fixed speed), saturated at INT32_MAX (2.1 Gbit/s) ... */
 IFMETER_API int32_t Ifmeter_GetSpeed(void);
+/* ... and the same speed whole, for links past 2.1 Gbit/s (10000 Mbit/s
+ * reads 10000000000); 0 where unknown. */
+IFMETER_API int64_t Ifmeter_GetSpeed64(void);
 IFMETER_API int32_t Ifmeter_GetMTU(void);
 /* Cumulative octets received and sent as of the last Ifmeter_Update: the
  * low 32 bits of the counters ... */

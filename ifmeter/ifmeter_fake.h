@@ -19,7 +19,8 @@
  *
  *      if NAME MAC SPEED MTU
  *          an interface, listed in file order. MAC is aa:bb:cc:dd:ee:ff or
- *          "-" for none (zeros); SPEED in bits per second.
+ *          "-" for none (zeros); SPEED in bits per second (64-bit;
+ *          Ifmeter_GetSpeed saturates it at INT32_MAX as the real library).
  *      rate NAME IN_BPS OUT_BPS [IN_START OUT_START]
  *          counters that grow at a constant rate in bytes per second,
  *          from IN_START and OUT_START (default 0), on CLOCK_MONOTONIC from
@@ -62,6 +63,9 @@ IFMETER_API void IfmeterFake_Reset(void);
  * its id. It is listed from the next Ifmeter_Initialize on. */
 IFMETER_API int32_t IfmeterFake_AddInterface(const char* name, const uint8_t* mac6,
                                              int32_t speedBitsPerSecond, int32_t mtu);
+/* Sets the interface's speed, bits per second, past what AddInterface's
+ * 32 bits hold; listed from the next Ifmeter_Initialize on. */
+IFMETER_API void IfmeterFake_SetSpeed64(int32_t index, int64_t speedBitsPerSecond);
 /* What the next Ifmeter_Update of that interface reads. */
 IFMETER_API void IfmeterFake_SetCounters(int32_t index, int64_t inOctets, int64_t outOctets);
 /* The interface vanishes: its readers give zeros until the next

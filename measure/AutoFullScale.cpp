@@ -5,11 +5,12 @@
 
 namespace {
 
-// 1000, 2000, 5000, 10000, ... up to the last step below 2^63.
+// decade, 2 x decade, 5 x decade, 10 x decade, ... up to the last step below
+// 2^63; the same count of steps fits from both starts.
 constexpr int kSteps = 48;
-constexpr std::array<std::int64_t, kSteps> MakeSteps() {
+constexpr std::array<std::int64_t, kSteps> MakeSteps(std::int64_t first) {
   std::array<std::int64_t, kSteps> steps{};
-  std::int64_t decade = kMinAutoFullScale;
+  std::int64_t decade = first;
   for (int i = 0; i + 2 < kSteps; i += 3) {
     steps[i] = decade;
     steps[i + 1] = decade * 2;
@@ -18,14 +19,25 @@ constexpr std::array<std::int64_t, kSteps> MakeSteps() {
   }
   return steps;
 }
-constexpr std::array<std::int64_t, kSteps> kAutoSteps = MakeSteps();
-static_assert(kAutoSteps[kSteps - 1] == 5'000'000'000'000'000'000);
+// In bytes per second from 1 KB/s, and from 10 kbit/s: the first step of
+// the bits series that is not below 1 KB/s.
+constexpr std::array<std::int64_t, kSteps> kByteSteps = MakeSteps(kMinAutoFullScale);
+constexpr std::array<std::int64_t, kSteps> kBitSteps = MakeSteps(10'000 / 8);
+static_assert(kByteSteps[kSteps - 1] == 5'000'000'000'000'000'000);
+static_assert(kBitSteps[kSteps - 1] == 6'250'000'000'000'000'000);
 
 }  // namespace
 
-std::int64_t AutoFullScaleFor(std::int64_t rate) {
-  const auto step = std::lower_bound(kAutoSteps.begin(), kAutoSteps.end(), rate);
-  return step == kAutoSteps.end() ? kAutoSteps.back() : *step;
+std::int64_t AutoFullScaleFor(std::int64_t rate, bool bits) {
+  const std::array<std::int64_t, kSteps>& steps = bits ? kBitSteps : kByteSteps;
+  const auto step = std::lower_bound(steps.begin(), steps.end(), rate);
+  return step == steps.end() ? steps.back() : *step;
+}
+
+void TAutoFullScale::SetUnitBits(bool bits) {
+  if (bits == FBits) return;
+  FBits = bits;
+  if (FCount > 0) FScale = AutoFullScaleFor(FScaledRate, FBits);
 }
 
 void TAutoFullScale::SetWindow(std::int32_t window) {
@@ -66,7 +78,7 @@ std::int64_t TAutoFullScale::Push(std::int64_t rate) {
   // The scale moves only when the highest rate does.
   if (FRing[FFront].Rate != FScaledRate) {
     FScaledRate = FRing[FFront].Rate;
-    FScale = AutoFullScaleFor(FScaledRate);
+    FScale = AutoFullScaleFor(FScaledRate, FBits);
   }
   return FScale;
 }

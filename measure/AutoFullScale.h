@@ -6,10 +6,13 @@
 // The smallest full scale an automatic one takes: 1 KB/s.
 inline constexpr std::int64_t kMinAutoFullScale = 1000;
 
-// The smallest value of the 1-2-5 series (1000, 2000, 5000, 10000, ...) that
-// is at least `rate`, and never below kMinAutoFullScale. Saturates at the
-// series' last step that fits 64 bits.
-std::int64_t AutoFullScaleFor(std::int64_t rate);
+// The smallest step of the 1-2-5 series in the unit on display that is at
+// least `rate` (bytes per second), and never below kMinAutoFullScale; in
+// bytes per second. In bytes: 1000, 2000, 5000, 10000 ... B/s; in bits:
+// 10, 20, 50, 100 ... kbit/s (1250, 2500, 6250, 12500 ... B/s), so that a
+// meter in bits reads 20 Mbit/s against 20 Mbit/s rather than 5 MB/s.
+// Saturates at the series' last step that fits 64 bits.
+std::int64_t AutoFullScaleFor(std::int64_t rate, bool bits = false);
 
 // The full scale of one direction whose link speed says nothing: it follows
 // the highest rate of the last `window` samples (the graph's width, so the
@@ -24,6 +27,8 @@ class TAutoFullScale {
   void SetWindow(std::int32_t window);
   // Forgets every sample, keeping the window.
   void Clear();
+  // Rounds in bits (true) or in bytes per second from now on; the window stays.
+  void SetUnitBits(bool bits);
   // Adds one sample (negatives count as 0) and returns the new scale.
   std::int64_t Push(std::int64_t rate);
   std::int64_t Scale() const { return FCount > 0 ? FScale : kMinAutoFullScale; }
@@ -58,4 +63,5 @@ class TAutoFullScale {
   std::int64_t FWindow = 1;
   std::int64_t FScaledRate = 0;
   std::int64_t FScale = kMinAutoFullScale;
+  bool FBits = false;
 };

@@ -75,12 +75,16 @@ TTrafficSampler::TTrafficSampler()
 
 TTrafficSampler::TTrafficSampler(TClock clock) : FClock(std::move(clock)) {}
 
-void TTrafficSampler::SetMaxTransfer(std::int32_t total, std::int32_t in, std::int32_t out) {
+void TTrafficSampler::SetMaxTransfer(std::int64_t total, std::int64_t in, std::int64_t out) {
   // A direction that turns automatic starts from what comes next.
   if (total <= 0 && FMaxTransfer.Total > 0) FAutoTotal.Clear();
   if (in <= 0 && FMaxTransfer.In > 0) FAutoIn.Clear();
   if (out <= 0 && FMaxTransfer.Out > 0) FAutoOut.Clear();
   FMaxTransfer = {total, in, out};
+}
+
+void TTrafficSampler::SetUnitBits(bool bits) {
+  for (TAutoFullScale* automatic : {&FAutoTotal, &FAutoIn, &FAutoOut}) automatic->SetUnitBits(bits);
 }
 
 void TTrafficSampler::SetGraphWindow(std::int32_t total, std::int32_t in, std::int32_t out) {
@@ -140,7 +144,7 @@ TTrafficSample TTrafficSampler::Step(const char* name, std::int64_t in, std::int
 void TTrafficSampler::ApplyFullScales(TTrafficSample& s) {
   // ComputeTrafficSample took the configured ones; only automatic
   // directions keep a window and need their usage again.
-  const auto scale = [](TAutoFullScale& automatic, std::int32_t configured, std::int64_t rate,
+  const auto scale = [](TAutoFullScale& automatic, std::int64_t configured, std::int64_t rate,
                         std::int64_t& fullScale, std::int64_t& usage) {
     if (configured > 0) {
       fullScale = configured;

@@ -24,7 +24,7 @@ struct TTrafficSample {
 // The full-scale values, bytes per second, one per direction; 0 or below
 // means automatic (TAutoFullScale).
 struct TMaxTransfer {
-  std::int32_t Total, In, Out;
+  std::int64_t Total, In, Out;
 };
 
 // The octets one sample counted in each direction: 0 for a sample that only
@@ -64,7 +64,9 @@ class TTrafficSampler {
   TTrafficSampler();
   explicit TTrafficSampler(TClock clock);
 
-  void SetMaxTransfer(std::int32_t total, std::int32_t in, std::int32_t out);
+  void SetMaxTransfer(std::int64_t total, std::int64_t in, std::int64_t out);
+  // The unit the meter shows: automatic full scales round in it.
+  void SetUnitBits(bool bits);
   // The graphs' widths in samples: the windows of the automatic full
   // scales, which start empty. Allocates.
   void SetGraphWindow(std::int32_t total, std::int32_t in, std::int32_t out);

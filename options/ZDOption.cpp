@@ -371,14 +371,17 @@ void TZDOptionWindow::InitAdapterPage() {
   ComboBox_Adapter->setCurrentIndex(adapter >= 0 && adapter < ComboBox_Adapter->count() ? adapter
                                                                                         : -1);
   Ifmeter_SetIndex(ComboBox_Adapter->currentIndex());
-  SpinEdit_MaxTransfer_Total->setValue(
-      OptionRules::BytesToKbps(OptionInformation.MaxTransfer_Total));
-  SpinEdit_MaxTransfer_In->setValue(OptionRules::BytesToKbps(OptionInformation.MaxTransfer_In));
-  SpinEdit_MaxTransfer_Out->setValue(OptionRules::BytesToKbps(OptionInformation.MaxTransfer_Out));
-  // 0 (or below, from the file) is automatic.
+  // 0 (or below, from the file) is automatic. The boxes first: an automatic
+  // value's spin edit then shows the scale in use and changes nothing.
   CheckBox_MaxTransfer_TotalAuto->setChecked(OptionInformation.MaxTransfer_Total <= 0);
   CheckBox_MaxTransfer_InAuto->setChecked(OptionInformation.MaxTransfer_In <= 0);
   CheckBox_MaxTransfer_OutAuto->setChecked(OptionInformation.MaxTransfer_Out <= 0);
+  for (auto [spin, value] :
+       {std::pair{SpinEdit_MaxTransfer_Total, OptionInformation.MaxTransfer_Total},
+        std::pair{SpinEdit_MaxTransfer_In, OptionInformation.MaxTransfer_In},
+        std::pair{SpinEdit_MaxTransfer_Out, OptionInformation.MaxTransfer_Out}}) {
+    if (value > 0) spin->setValue(OptionRules::BytesToKbps(value));
+  }
   ShowAdapterDetails();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
       ->setChecked(true);
@@ -396,7 +399,8 @@ void TZDOptionWindow::ShowInterval() {
 }
 
 void TZDOptionWindow::ShowAdapterDetails() {
-  Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(Ifmeter_GetSpeed())));
+  const int64_t speed = Ifmeter_GetSpeed64();
+  Label_MaxSpeed_Value->setText(speed > 0 ? Text(OptionRules::SpeedLabel(speed)) : tr("不明"));
   Label_MTU_Value->setText(Text(OptionRules::MtuLabel(Ifmeter_GetMTU())));
   Label_MAC_Value->setText(Text(OptionRules::MacLabel(Ifmeter_GetAddress())));
 }
@@ -443,12 +447,14 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
       OptionInformation.Adapter > 0 ? ComboBox_Adapter->currentText().toStdString() : std::string();
   Ifmeter_SetIndex(OptionInformation.Adapter);
   ShowAdapterDetails();
-  const int32_t speed = Ifmeter_GetSpeed();
-  const int kbps = OptionRules::SpeedToKbps(speed);
-  for (QSpinBox* spin :
-       {SpinEdit_MaxTransfer_Total, SpinEdit_MaxTransfer_In, SpinEdit_MaxTransfer_Out})
-    spin->setValue(kbps);
-  // An unknown speed (Wi-Fi, virtual links) proposes the automatic scale.
+  const int64_t speed = Ifmeter_GetSpeed64();
+  // An unknown speed (Wi-Fi, virtual links) proposes the automatic scale,
+  // whose box then shows the scale in use.
+  if (speed > 0) {
+    for (QSpinBox* spin :
+         {SpinEdit_MaxTransfer_Total, SpinEdit_MaxTransfer_In, SpinEdit_MaxTransfer_Out})
+      spin->setValue(OptionRules::SpeedToKbps(speed));
+  }
   for (QCheckBox* box :
        {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto, CheckBox_MaxTransfer_OutAuto})
     box->setChecked(speed <= 0);
@@ -472,9 +478,11 @@ void TZDOptionWindow::SpinEdit_MaxTransfer_OutChange() {
 
 namespace {
 
-// Automatic stores 0; manual the Kbps the spin edit shows, which it then
-// offers for editing.
-void ApplyAutomatic(QCheckBox* box, QSpinBox* spin, int32_t& maxTransfer) {
+// Automatic stores 0, and the disabled spin edit shows the automatic scale
+// in use (when known); manual takes the Kbps the spin edit shows, so it
+// starts from that scale, and offers it for editing.
+void ApplyAutomatic(QCheckBox* box, QSpinBox* spin, int64_t& maxTransfer, int64_t autoScale) {
+  if (box->isChecked() && autoScale > 0) spin->setValue(OptionRules::BytesToKbps(autoScale));
   maxTransfer = box->isChecked() ? 0 : OptionRules::KbpsToBytes(spin->value());
   spin->setEnabled(!box->isChecked());
 }
@@ -483,17 +491,17 @@ void ApplyAutomatic(QCheckBox* box, QSpinBox* spin, int32_t& maxTransfer) {
 
 void TZDOptionWindow::CheckBox_MaxTransfer_TotalAutoClick() {
   ApplyAutomatic(CheckBox_MaxTransfer_TotalAuto, SpinEdit_MaxTransfer_Total,
-                 OptionInformation.MaxTransfer_Total);
+                 OptionInformation.MaxTransfer_Total, OptionInformation.AutoScale_Total);
 }
 
 void TZDOptionWindow::CheckBox_MaxTransfer_InAutoClick() {
   ApplyAutomatic(CheckBox_MaxTransfer_InAuto, SpinEdit_MaxTransfer_In,
-                 OptionInformation.MaxTransfer_In);
+                 OptionInformation.MaxTransfer_In, OptionInformation.AutoScale_In);
 }
 
 void TZDOptionWindow::CheckBox_MaxTransfer_OutAutoClick() {
   ApplyAutomatic(CheckBox_MaxTransfer_OutAuto, SpinEdit_MaxTransfer_Out,
-                 OptionInformation.MaxTransfer_Out);
+                 OptionInformation.MaxTransfer_Out, OptionInformation.AutoScale_Out);
 }
 
 void TZDOptionWindow::RadioGroup_UnitClick() {

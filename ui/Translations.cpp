@@ -105,7 +105,13 @@ QString TranslateMessage(const char* context, const std::string& id,
 }
 
 QString ErrorText(const std::exception& error) {
-  if (const auto* e = dynamic_cast<const EZDError*>(&error))
-    return TranslateMessage("EZDError", e->Id(), e->Args());
+  if (const auto* e = dynamic_cast<const EZDError*>(&error)) {
+    std::vector<std::string> args = e->Args();
+    for (std::size_t n = 0; n < args.size(); ++n) {
+      if (e->ArgIsMessage(n))
+        args[n] = QCoreApplication::translate("EZDError", args[n].c_str()).toStdString();
+    }
+    return TranslateMessage("EZDError", e->Id(), args);
+  }
   return QString::fromUtf8(error.what());
 }

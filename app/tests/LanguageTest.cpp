@@ -30,6 +30,7 @@
 #include "app/MessageBox.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
+#include "history/TrafficHistory.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/ZDOption.h"
 #include "ui/Translations.h"
@@ -314,6 +315,19 @@ TEST_P(Language, EveryErrorPathSpeaksIt) {
     Boxes.clear();
   }
   Boxes.clear();
+
+  // A history that cannot be opened: the reason speaks the message's language too.
+  const std::string history = ExeDir + "/not-a-folder/Zindrel-history.sqlite3";
+  try {
+    THistoryStore store(history, 0);
+    ADD_FAILURE() << "a history inside a file opened";
+  } catch (const EZDError& e) {
+    EXPECT_EQ(ErrorText(e), Pick({"通信量の履歴ファイル %1 を開けません: 読み書きできません。\n"
+                                  "通信量の履歴は記録されません。",
+                                  "Cannot open the traffic history file %1: it cannot be read or "
+                                  "written.\nNo traffic history will be recorded."},
+                                 history));
+  }
 
   // A version block without a translation table.
   ShowVersionDialog(nullptr, ZINDREL_SOURCE_DIR "/core/tests/data/version/NoTranslation.elf");

@@ -6,14 +6,17 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -94,7 +97,8 @@ TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   // Interface 0 for the three full-scale defaults, the configured one last
   // (found by the name it has, after reading the list's names).
   const std::string calls = Calls();
-  EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, ", 0), 0u) << calls;
+  EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, ", 0), 0u)
+      << calls;
   const std::string last = ", SetIndex(1), Update";
   ASSERT_GE(calls.size(), last.size());
   EXPECT_EQ(calls.substr(calls.size() - last.size()), last) << calls;
@@ -103,6 +107,69 @@ TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   // Nothing is sampled until the window shows.
   EXPECT_EQ(window->LastDirtyRect(), QRect());
 }
+
+// Link speeds past 32 bits of bits per second, through the whole way: the
+// dialog's text, the full scale a first run stores (speed div 8, bytes per
+// second) and the usage of 1 Gbit/s received against it.
+struct TLinkCase {
+  const char* Name;
+  std::int64_t Speed;  // bits per second; 0 unknown
+  const char* SpeedText;
+  std::int64_t FullScale;
+  std::int64_t UsageAt1Gbit;  // hundredths of a percent
+  int SpinKbps;               // what the dialog's box shows
+};
+
+class MainWindowLinkSpeed : public MainWindow, public testing::WithParamInterface<TLinkCase> {};
+
+TEST_P(MainWindowLinkSpeed, ShowsStoresAndScalesTheTrueSpeed) {
+  const TLinkCase& c = GetParam();
+  IfmeterFake_SetSpeed64(0, c.Speed);
+  Ifmeter_Finalize();
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  Ifmeter_Update();
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 125'000'000, 0);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().UsageIn, c.UsageAt1Gbit);
+
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    ASSERT_NE(dialog, nullptr);
+    shown = true;
+    EXPECT_EQ(dialog->Label_MaxSpeed_Value->text().toStdString(), c.SpeedText);
+    EXPECT_EQ(dialog->SpinEdit_MaxTransfer_In->value(), c.SpinKbps);
+    EXPECT_EQ(dialog->CheckBox_MaxTransfer_InAuto->isChecked(), c.Speed == 0);
+    dialog->reject();
+  });
+  window->MI_OptionClick();
+  EXPECT_TRUE(shown);
+  window.reset();
+  EXPECT_EQ(Settings().ReadInt64("Main", "MaxTransfer_In", -1), c.FullScale);
+  EXPECT_EQ(Settings().ReadInt64("Main", "MaxTransfer_Total", -1), c.FullScale);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Speeds, MainWindowLinkSpeed,
+    testing::Values(TLinkCase{"Fast100Mbit", 100'000'000, "100000 Kbps (12500 KB/s)", 12'500'000,
+                              100'000, 100'000},
+                    TLinkCase{"Gigabit", 1'000'000'000, "1000000 Kbps (125000 KB/s)", 125'000'000,
+                              10'000, 1'000'000},
+                    TLinkCase{"Past32Bits2500Mbit", 2'500'000'000, "2500000 Kbps (312500 KB/s)",
+                              312'500'000, 4000, 2'500'000},
+                    TLinkCase{"Ten10Gbit", 10'000'000'000, "10000000 Kbps (1250000 KB/s)",
+                              1'250'000'000, 1000, 10'000'000},
+                    TLinkCase{"Past32BitsOfBytes25Gbit", 25'000'000'000,
+                              "25000000 Kbps (3125000 KB/s)", 3'125'000'000, 400, 25'000'000},
+                    TLinkCase{"Hundred100Gbit", 100'000'000'000, "100000000 Kbps (12500000 KB/s)",
+                              12'500'000'000, 100, 100'000'000},
+                    // Automatic, rounded in bits as the meter shows them: 1 Gbit/s is
+                    // 100 % of a 1 Gbit/s scale, and the box shows that scale.
+                    TLinkCase{"Unknown", 0, "不明", 0, 10'000, 1'000'000}),
+    [](const testing::TestParamInfo<TLinkCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(MainWindow, FirstRunWritesEveryDefaultAtDestruction) {
   Make().reset();
@@ -162,7 +229,7 @@ TEST_F(MainWindow, ASkinThatFailsLeavesInterfaceZeroSelected) {
   auto window = Make();
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Errors[0].contains(QStringLiteral("missing"))) << Errors[0].toStdString();
-  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed");
+  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64");
   // The form's design size stays.
   EXPECT_EQ(window->size(), QSize(126, 29));
   // The meter still runs (an empty frame) and the settings still go back.
@@ -183,7 +250,8 @@ TEST_F(MainWindow, FailingIconsAreReportedAndTheSettingsStillRoundTrip) {
   EXPECT_FALSE(Errors[0].contains(QStringLiteral("idle.ico")));
   // Start-up went on: the skin loaded and the configured interface was chosen.
   EXPECT_NE(window->size(), QSize(126, 29));
-  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed, GetSpeed, GetSpeed, SetIndex(0), Update");
+  EXPECT_EQ(Calls(),
+            "SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, SetIndex(0), Update");
   Tick(*window);
   window.reset();
   const TIniFile ini = Settings();
@@ -912,8 +980,9 @@ TEST_F(MainWindow, UnknownSpeedAtFirstRunIsAutomaticAndTheGraphsDraw) {
   Tick(*window);
   IfmeterFake_SetCounters(wlan0, 3000, 0);
   Tick(*window);
-  // 3000 B/s on an automatic 5 KB/s: 60 %, and a bar in the graphs.
-  EXPECT_EQ(window->LastSample().UsageIn, 6000);
+  // 3000 B/s (24 kbit/s) on an automatic 50 kbit/s, as the meter shows
+  // bits: 48 %, and a bar in the graphs.
+  EXPECT_EQ(window->LastSample().UsageIn, 4800);
   EXPECT_FALSE(window->Meter().FGraphIn == fresh.FGraphIn);
   window.reset();
   for (const char* key : {"MaxTransfer_Total", "MaxTransfer_In", "MaxTransfer_Out"})
@@ -1075,7 +1144,8 @@ TEST_F(MainWindow, TheSkinFolderIsFoundIgnoringCase) {
 // When the automatic scale moves, the graph is drawn again against it: every
 // column shows its sample's share of the new scale.
 TEST_F(MainWindow, GraphsAreRedrawnWhenTheAutomaticScaleMoves) {
-  WriteSettings("[Main]\nMaxTransfer_Total=0\nMaxTransfer_In=0\nMaxTransfer_Out=0\n");
+  // In bytes, so the scale steps at 1 and 5 KB/s.
+  WriteSettings("[Main]\nMaxTransfer_Total=0\nMaxTransfer_In=0\nMaxTransfer_Out=0\nUnitBps=0\n");
   auto window = Make();
   Tick(*window);
   IfmeterFake_SetCounters(0, 800, 0);

@@ -126,6 +126,28 @@ INSTANTIATE_TEST_SUITE_P(
         TIntCase{"UnmatchedQuotes", "[M]\nK=\"42'\n", "M", "K", kDefault}),
     [](const testing::TestParamInfo<TIntCase>& info) { return std::string(info.param.Name); });
 
+TEST(IniFile, ReadInt64TakesDecimalOverThe64BitRangeAndHexAs32Bit) {
+  const struct {
+    const char* Value;
+    std::int64_t Expected;
+  } cases[] = {
+      {"12500000000", 12'500'000'000},
+      {"9223372036854775807", INT64_MAX},
+      {"-9223372036854775808", INT64_MIN},
+      {"9223372036854775808", -7},  // past 64 bits: the default
+      {"-9223372036854775809", -7},
+      {"99999999999999999999999", -7},
+      {"0xFFFFFFFF", -1},  // as ReadInteger reads it
+      {"0x100000000", -7},
+      {"12x", -7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Value);
+    const TIniFile ini = TIniFile::FromText(std::string("[M]\nK=") + c.Value + "\n");
+    EXPECT_EQ(ini.ReadInt64("M", "K", -7), c.Expected);
+  }
+}
+
 TEST(IniFile, ReadsStringsAndBooleans) {
   const TIniFile ini = TIniFile::FromText(
       "[Main]\r\nName =  hello world  \r\nEmpty=\r\nEq=a=b\r\n=orphan\r\nWord\r\n"

@@ -42,7 +42,7 @@ TEST(OptionRules, GraphTypeClampsToTheRadioGroup) {
 
 TEST(OptionRules, FullScaleValuesInKbps) {
   struct Case {
-    int32_t bytes;
+    int64_t bytes;
     int32_t kbps;
   };
   const Case cases[] = {
@@ -53,8 +53,11 @@ TEST(OptionRules, FullScaleValuesInKbps) {
       {250, 2},
       {0, 1},
       {-1000, 1},
-      {INT32_MAX, 10'000'000},
-      {1'250'000'000, 10'000'000},
+      {INT32_MAX, 17'179'869},
+      {1'250'000'000, 10'000'000},    // 10 Gbit/s
+      {12'500'000'000, 100'000'000},  // 100 Gbit/s, the largest
+      {12'500'000'125, 100'000'000},
+      {INT64_MAX, 100'000'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -66,10 +69,11 @@ TEST(OptionRules, KbpsToBytesNeverWraps) {
   EXPECT_EQ(KbpsToBytes(1), 125);
   EXPECT_EQ(KbpsToBytes(8000), 1'000'000);
   EXPECT_EQ(KbpsToBytes(10'000'000), 1'250'000'000);
+  EXPECT_EQ(KbpsToBytes(20'000'000), 2'500'000'000);  // past 32 bits, whole
+  EXPECT_EQ(KbpsToBytes(100'000'000), 12'500'000'000);
   // Out of the spin edit's range: the nearest bound, never a wrapped product.
-  EXPECT_EQ(KbpsToBytes(10'000'001), 1'250'000'000);
-  EXPECT_EQ(KbpsToBytes(99'999'999), 1'250'000'000);
-  EXPECT_EQ(KbpsToBytes(INT64_MAX), 1'250'000'000);
+  EXPECT_EQ(KbpsToBytes(100'000'001), 12'500'000'000);
+  EXPECT_EQ(KbpsToBytes(INT64_MAX), 12'500'000'000);
   EXPECT_EQ(KbpsToBytes(0), 125);
   EXPECT_EQ(KbpsToBytes(-5), 125);
 }
@@ -77,11 +81,12 @@ TEST(OptionRules, KbpsToBytesNeverWraps) {
 TEST(OptionRules, AdapterDetails) {
   EXPECT_EQ(SpeedLabel(100'000'000), "100000 Kbps (12500 KB/s)");
   EXPECT_EQ(SpeedLabel(999), "0 Kbps (0 KB/s)");
-  EXPECT_EQ(SpeedLabel(0), "0 Kbps (0 KB/s)");
-  EXPECT_EQ(SpeedLabel(INT32_MAX), "2147483 Kbps (268435 KB/s)");
+  EXPECT_EQ(SpeedLabel(10'000'000'000), "10000000 Kbps (1250000 KB/s)");
+  EXPECT_EQ(SpeedLabel(0), "");  // unknown: the dialog says so in words
   EXPECT_EQ(SpeedToKbps(100'000'000), 100'000);
   EXPECT_EQ(SpeedToKbps(999), 1);
-  EXPECT_EQ(SpeedToKbps(INT32_MAX), 2'147'483);
+  EXPECT_EQ(SpeedToKbps(100'000'000'000), 100'000'000);
+  EXPECT_EQ(SpeedToKbps(400'000'000'000), 100'000'000);
   EXPECT_EQ(MtuLabel(1500), "1500");
   const uint8_t mac[6] = {0x0A, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
   EXPECT_EQ(MacLabel(mac), "0A:1B:2C:3D:4E:5F");

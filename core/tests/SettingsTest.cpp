@@ -54,12 +54,12 @@ class SettingsFile : public testing::Test {
   std::string FPath;
 };
 
-std::function<std::int32_t()> Speed(std::int32_t bitsPerSecond) {
+std::function<std::int64_t()> Speed(std::int64_t bitsPerSecond) {
   return [bitsPerSecond] { return bitsPerSecond; };
 }
 
 // The defaults with full-scale values of speed div 8.
-TSettings Defaults(std::int32_t fullScale) {
+TSettings Defaults(std::int64_t fullScale) {
   TSettings s;
   s.MaxTransferTotal = s.MaxTransferIn = s.MaxTransferOut = fullScale;
   return s;
@@ -68,7 +68,7 @@ TSettings Defaults(std::int32_t fullScale) {
 struct TLoadCase {
   const char* Name;
   std::optional<std::string> File;  // no file at all when empty
-  std::int32_t Speed;
+  std::int64_t Speed;
   std::function<void(TSettings&)> Expect;  // applied to Defaults(Speed / 8)
 };
 
@@ -90,6 +90,26 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"FirstRunWithoutFile", std::nullopt, 100000000,
                   [](TSettings& s) { EXPECT_EQ(s.MaxTransferTotal, 12500000); }},
         TLoadCase{"SpeedBelow8", std::nullopt, 7, [](TSettings&) {}},
+        // Speeds past 32 bits give their whole default, up to 100 Gbit/s.
+        TLoadCase{"FirstRunAt10Gbit", std::nullopt, 10'000'000'000,
+                  [](TSettings& s) { EXPECT_EQ(s.MaxTransferTotal, 1'250'000'000); }},
+        TLoadCase{"FirstRunAt100Gbit", std::nullopt, 100'000'000'000,
+                  [](TSettings& s) { EXPECT_EQ(s.MaxTransferTotal, 12'500'000'000); }},
+        TLoadCase{"FirstRunAt400GbitStopsAt100", std::nullopt, 400'000'000'000,
+                  [](TSettings& s) {
+                    s.MaxTransferTotal = s.MaxTransferIn = s.MaxTransferOut = kMaxFullScale;
+                  }},
+        TLoadCase{"FullScalePast32BitsReadWhole",
+                  "[Main]\nMaxTransfer_Total=3125000000\nMaxTransfer_In=12500000000\n"
+                  "MaxTransfer_Out=99999999999999\n",
+                  0,
+                  [](TSettings& s) {
+                    s.MaxTransferTotal = 3'125'000'000;
+                    s.MaxTransferIn = s.MaxTransferOut = kMaxFullScale;
+                  }},
+        // Hexadecimal stays 32-bit: 0xFFFFFFFF is -1, automatic, as older readers took it.
+        TLoadCase{"FullScaleHexStays32Bit", "[Main]\nMaxTransfer_Total=0xFFFFFFFF\n", 0,
+                  [](TSettings&) {}},
         TLoadCase{"FileWithoutMain", "[Other]\nTop=5\n", 800, [](TSettings&) {}},
         TLoadCase{"Alpha300", "[Main]\nAlpha=300\n", 0, [](TSettings& s) { s.Alpha = 44; }},
         TLoadCase{"AlphaMinus1", "[Main]\nAlpha=-1\n", 0, [](TSettings& s) { s.Alpha = 255; }},
@@ -152,6 +172,16 @@ TEST_F(SettingsFile, AsksForTheSpeedBeforeEachFullScaleRead) {
   EXPECT_EQ(s.MaxTransferTotal, 10);
   EXPECT_EQ(s.MaxTransferIn, 5);
   EXPECT_EQ(s.MaxTransferOut, 30);
+}
+
+TEST_F(SettingsFile, FullScalesPast32BitsRoundTrip) {
+  TSettings s;
+  s.MaxTransferTotal = kMaxFullScale;
+  s.MaxTransferIn = 3'125'000'000;  // 25 Gbit/s
+  s.MaxTransferOut = 0;
+  SaveSettings(FPath, s);
+  EXPECT_NE(ReadAll(FPath).find("MaxTransfer_Total=12500000000\n"), std::string::npos);
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
 }
 
 TEST_F(SettingsFile, NewFileGetsTheKeysInTableOrder) {

@@ -75,7 +75,7 @@ bool ParseFakeScript(std::string_view text, TFakeScript& script, std::string& er
       if (!ParseAddress(f[2], item.Address))
         return fail("bad MAC address (aa:bb:cc:dd:ee:ff or -)");
       if (!ParseNumber(f[3], item.Speed) || !ParseNumber(f[4], item.MTU))
-        return fail("SPEED and MTU must be 32-bit integers");
+        return fail("SPEED must be a 64-bit and MTU a 32-bit integer");
       for (const TScriptInterface& other : script.Interfaces)
         if (other.Name == item.Name) return fail("interface listed twice: " + item.Name);
       script.Interfaces.push_back(item);

@@ -14,7 +14,7 @@ namespace ifmeter {
 struct TScriptInterface {
   std::string Name;
   uint8_t Address[6] = {};
-  int32_t Speed = 0;
+  int64_t Speed = 0;  // bits per second
   int32_t MTU = 0;
 };
 

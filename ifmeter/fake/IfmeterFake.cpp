@@ -24,7 +24,7 @@ const char* const kFunctionNames[] = {
     "Ifmeter_SetIndex",       "Ifmeter_Update",       "Ifmeter_GetName",
     "Ifmeter_GetAddress",     "Ifmeter_GetSpeed",     "Ifmeter_GetMTU",
     "Ifmeter_GetInOctets",    "Ifmeter_GetOutOctets", "Ifmeter_GetInOctets64",
-    "Ifmeter_GetOutOctets64", "Ifmeter_IsFresh"};
+    "Ifmeter_GetOutOctets64", "Ifmeter_IsFresh",      "Ifmeter_GetSpeed64"};
 constexpr int kFunctionCount = sizeof kFunctionNames / sizeof kFunctionNames[0];
 enum TFunction {
   kInitialize,
@@ -40,14 +40,15 @@ enum TFunction {
   kGetOutOctets,
   kGetInOctets64,
   kGetOutOctets64,
-  kIsFresh
+  kIsFresh,
+  kGetSpeed64
 };
 constexpr int kMaxLoggedCalls = 100000;
 
 struct TScripted {
   std::string Name;
   uint8_t Address[6] = {};
-  int32_t Speed = 0;
+  int64_t Speed = 0;  // bits per second
   int32_t MTU = 0;
   int64_t In = 0, Out = 0;
   bool Removed = false;
@@ -258,6 +259,12 @@ int32_t IfmeterFake_AddInterface(const char* name, const uint8_t* mac6, int32_t 
   return static_cast<int32_t>(state.Scripted.size() - 1);
 }
 
+void IfmeterFake_SetSpeed64(int32_t index, int64_t speedBitsPerSecond) {
+  TState& state = State();
+  if (index < 0 || static_cast<size_t>(index) >= state.Scripted.size()) return;
+  state.Scripted[static_cast<size_t>(index)].Speed = speedBitsPerSecond;
+}
+
 void IfmeterFake_SetCounters(int32_t index, int64_t inOctets, int64_t outOctets) {
   TState& state = State();
   if (index < 0 || static_cast<size_t>(index) >= state.Scripted.size()) return;
@@ -386,8 +393,16 @@ const uint8_t* Ifmeter_GetAddress(void) {
   return entry != nullptr ? entry->Snapshot.Address : kNoAddress;
 }
 
+// Saturated as the real library's.
 int32_t Ifmeter_GetSpeed(void) {
   Record(kGetSpeed);
+  const TListed* entry = Current();
+  const int64_t speed = entry != nullptr ? entry->Snapshot.Speed : 0;
+  return speed > INT32_MAX ? INT32_MAX : static_cast<int32_t>(speed);
+}
+
+int64_t Ifmeter_GetSpeed64(void) {
+  Record(kGetSpeed64);
   const TListed* entry = Current();
   return entry != nullptr ? entry->Snapshot.Speed : 0;
 }

@@ -16,7 +16,7 @@ using namespace ifmeter;
 
 struct TEntry {
   TLinkInfo Link;
-  int32_t Speed = 0;
+  int64_t Speed = 0;  // bits per second
   TCounters Counters;
   bool Gone = false;  // vanished since Initialize: reads as zeros until the next one
 };
@@ -123,9 +123,13 @@ const uint8_t* Ifmeter_GetAddress(void) {
   return entry != nullptr ? entry->Link.Address : kNoAddress;
 }
 
-int32_t Ifmeter_GetSpeed(void) {
+int64_t Ifmeter_GetSpeed64(void) {
   const TEntry* entry = Current();
   return entry != nullptr ? entry->Speed : 0;
+}
+
+int32_t Ifmeter_GetSpeed(void) {
+  return SaturatedSpeed32(Ifmeter_GetSpeed64());
 }
 
 int32_t Ifmeter_GetMTU(void) {

@@ -10,17 +10,21 @@
 
 namespace ifmeter {
 
-int32_t SpeedFromSysfsText(std::string_view text) {
+int64_t SpeedFromSysfsText(std::string_view text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
   if (text.empty() || text.size() > 32) return 0;
+  constexpr int64_t kMaxMbits = INT64_MAX / 1000000;
   int64_t mbits = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return 0;  // "-1" (unknown) lands here too
     mbits = mbits * 10 + (c - '0');
-    if (mbits > INT32_MAX) return INT32_MAX;  // stop before the product could overflow
+    if (mbits > kMaxMbits) return INT64_MAX;  // stop before the product could overflow
   }
-  const int64_t bits = mbits * 1000000;
-  return bits > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bits);
+  return mbits * 1000000;
+}
+
+int32_t SaturatedSpeed32(int64_t speedBps) {
+  return speedBps > INT32_MAX ? INT32_MAX : static_cast<int32_t>(speedBps);
 }
 
 namespace {
@@ -56,7 +60,7 @@ bool SameAddress(const std::string& text, const uint8_t (&address)[6]) {
 
 }  // namespace
 
-int32_t ReadLinkSpeed(const TLinkInfo& link) {
+int64_t ReadLinkSpeed(const TLinkInfo& link) {
   if (link.Name[0] == '\0' || std::strchr(link.Name, '/') != nullptr) return 0;
   const std::string index = ReadAttribute(link.Name, "ifindex");
   if (index.empty() || std::atoi(index.c_str()) != link.Index) return 0;

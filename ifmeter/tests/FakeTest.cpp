@@ -56,6 +56,14 @@ TEST_F(FakeTest, ScriptedInterfacesAreListedAtInitialize) {
   Ifmeter_SetIndex(1);
   EXPECT_EQ(std::memcmp(Ifmeter_GetAddress(), kZeros, 6), 0);
 
+  // Past 32 bits: whole from the 64-bit reader, saturated from the old one.
+  IfmeterFake_SetSpeed64(0, 100'000'000'000);
+  EXPECT_EQ(Ifmeter_GetSpeed64(), 0);  // loopback still selected
+  Ifmeter_Initialize();
+  Ifmeter_SetIndex(0);
+  EXPECT_EQ(Ifmeter_GetSpeed64(), 100'000'000'000);
+  EXPECT_EQ(Ifmeter_GetSpeed(), INT32_MAX);
+
   // Added later: listed from the next Initialize on.
   IfmeterFake_AddInterface("wlan0", kMac, 0, 1500);
   EXPECT_EQ(Ifmeter_Num(), 2);
@@ -125,9 +133,13 @@ TEST_F(FakeTest, ScriptStepsAreTakenOnePerUpdateAndTheLastHolds) {
       "# two interfaces\n"
       "if eth0 02:11:22:33:44:55 100000000 1500\n"
       "if lo - 0 65536   # no address\n"
+      "if eth1 - 25000000000 9000\n"
       "steps eth0 10,1 20,2 4294967306,3\n");
   Ifmeter_Initialize();
-  ASSERT_EQ(Ifmeter_Num(), 2);
+  ASSERT_EQ(Ifmeter_Num(), 3);
+  Ifmeter_SetIndex(2);
+  EXPECT_EQ(Ifmeter_GetSpeed64(), 25'000'000'000);
+  EXPECT_EQ(Ifmeter_GetSpeed(), INT32_MAX);
   Ifmeter_SetIndex(0);
   EXPECT_EQ(std::memcmp(Ifmeter_GetAddress(), kMac, 6), 0);
   EXPECT_EQ(Ifmeter_GetSpeed(), 100000000);
@@ -180,7 +192,7 @@ TEST(FakeScriptTest, MalformedLinesAreRejectedWithTheirLineNumber) {
       {"if eth0 - 0\n", "line 1:"},                      // missing MTU
       {"\nif eth0 02:11:22:33:44 0 1500\n", "line 2:"},  // short MAC
       {"if eth0 02:11:22:33:44:zz 0 1500\n", "line 1:"},
-      {"if eth0 - 3000000000 1500\n", "line 1:"},           // speed beyond int32
+      {"if eth0 - 9223372036854775808 1500\n", "line 1:"},  // speed beyond int64
       {"if eth0 - 0 1500\nif eth0 - 0 1500\n", "line 2:"},  // listed twice
       {"if eth0 - 0 1500\nrate eth0 -5 0\n", "line 2:"},    // negative rate
       {"if eth0 - 0 1500\nsteps eth0 1;2\n", "line 2:"},

@@ -220,15 +220,17 @@ TEST_F(NetnsTest, ReusedIndexOrNameIsNotTakenForTheListedInterface) {
   }
 }
 
-TEST_F(NetnsTest, SpeedIsSaturatedOrZeroWhenUnknown) {
+TEST_F(NetnsTest, SpeedIsWholeIn64BitsSaturatedIn32OrZeroWhenUnknown) {
   if (!FSandbox->HasOwnSysfs()) GTEST_SKIP() << "cannot mount a sysfs for the namespace";
   AddVeth("va", "vb");
   Ifmeter_Initialize();
   // A veth reports 10000 Mbit/s: more than 2^31-1 bits/s.
   Ifmeter_SetIndex(IndexOf("va"));
+  EXPECT_EQ(Ifmeter_GetSpeed64(), 10'000'000'000);
   EXPECT_EQ(Ifmeter_GetSpeed(), INT32_MAX);
   // Loopback has no link speed (the kernel answers EINVAL).
   Ifmeter_SetIndex(IndexOf("lo"));
+  EXPECT_EQ(Ifmeter_GetSpeed64(), 0);
   EXPECT_EQ(Ifmeter_GetSpeed(), 0);
 }
 

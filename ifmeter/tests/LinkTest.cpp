@@ -13,27 +13,32 @@ namespace {
 
 using namespace ifmeter;
 
-TEST(LinkSpeedTest, SysfsTextBecomesBitsPerSecond) {
+TEST(LinkSpeedTest, SysfsTextBecomesBitsPerSecondWholeOrSaturatedFor32Bits) {
   struct {
     const char* Text;
-    int32_t Expected;
+    int64_t Expected;
+    int32_t Expected32;
   } cases[] = {
-      {"1000\n", 1000000000},
-      {"10\n", 10000000},
-      {"2147\n", 2147000000},       // the fastest that still fits
-      {"2148\n", INT32_MAX},        // saturates, never wraps
-      {"10000\n", INT32_MAX},       // 10 Gbit/s
-      {"4294967295\n", INT32_MAX},  // SPEED_UNKNOWN as some drivers print it
-      {"99999999999999999999", INT32_MAX},
-      {"-1\n", 0},  // unknown
-      {"", 0},      // unreadable (EINVAL when the link is down)
-      {"\n", 0},
-      {"fast\n", 0},
-      {"0\n", 0},
+      {"1000\n", 1000000000, 1000000000},
+      {"10\n", 10000000, 10000000},
+      {"2147\n", 2147000000, 2147000000},  // the fastest that still fits 32 bits
+      {"2148\n", 2148000000, INT32_MAX},   // saturates, never wraps
+      {"10000\n", 10000000000, INT32_MAX},
+      {"100000\n", 100000000000, INT32_MAX},
+      {"4294967295\n", 4294967295000000, INT32_MAX},  // SPEED_UNKNOWN as some drivers print it
+      {"9223372036854\n", 9223372036854000000, INT32_MAX},  // the last that fits 64 bits
+      {"9223372036855\n", INT64_MAX, INT32_MAX},
+      {"99999999999999999999", INT64_MAX, INT32_MAX},
+      {"-1\n", 0, 0},  // unknown
+      {"", 0, 0},      // unreadable (EINVAL when the link is down)
+      {"\n", 0, 0},
+      {"fast\n", 0, 0},
+      {"0\n", 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     EXPECT_EQ(SpeedFromSysfsText(c.Text), c.Expected);
+    EXPECT_EQ(SaturatedSpeed32(SpeedFromSysfsText(c.Text)), c.Expected32);
   }
 }
 

@@ -17,24 +17,60 @@ namespace {
 
 using std::chrono::nanoseconds;
 
-TEST(AutoFullScaleFor, RoundsUpToTheOneTwoFiveSeriesFromOneKilobyte) {
+constexpr std::int64_t Ms(std::int64_t ms) {
+  return ms * 1'000'000;
+}
+
+// The series is in the unit the meter shows: a scale in bits is 1, 2 or 5
+// times a power of ten in bits per second, never a bytes step times 8.
+TEST(AutoFullScaleFor, RoundsUpToTheOneTwoFiveSeriesOfTheUnitShown) {
   const struct {
-    std::int64_t Rate, Want;
+    std::int64_t Rate;
+    std::int64_t Bytes;  // the scale in B/s when the meter shows bytes ...
+    std::int64_t Bits;   // ... and in B/s when it shows bits
   } cases[] = {
-      {-5, 1000},
-      {0, 1000},
-      {1, 1000},
-      {1000, 1000},
-      {1001, 2000},
-      {2000, 2000},
-      {2001, 5000},
-      {5001, 10000},
-      {12'345, 20'000},
-      {125'000'000, 200'000'000},
-      {kMaxTrafficRate, 2'000'000'000'000'000'000},
-      {INT64_MAX, 5'000'000'000'000'000'000},
+      {-5, 1000, 1250},  // the floor: 1 KB/s, 10 kbit/s (the first bits step not below it)
+      {0, 1000, 1250},
+      {1000, 1000, 1250},
+      {1001, 2000, 1250},
+      {1251, 2000, 2500},                                // 10.008 kbit/s: 20 kbit/s
+      {2001, 5000, 2500},                                // 16.008 kbit/s: 20 kbit/s
+      {5001, 10000, 6250},                               // 40.008 kbit/s: 50 kbit/s
+      {12'345, 20'000, 12'500},                          // 98.76 kbit/s: 100 kbit/s
+      {1'250'000, 2'000'000, 1'250'000},                 // 10 Mbit/s exactly
+      {2'500'000, 5'000'000, 2'500'000},                 // 20 Mbit/s: 20, not 40 Mbit/s
+      {5'000'000, 5'000'000, 6'250'000},                 // 5 MB/s = 40 Mbit/s: 50 Mbit/s
+      {6'250'001, 10'000'000, 12'500'000},               // past 50 Mbit/s: 100 Mbit/s
+      {125'000'000, 200'000'000, 125'000'000},           // 1 Gbit/s
+      {1'250'000'000, 2'000'000'000, 1'250'000'000},     // 10 Gbit/s, past 32 bits below
+      {12'500'000'000, 20'000'000'000, 12'500'000'000},  // 100 Gbit/s
+      {kMaxTrafficRate, 2'000'000'000'000'000'000, 1'250'000'000'000'000'000},
+      {INT64_MAX, 5'000'000'000'000'000'000, 6'250'000'000'000'000'000},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.Want, AutoFullScaleFor(c.Rate)) << c.Rate;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Rate);
+    EXPECT_EQ(c.Bytes, AutoFullScaleFor(c.Rate));
+    EXPECT_EQ(c.Bits, AutoFullScaleFor(c.Rate, true));
+  }
+}
+
+// 20 Mbit/s on a meter in bits reads 100 % of 20 Mbit/s; switching the
+// unit rescales the window it already holds.
+TEST(TrafficSamplerAutoScale, RoundsInTheUnitShownAndFollowsAUnitChange) {
+  TTrafficSampler sampler([] { return nanoseconds(0); });
+  sampler.SetMaxTransfer(0, 0, 0);
+  sampler.SetGraphWindow(3, 3, 3);
+  sampler.SetUnitBits(true);
+  sampler.Step("eth0", 0, 0, nanoseconds(0));
+  TTrafficSample s = sampler.Step("eth0", 2'500'000, 0, nanoseconds(Ms(1000)));
+  EXPECT_EQ(2'500'000, s.FullScaleIn);
+  EXPECT_EQ(10000, s.UsageIn);
+  EXPECT_EQ(2'500'000, sampler.AutoIn().Scale());
+  sampler.SetUnitBits(false);
+  EXPECT_EQ(5'000'000, sampler.AutoIn().Scale());
+  s = sampler.Step("eth0", 5'000'000, 0, nanoseconds(Ms(2000)));
+  EXPECT_EQ(5'000'000, s.FullScaleIn);
+  EXPECT_EQ(5000, s.UsageIn);
 }
 
 struct TWindowCase {
@@ -128,10 +164,6 @@ TEST(AutoFullScale, SetWindowForgetsAndPushAllocatesNothing) {
   const std::int64_t before = AllocationCount();
   for (int i = 0; i < 100; ++i) scale.Push(i * 37 % 11);
   EXPECT_EQ(before, AllocationCount());
-}
-
-constexpr std::int64_t Ms(std::int64_t ms) {
-  return ms * 1'000'000;
 }
 
 // The sampler uses the automatic scale where none is configured, per

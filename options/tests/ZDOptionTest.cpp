@@ -226,9 +226,13 @@ INSTANTIATE_TEST_SUITE_P(
                          i.MaxTransfer_Out = 200;
                        },
                        SpinsShow(100'000, 8000, 1), [](auto& i) { i.MaxTransfer_In = 1'000'000; }},
-        TUntouchedCase{"FullScaleAboveTheRange", [](auto& i) { i.MaxTransfer_Total = INT32_MAX; },
-                       SpinsShow(10'000'000, 8000, 10'000),
-                       [](auto& i) { i.MaxTransfer_Total = 1'250'000'000; }},
+        // Past 32 bits of bytes is no longer past the range: 25 Gbit/s stays whole.
+        TUntouchedCase{"FullScalePast32Bits", [](auto& i) { i.MaxTransfer_Total = 3'125'000'000; },
+                       SpinsShow(25'000'000, 8000, 10'000), Same},
+        TUntouchedCase{"FullScaleAboveTheRange",
+                       [](auto& i) { i.MaxTransfer_Total = 12'500'000'126; },
+                       SpinsShow(100'000'000, 8000, 10'000),
+                       [](auto& i) { i.MaxTransfer_Total = 12'500'000'000; }},
         TUntouchedCase{
             "UnitBytes", [](auto& i) { i.UnitBps = false; },
             [](TZDOptionWindow& w) { EXPECT_EQ(w.RadioGroup_Unit_Items->checkedId(), 1); }, Same},
@@ -453,8 +457,8 @@ TEST_F(OptionWindowTest, SpinEditsStoreKbpsTimes125WithoutWrapping) {
     out->selectAll();
     QTest::keyClicks(out, "99999999999");
     EXPECT_GE(OptionInformation.MaxTransfer_Out, 125);
-    EXPECT_LE(OptionInformation.MaxTransfer_Out, 1'250'000'000);
-    EXPECT_EQ(OptionInformation.MaxTransfer_Out, out->value() * 125);
+    EXPECT_LE(OptionInformation.MaxTransfer_Out, 12'500'000'000);
+    EXPECT_EQ(OptionInformation.MaxTransfer_Out, int64_t{out->value()} * 125);
     out->setValue(7);
     w.Button_OK->click();
   });
@@ -531,6 +535,36 @@ TEST_F(OptionWindowTest, AutomaticFullScaleRoundTrips) {
                   w.Button_Cancel->click();
                 }),
             info);
+}
+
+// While a value is automatic its box shows the scale in use, not the spin
+// edit's lowest; unchecking Auto keeps that scale instead of dropping to
+// 1 Kbps, which would peg the meter.
+TEST_F(OptionWindowTest, AutomaticBoxesShowTheScaleInUseAndUncheckingStartsFromIt) {
+  TOptionInformation info = Settings();
+  info.MaxTransfer_Total = info.MaxTransfer_In = info.MaxTransfer_Out = 0;
+  info.AutoScale_Total = 6'250'000;     // 50 Mbit/s
+  info.AutoScale_In = 2'500'000;        // 20 Mbit/s
+  info.AutoScale_Out = 12'500'000'000;  // 100 Gbit/s, past the 32 bits of bytes
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_Total->value(), 50'000);
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_In->value(), 20'000);
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_Out->value(), 100'000'000);
+    w.CheckBox_MaxTransfer_InAuto->click();
+    EXPECT_TRUE(w.SpinEdit_MaxTransfer_In->isEnabled());
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_In->value(), 20'000);
+    w.CheckBox_MaxTransfer_OutAuto->click();
+    // Edited while manual, then automatic again: the scale in use shows again.
+    w.SpinEdit_MaxTransfer_Total->setValue(7);
+    w.CheckBox_MaxTransfer_TotalAuto->click();
+    w.SpinEdit_MaxTransfer_Total->setValue(7);
+    w.CheckBox_MaxTransfer_TotalAuto->click();
+    EXPECT_EQ(w.SpinEdit_MaxTransfer_Total->value(), 50'000);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.MaxTransfer_Total, 0);
+  EXPECT_EQ(result.MaxTransfer_In, 2'500'000);
+  EXPECT_EQ(result.MaxTransfer_Out, 12'500'000'000);
 }
 
 TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
