@@ -10,7 +10,7 @@ bool TGraphScales::Rescale(TMeterSkin& meter, TMeterRenderer& renderer,
                            const TTrafficSampler& sampler) {
   TMeterSkin& m = meter;
   const struct {
-    std::int32_t Configured;
+    std::int64_t Configured;
     std::int64_t Scale;
     const TAutoFullScale& Automatic;
     TBitmap& Graph;
