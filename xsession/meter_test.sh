@@ -1046,7 +1046,10 @@ case_zoom_near_edge() {
   start_meter
   read -r x y w h < <(geometry "$METER_WINDOW")
   menu_key $((x + w / 2)) $((y + h / 2)) z
-  xdotool sleep 0.3 key 4
+  # The zoom submenu takes keys once it is mapped beside the menu.
+  submenu_open() { [ "$(menu_windows | wc -l)" -ge 2 ]; }
+  wait_until 5 submenu_open || fail "拡大(&Z) opened no submenu"
+  xdotool key 4
   zoomed_on_screen() {
     read -r _ _ w h < <(geometry "$METER_WINDOW")
     [ "$w $h" = "$((skin_w * 4)) $((skin_h * 4))" ] && whole_on_screen "$METER_WINDOW"
