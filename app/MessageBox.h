@@ -1,6 +1,10 @@
 #pragma once
 
+#include <QDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
+#include <QRect>
+#include <QScreen>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -17,25 +21,30 @@ enum class TKind { Error, Information, Warning, Plain };
 using TPresenter =
     std::function<void(QWidget* parent, TKind kind, const QString& title, const QString& text)>;
 
+// Where a box for parent goes: over the parent once it shows (Qt centres it
+// there); before that (an error at start), in the middle of the parent's
+// screen, rather than wherever the window manager puts a box of no parent.
+inline void PlaceOnParentsScreen(QDialog& box, const QWidget* parent) {
+  if (parent == nullptr || parent->isVisible()) return;
+  const QScreen* screen = QGuiApplication::screenAt(parent->geometry().center());
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  box.adjustSize();
+  QRect placed(QPoint(), box.size());
+  placed.moveCenter(screen->availableGeometry().center());
+  box.move(placed.topLeft());
+}
+
 inline TPresenter& Presenter() {
   static TPresenter presenter = [](QWidget* parent, TKind kind, const QString& title,
                                    const QString& text) {
-    switch (kind) {
-      case TKind::Error:
-        QMessageBox::critical(parent, title, text);
-        break;
-      case TKind::Warning:
-        QMessageBox::warning(parent, title, text);
-        break;
-      case TKind::Information:
-        QMessageBox::information(parent, title, text);
-        break;
-      case TKind::Plain: {
-        QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
-        box.exec();
-        break;
-      }
-    }
+    const QMessageBox::Icon icon = kind == TKind::Error         ? QMessageBox::Critical
+                                   : kind == TKind::Warning     ? QMessageBox::Warning
+                                   : kind == TKind::Information ? QMessageBox::Information
+                                                                : QMessageBox::NoIcon;
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    PlaceOnParentsScreen(box, parent);
+    box.exec();
   };
   return presenter;
 }

@@ -141,6 +141,12 @@ void TTaskTrayIcon::PopupRMenu(const QPoint& at) {
 void TTaskTrayIcon::WMTrayCallback(QSystemTrayIcon::ActivationReason reason) {
   const QPoint cursor = QCursor::pos();
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+  if (reason == QSystemTrayIcon::Trigger && FOnLeftClick) {
+    // A copy: the handler may replace this icon (and so destroy it).
+    const std::function<void()> handler = FOnLeftClick;
+    handler();
+    return;
+  }
   if (FOwner != nullptr && FOwner->isVisible()) {
     FOwner->raise();
     FOwner->activateWindow();

@@ -76,9 +76,14 @@ class TTaskTrayIcon : public QObject {
   void PopupLMenu(const QPoint& at);
   void PopupRMenu(const QPoint& at);
 
-  // What the notification area reports for a click on the icon: a press of
-  // the left or right button raises the owner and opens that button's menu
-  // at the cursor; anything else (double click, middle button) does nothing.
+  // What a left click does instead of opening LMenu (showing or hiding the
+  // owner, as desktops expect of a tray icon); empty: LMenu.
+  void SetOnLeftClick(std::function<void()> handler) { FOnLeftClick = std::move(handler); }
+
+  // What the notification area reports for a click on the icon: a left
+  // click runs OnLeftClick when set; else a press of the left or right
+  // button raises the owner and opens that button's menu at the cursor;
+  // anything else (double click, middle button) does nothing.
   void WMTrayCallback(QSystemTrayIcon::ActivationReason reason);
 
   // The longest tip the notification area holds, in bytes.
@@ -97,6 +102,7 @@ class TTaskTrayIcon : public QObject {
   QIcon FIcon;
   QPointer<QMenu> FLMenu;
   QPointer<QMenu> FRMenu;
+  std::function<void()> FOnLeftClick;
   QString FTip;
   qint64 FShownIconKey = 0;
   TRequests FRequests;

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
 #include <QSystemTrayIcon>
@@ -41,6 +42,7 @@
 #include "render/FrameDamage.h"
 #include "render/MeterFrame.h"
 #include "ui/Translations.h"
+#include "ui/WindowPlacement.h"
 #include "ui/Zoom.h"
 
 #include "about/VersionDialog.h"
@@ -268,6 +270,19 @@ void TZDMainWindow::FormCreate() {
     LoadSkin();
     skinLoaded = true;
   });
+  // The saved place may be on a monitor that is gone: bring it back whole,
+  // and again whenever the screens change under it.
+  FPlaced = true;
+  KeepOnScreen();
+  const auto watch = [this](QScreen* screen) {
+    for (auto changed : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged})
+      connect(screen, changed, this, &TZDMainWindow::KeepOnScreen, Qt::QueuedConnection);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+  // Queued: the screen leaves the list after the signal.
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TZDMainWindow::KeepOnScreen,
+          Qt::QueuedConnection);
   if (!skinLoaded) return;
   // A file from before interface names were kept names its choice by index.
   FSelection.Choose(FAdapter, FAdapterName);
@@ -282,6 +297,7 @@ void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon->SetIcon(&FAppIcon);
   FTrayIcon->SetTip(FTrayTip.Text().isEmpty() ? kTitle : FTrayTip.Text());
   FTrayIcon->SetRMenu(FPopupMenu);
+  FTrayIcon->SetOnLeftClick([this] { Guard([this] { ToggleShown(); }); });
 }
 
 // An icon that cannot be read is reported and replaced by the program's own
@@ -428,6 +444,7 @@ void TZDMainWindow::LoadSkin() {
 void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
   FClientSize = QSize(std::max(width, 0), std::max(height, 0));
   setFixedSize(FClientSize * FZoomInEffect);
+  if (FPlaced) KeepOnScreen();
 }
 
 void TZDMainWindow::SetZoom(int zoom) {
@@ -443,8 +460,17 @@ void TZDMainWindow::ApplyZoom() {
   if (zoom == FZoomInEffect && size() == FClientSize * zoom) return;
   FZoomInEffect = zoom;
   setFixedSize(FClientSize * zoom);
+  if (FPlaced) KeepOnScreen();
   FRepaintAll = true;
   if (FHaveFrame) ShowFrame();
+}
+
+void TZDMainWindow::KeepOnScreen() {
+  std::vector<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens())
+    areas.push_back(screen->availableGeometry());
+  const QPoint at = ::KeepOnScreen(QRect(pos(), size()), areas);
+  if (at != pos()) move(at);
 }
 
 void TZDMainWindow::SetFixPosition(bool value) {
@@ -486,6 +512,9 @@ void TZDMainWindow::TimerTimer() {
   FLastSample = s;
   const TTrafficDelta& moved = FSampler.LastDelta();
   FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
+  // The first tick names the interface: a flush now reads today's stored
+  // totals, so the first tip has them rather than the first timed flush's.
+  if (!FHaveFrame) FHistory->Flush();
   // A frame the renderer left as it was needs no compare and no repaint.
   const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
                                          s.UsageOut, s.RateOut);
@@ -686,10 +715,20 @@ void TZDMainWindow::MI_ShowClick() {
   const QPoint at = pos();
   show();
   move(at);
+  // The screens may have changed while it was hidden.
+  KeepOnScreen();
   raise();
   MI_Show->setVisible(false);
   MI_Minimize->setVisible(true);
   FTrayWatch->stop();
+}
+
+void TZDMainWindow::ToggleShown() {
+  UpdateTrayAvailability();
+  if (MI_Show->isVisible())
+    MI_ShowClick();
+  else if (MI_Minimize->isEnabled())
+    MI_MinimizeClick();
 }
 
 void TZDMainWindow::MI_AutostartClick() {

@@ -84,6 +84,13 @@ class TZDMainWindow : public QWidget {
   void MI_MinimizeClick();
   void MI_ShowClick();
   void MI_ExitClick();
+  // A left click on the tray icon: 最小化 while shown, 表示 while hidden.
+  void ToggleShown();
+
+  // Moves the window whole onto the nearest screen's usable area, unless all
+  // of it shows already. Runs at start, when the screens change, and when
+  // the window grows.
+  void KeepOnScreen();
 
   // Another start of the same settings file: show the meter (back from the
   // tray when minimised) and raise it.
@@ -270,4 +277,7 @@ class TZDMainWindow : public QWidget {
   // to replace with defaults.
   bool FSettingsAbsentAtStart = false;
   bool FSettingsWritten = false;
+  // Set once the settings and the skin gave the window its place and size:
+  // before that, a size change must not move a saved position.
+  bool FPlaced = false;
 };

@@ -1003,6 +1003,90 @@ case_autostart() {
   expect_clean_exit
 }
 
+# screen_size: "WIDTH HEIGHT" of the root window.
+screen_size() {
+  xwininfo -root | awk '/^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print w, h }'
+}
+
+# whole_on_screen ID: every pixel of the window lies on the screen.
+whole_on_screen() {
+  local x y w h sw sh
+  read -r x y w h < <(geometry "$1")
+  read -r sw sh < <(screen_size)
+  [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le "$sw" ] && [ $((y + h)) -le "$sh" ]
+}
+
+# A saved place on a monitor that is gone: the meter starts whole on the
+# screen, at the skin's size, in the corner nearest that place.
+case_offscreen_start() {
+  prepare_meter_dir
+  settings Left=5000 Top=3000 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r skin_w skin_h < <(skin_size "$SKIN_DIR")
+  read -r screen_w screen_h < <(screen_size)
+  on_screen() { whole_on_screen "$METER_WINDOW"; }
+  wait_until 5 on_screen || fail "the window starts at '$(geometry "$METER_WINDOW")', not whole on the screen"
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  [ "$w $h" = "$skin_w $skin_h" ] || fail "the window is $w x $h, not the skin's $skin_w x $skin_h"
+  [ $((x + w)) -ge $((screen_w - 40)) ] && [ $((y + h)) -ge $((screen_h - 40)) ] ||
+    fail "the window came back at ($x, $y), not in the bottom-right corner"
+  stop_meter TERM
+  expect_clean_exit
+}
+
+# 400 % picked from the menu near the screen's bottom-right corner: the
+# grown window moves in and shows whole.
+case_zoom_near_edge() {
+  prepare_meter_dir
+  read -r skin_w skin_h < <(skin_size "$SKIN_DIR")
+  read -r screen_w screen_h < <(screen_size)
+  settings "Left=$((screen_w - skin_w - 40))" "Top=$((screen_h - skin_h - 40))" Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  menu_key $((x + w / 2)) $((y + h / 2)) z
+  # The zoom submenu takes keys once it is mapped beside the menu.
+  submenu_open() { [ "$(menu_windows | wc -l)" -ge 2 ]; }
+  wait_until 5 submenu_open || fail "拡大(&Z) opened no submenu"
+  xdotool key 4
+  zoomed_on_screen() {
+    read -r _ _ w h < <(geometry "$METER_WINDOW")
+    [ "$w $h" = "$((skin_w * 4)) $((skin_h * 4))" ] && whole_on_screen "$METER_WINDOW"
+  }
+  wait_until 5 zoomed_on_screen ||
+    fail "at 400 % the window is at '$(geometry "$METER_WINDOW")', not whole on the $screen_w x $screen_h screen"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Zoom 4
+}
+
+# A left click on the tray icon hides the meter (as 最小化 does) and a
+# second one shows it again in its place.
+case_tray_left_click() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  local at icon
+  at=$(geometry "$METER_WINDOW")
+  icon=$(wait_for_tray_icon) || fail "no tray icon docked"
+  xdotool mousemove --sync --window "$icon" 5 5 click 1
+  hidden() { ! main_window >/dev/null; }
+  wait_until 5 hidden || fail "a left click on the tray icon did not hide the meter"
+  menu_closed || fail "a left click on the tray icon opened a menu"
+  xdotool mousemove --sync --window "$icon" 5 5 click 1
+  wait_until 5 main_window >/dev/null || fail "a second left click did not show the meter"
+  METER_WINDOW=$(main_window)
+  expect_geometry "$at" "shown again by a left click"
+  # The menu followed: 最小化(&N) is there again to hide it.
+  read -r x y w h <<<"$at"
+  menu_key $((x + w / 2)) $((y + h / 2)) n
+  wait_until 5 hidden || fail "最小化(&N) did not hide the meter shown by the tray icon"
+  stop_meter TERM
+  expect_clean_exit
+}
+
 require_tools
 [ -x "$ZINDREL" ] || fail "no program at $ZINDREL"
 declare -F "case_$CASE" >/dev/null || fail "no such case: $CASE"

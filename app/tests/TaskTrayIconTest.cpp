@@ -209,6 +209,21 @@ TEST_F(TaskTrayIcon, LeftPressOpensLMenu) {
   left.hide();
 }
 
+// A left click handler takes the left menu's place; the right menu stays.
+TEST_F(TaskTrayIcon, ALeftClickHandlerRunsInsteadOfLMenu) {
+  TTaskTrayIcon tray(&owner);
+  QMenu left;
+  left.addAction(QStringLiteral("item"));
+  tray.SetLMenu(&left);
+  int clicks = 0;
+  tray.SetOnLeftClick([&clicks] { ++clicks; });
+  tray.WMTrayCallback(QSystemTrayIcon::Trigger);
+  tray.WMTrayCallback(QSystemTrayIcon::DoubleClick);
+  tray.WMTrayCallback(QSystemTrayIcon::Context);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(left.isVisible());
+}
+
 TEST_F(TaskTrayIcon, AMenuDestroyedFirstIsNotUsed) {
   TTaskTrayIcon tray(&owner);
   auto menu = std::make_unique<QMenu>();

@@ -8,15 +8,18 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
@@ -1164,6 +1167,107 @@ TEST_F(MainWindow, GraphsAreRedrawnWhenTheAutomaticScaleMoves) {
   TBitmap shown(rect.Width, rect.Height);
   shown.CopyRect(0, 0, window->Meter().FBuffer, rect.Left, rect.Top, rect.Width, rect.Height);
   EXPECT_TRUE(shown == fresh.FGraphIn);
+}
+
+}  // namespace
+
+namespace {
+
+QRect UsableArea() {
+  return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// A saved place on a monitor that is gone comes back whole at start, fixed
+// or not; a place wholly on the screen is kept as it was saved.
+TEST_F(MainWindow, StartsWhollyOnScreenAndKeepsAPlaceThatShows) {
+  const QRect area = UsableArea();
+  for (const char* fixed : {"0", "1"}) {
+    WriteSettings(std::string("[Main]\nLeft=5000\nTop=3000\nFixPosition=") + fixed + "\n");
+    auto window = Make();
+    const QSize size = window->size();
+    EXPECT_EQ(window->pos(),
+              area.bottomRight() - QPoint(size.width(), size.height()) + QPoint(1, 1))
+        << "FixPosition=" << fixed;
+    window.reset();
+    // The place it came back to is the one saved.
+    EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), area.right() + 1 - size.width());
+
+    WriteSettings(std::string("[Main]\nLeft=") + std::to_string(area.right() + 1 - size.width()) +
+                  "\nTop=0\nFixPosition=" + fixed + "\n");
+    window = Make();
+    EXPECT_EQ(window->pos(), QPoint(area.right() + 1 - size.width(), 0)) << "FixPosition=" << fixed;
+  }
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Zoom grows the window from its top-left corner; near the screen's edge the
+// grown window moves in so that all of it shows.
+TEST_F(MainWindow, ZoomNearTheEdgeStaysOnScreen) {
+  const QRect area = UsableArea();
+  WriteSettings("[Main]\nLeft=0\nTop=0\n");
+  auto window = Make();
+  const QSize skin = window->size();
+  const QPoint corner = area.bottomRight() - QPoint(skin.width(), skin.height()) + QPoint(1, 1);
+  window->move(corner);
+  window->show();
+  window->MI_ZoomItems->actions()[3]->trigger();  // 400 %
+  ASSERT_EQ(window->size(), skin * 4);
+  EXPECT_TRUE(area.contains(window->geometry())) << window->x() << "," << window->y();
+  EXPECT_EQ(window->pos(),
+            area.bottomRight() - QPoint(skin.width(), skin.height()) * 4 + QPoint(1, 1));
+  // Back to 100 %: it fits where it is, so it stays there.
+  const QPoint zoomed = window->pos();
+  window->MI_ZoomItems->actions()[0]->trigger();
+  EXPECT_EQ(window->pos(), zoomed);
+}
+
+// A left click on the tray icon is 最小化 while the meter shows and 表示
+// while it is hidden, with the menu's items following; the right click
+// still opens the menu.
+TEST_F(MainWindow, ALeftClickOnTheTrayIconHidesAndShows) {
+  WriteSettings("[Main]\nTop=50\nLeft=60\n");
+  auto window = Make();
+  window->SetTrayAvailability([] { return true; });
+  window->show();
+  TTaskTrayIcon* tray = window->TrayIcon();
+  tray->WMTrayCallback(QSystemTrayIcon::Trigger);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(window->MI_Show->isVisible());
+  EXPECT_FALSE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->isVisible());
+
+  tray->WMTrayCallback(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(window->pos(), QPoint(60, 50));
+  EXPECT_FALSE(window->MI_Show->isVisible());
+  EXPECT_TRUE(window->MI_Minimize->isVisible());
+
+  // With no tray to come back from, a click never hides the meter.
+  window->SetTrayAvailability([] { return false; });
+  tray->WMTrayCallback(QSystemTrayIcon::Trigger);
+  EXPECT_TRUE(window->isVisible());
+
+  tray->WMTrayCallback(QSystemTrayIcon::Context);
+  EXPECT_TRUE(window->PopupMenu()->isVisible());
+  window->PopupMenu()->hide();
+}
+
+// Today's totals are in the database at start: the first tick's tip has
+// them, not only the first timed flush's a minute later.
+TEST_F(MainWindow, TheFirstTipHasTodaysTotalsFromTheDatabase) {
+  auto window = Make();
+  Tick(*window);
+  IfmeterFake_SetCounters(0, 4000, 500);
+  Tick(*window);
+  window.reset();  // the ending writes the history
+
+  window = Make();
+  EXPECT_EQ(window->TrayIcon()->Tip(), QStringLiteral("Zindrel"));
+  Tick(*window);
+  const QString tip = window->TrayIcon()->Tip();
+  // The title gives way to today's line in the tray's 63 bytes.
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n今日 ↓ ")))
+      << tip.toStdString();
 }
 
 }  // namespace
