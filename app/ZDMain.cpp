@@ -66,7 +66,8 @@ TAppPaths TAppPaths::ForRunningProgram(const std::string& configOption) {
   paths.ExePath = exe;
   // A login start runs elsewhere: it gets the file, not the words typed.
   if (!configOption.empty()) paths.ConfigOption = location.Path;
-  paths.AutostartPath = Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home));
+  paths.AutostartPath =
+      Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home), paths.ConfigOption);
   return paths;
 }
 
@@ -105,6 +106,10 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
     }
   });
   CreateMenu();
+  // Meters of several settings files are told apart in the tray by its name.
+  if (!FPaths.ConfigOption.empty())
+    FTrayTip.SetSettingsName(
+        QString::fromLocal8Bit(std::filesystem::path(FPaths.ConfigOption).filename().string()));
   FTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // Only while hidden: a tray that goes away must not take the meter with it.
   FTrayWatch = new QTimer(this);
