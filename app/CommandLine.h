@@ -16,7 +16,8 @@ struct TCommandLine {
   QString Text;
 };
 
-// arguments[0] is the program. Qt's own options (-platform, -display,
+// arguments[0] is the program. The texts speak the language installed (see
+// ui/Translations.h), the sources' Japanese when none is. Qt's own options (-platform, -display,
 // -session and the like) are accepted and left to the application object.
 TCommandLine ParseCommandLine(const QStringList& arguments);
 
