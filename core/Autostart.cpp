@@ -163,7 +163,7 @@ std::string EntryName(const std::string& config) {
   }
   char text[16];
   std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
-  return std::string("org.example.Zindrel-") + text + ".desktop";
+  return std::string(kOtherEntryPrefix) + text + ".desktop";
 }
 
 std::string EntryPath(const std::string& configHome, const std::string& config) {

@@ -13,6 +13,8 @@ namespace Autostart {
 
 // The entry of the usual settings file (no --config).
 inline constexpr const char* kEntryName = "org.example.Zindrel.desktop";
+// What the entry of another settings file's name starts with.
+inline constexpr const char* kOtherEntryPrefix = "org.example.Zindrel-";
 inline constexpr const char* kRemoveMessage =
     ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 を削除できません");
 
