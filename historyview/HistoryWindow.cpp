@@ -128,8 +128,8 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addLayout(buttons);
 
   const QString wide = QStringLiteral("999.99 MB");
-  const QString widest =
-      tr("%1: ↓ %2 ↑ %3 (計 %4)").arg(tr("先月 (%1)").arg("0000-00"), wide, wide, wide);
+  const QString widest = tr("%1: ↓ %2 ↑ %3 (計 %4)")
+                             .arg(tr("先月 (%1)").arg(QStringLiteral("0000-00")), wide, wide, wide);
   for (QLabel* label : {Label_Today, Label_ThisMonth, Label_PreviousMonth})
     ReserveWidth(label, widest);
   ReserveWidth(Label_AllowanceUse, tr("今期 (%1 から): %2 / %3 (%4 %)")
@@ -137,7 +137,8 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
                                        .arg(100.0, 0, 'f', 1));
 
   connect(FKeeper, &THistoryKeeper::Changed, this, [this] {
-    if (!FRefreshing) Reload();
+    // Hidden, it is read afresh when shown again (Refresh).
+    if (!FRefreshing && isVisible()) Reload();
   });
   connect(ComboBox_Interface, &QComboBox::currentIndexChanged, this,
           [this] { ComboBox_InterfaceChange(); });
@@ -275,6 +276,7 @@ void THistoryWindow::ShowAllowance() {
   FFilling = false;
   if (!allowance || store == nullptr) {
     Label_AllowanceUse->clear();
+    Label_AllowanceUse->setToolTip({});
     return;
   }
   const TLocalSpan period = AllowancePeriodOf(FKeeper->Now(), allowance->ResetDay);

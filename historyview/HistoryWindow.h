@@ -35,7 +35,7 @@ class THistoryWindow : public QWidget {
   // Flushes the keeper and reads everything afresh.
   void Refresh();
   // Reads everything afresh, keeping the interface chosen and any text the
-  // user selected; the keeper's flushes call it.
+  // user selected; the keeper's flushes call it while the window is shown.
   void Reload();
   // Writes the shown days as CSV; false (after an error box) on failure.
   bool ExportCsv(const QString& path);

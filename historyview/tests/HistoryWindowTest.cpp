@@ -136,6 +136,7 @@ TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
 TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
   THistoryWindow window(&Keeper);
   window.Refresh();
+  window.show();
   window.ComboBox_Interface->setCurrentIndex(1);  // eth0
   window.SpinEdit_ResetDay->setValue(5);          // the period is today
   window.SpinEdit_AllowanceGB->setValue(0.1);
