@@ -64,8 +64,12 @@ TAppPaths TAppPaths::ForRunningProgram(const std::string& configOption) {
   TAppPaths paths{ExeDirOf(exe), location.Path};
   paths.SettingsSeedPath = location.SeedPath;
   paths.ExePath = exe;
-  // A login start runs elsewhere: it gets the file, not the words typed.
-  if (!configOption.empty()) paths.ConfigOption = location.Path;
+  // A login start runs elsewhere: it gets the file, not the words typed;
+  // --config naming the usual file is the usual meter, with its entry.
+  TSettingsEnvironment usual = env;
+  usual.ConfigOption.clear();
+  if (!configOption.empty() && location.Path != ResolveSettingsLocation(usual).Path)
+    paths.ConfigOption = location.Path;
   paths.AutostartPath =
       Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home), paths.ConfigOption);
   return paths;
