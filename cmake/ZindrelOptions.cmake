@@ -42,8 +42,9 @@ endfunction()
 
 # What the program and its tests cannot do without. A missing part stops the
 # configure with the Debian package (or the folder) to bring back, rather
-# than quietly leaving a feature or a test out of the build.
-function(zindrel_require_qt)
+# than quietly leaving a feature or a test out of the build. A macro: Qt's
+# variables must reach the caller, or qt_add_resources quietly does nothing.
+macro(zindrel_require_qt)
   foreach(component ${ARGN})
     find_package(Qt6 6.2 QUIET COMPONENTS ${component})
     if(NOT TARGET Qt6::${component})
@@ -51,7 +52,7 @@ function(zindrel_require_qt)
         "qt6-base-dev (bash scripts/deps.sh test installs everything the build uses)")
     endif()
   endforeach()
-endfunction()
+endmacro()
 
 function(zindrel_add_parts)
   foreach(dir ${ARGN})
