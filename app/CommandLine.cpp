@@ -92,7 +92,14 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
         Tr(QT_TRANSLATE_NOOP("TCommandLine", "%1: %2 ('%1 --help' を参照)")).arg(program, what);
     return result;
   };
-  if (!parser.parse(arguments)) {
+  const bool parsed = parser.parse(arguments);
+  // The settings file is known also for help and errors: its Language= says
+  // which language they speak.
+  const QStringList files = parser.values(config);
+  const QString file = files.isEmpty() ? QString() : files.constLast();
+  if (!file.isEmpty() && !QFileInfo(file).isDir())
+    result.ConfigFile = QFile::encodeName(file).toStdString();
+  if (!parsed) {
     // Qt's own texts drop the dashes the user typed: the option is told as typed.
     if (!parser.unknownOptionNames().isEmpty())
       return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
@@ -121,16 +128,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     result.Text = QStringLiteral("Zindrel " ZINDREL_VERSION);
     return result;
   }
-  if (parser.isSet(config)) {
-    const QString file = parser.values(config).constLast();
-    if (file.isEmpty())
-      return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'--config' の値が空です。")));
-    if (QFileInfo(file).isDir())
-      return error(
-          Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' はフォルダーで、設定ファイルではありません。"))
-              .arg(file));
-    result.ConfigFile = QFile::encodeName(file).toStdString();
-  }
+  if (parser.isSet(config) && file.isEmpty())
+    return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'--config' の値が空です。")));
+  if (parser.isSet(config) && QFileInfo(file).isDir())
+    return error(
+        Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' はフォルダーで、設定ファイルではありません。"))
+            .arg(file));
   return result;
 }
 

@@ -9,7 +9,8 @@
 struct TCommandLine {
   enum class TAction { Run, Help, Version, Error };
   TAction Action = TAction::Run;
-  // --config FILE as given, in the file system's bytes (empty: not given).
+  // --config FILE as given, in the file system's bytes (empty: not given);
+  // also for Help, Version and Error when it names a file.
   std::string ConfigFile;
   // What Help, Version and Error print: the help text, "Zindrel 1.0.4.0",
   // or one line naming what was wrong.
