@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <cstdio>
@@ -32,21 +33,42 @@ const char* const kQtFlagOptions[] = {"reverse", "nograb", "dograb", "sync", "wi
 // The name users type: the launcher on the PATH.
 const QString kProgram = QStringLiteral("zindrel");
 
+QString Tr(const char* text) {
+  return QCoreApplication::translate("TCommandLine", text);
+}
+
+// The option as typed among arguments ("--bogus", "-x", "--bogus=1" as
+// "--bogus") for a name the parser reports without its dashes.
+QString AsTyped(const QStringList& arguments, const QString& name) {
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& a = arguments[i];
+    if (a == QStringLiteral("--")) break;
+    for (const QString& dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
+      const QString option = dashes + name;
+      if (a == option || a.startsWith(option + QLatin1Char('='))) return option;
+    }
+  }
+  return QStringLiteral("--") + name;
+}
+
 }  // namespace
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   // -platform xcb and --platform xcb alike, as the application object reads them.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(
-      QStringLiteral("A small desktop meter of one network interface's traffic."));
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Show this help and exit."));
-  const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
-                                   QStringLiteral("Show the version and exit."));
+  parser.setApplicationDescription(Tr(QT_TRANSLATE_NOOP(
+      "TCommandLine",
+      "ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。")));
+  const QCommandLineOption help(
+      {QStringLiteral("h"), QStringLiteral("help")},
+      Tr(QT_TRANSLATE_NOOP("TCommandLine", "このヘルプを表示して終了します。")));
+  const QCommandLineOption version(
+      {QStringLiteral("v"), QStringLiteral("version")},
+      Tr(QT_TRANSLATE_NOOP("TCommandLine", "バージョンを表示して終了します。")));
   const QCommandLineOption config(
       QStringLiteral("config"),
-      QStringLiteral("Keep the settings in FILE instead of the usual place."),
+      Tr(QT_TRANSLATE_NOOP("TCommandLine", "設定を通常の場所ではなく FILE に保存します。")),
       QStringLiteral("FILE"));
   parser.addOption(help);
   parser.addOption(version);
@@ -67,19 +89,37 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const auto error = [&](const QString& what) {
     result.Action = TCommandLine::TAction::Error;
     result.Text =
-        program + QStringLiteral(": ") + what + QStringLiteral(" (see '%1 --help')").arg(program);
+        Tr(QT_TRANSLATE_NOOP("TCommandLine", "%1: %2 ('%1 --help' を参照)")).arg(program, what);
     return result;
   };
-  if (!parser.parse(arguments)) return error(parser.errorText());
+  const bool parsed = parser.parse(arguments);
+  // The settings file is known also for help and errors: its Language= says
+  // which language they speak.
+  const QStringList files = parser.values(config);
+  const QString file = files.isEmpty() ? QString() : files.constLast();
+  if (!file.isEmpty() && !QFileInfo(file).isDir())
+    result.ConfigFile = QFile::encodeName(file).toStdString();
+  if (!parsed) {
+    // Qt's own texts drop the dashes the user typed: the option is told as typed.
+    if (!parser.unknownOptionNames().isEmpty())
+      return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
+                       .arg(AsTyped(arguments, parser.unknownOptionNames().constFirst())));
+    const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
+    if (last == QStringLiteral("--config") || last == QStringLiteral("-config"))
+      return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' の後に値がありません。")).arg(last));
+    return error(parser.errorText());
+  }
   if (!parser.positionalArguments().isEmpty())
-    return error(QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments()[0]));
+    return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "余分な引数 '%1'。"))
+                     .arg(parser.positionalArguments()[0]));
   if (parser.isSet(help)) {
     result.Action = TCommandLine::TAction::Help;
     QString text = parser.helpText();
     // The first line names the program as started; the launcher's name reads better.
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
-    if (text.startsWith(QStringLiteral("Usage: ")) && lineEnd > 0)
-      text.replace(0, lineEnd, QStringLiteral("Usage: %1 [options]").arg(program));
+    if (lineEnd > 0)
+      text.replace(0, lineEnd,
+                   Tr(QT_TRANSLATE_NOOP("TCommandLine", "使い方: %1 [オプション]")).arg(program));
     result.Text = text;
     return result;
   }
@@ -88,13 +128,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     result.Text = QStringLiteral("Zindrel " ZINDREL_VERSION);
     return result;
   }
-  if (parser.isSet(config)) {
-    const QString file = parser.values(config).constLast();
-    if (file.isEmpty()) return error(QStringLiteral("Empty value for '--config'."));
-    if (QFileInfo(file).isDir())
-      return error(QStringLiteral("'%1' is a folder, not a settings file.").arg(file));
-    result.ConfigFile = QFile::encodeName(file).toStdString();
-  }
+  if (parser.isSet(config) && file.isEmpty())
+    return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'--config' の値が空です。")));
+  if (parser.isSet(config) && QFileInfo(file).isDir())
+    return error(
+        Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' はフォルダーで、設定ファイルではありません。"))
+            .arg(file));
   return result;
 }
 

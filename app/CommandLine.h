@@ -9,14 +9,16 @@
 struct TCommandLine {
   enum class TAction { Run, Help, Version, Error };
   TAction Action = TAction::Run;
-  // --config FILE as given, in the file system's bytes (empty: not given).
+  // --config FILE as given, in the file system's bytes (empty: not given);
+  // also for Help, Version and Error when it names a file.
   std::string ConfigFile;
   // What Help, Version and Error print: the help text, "Zindrel 1.0.4.0",
   // or one line naming what was wrong.
   QString Text;
 };
 
-// arguments[0] is the program. Qt's own options (-platform, -display,
+// arguments[0] is the program. The texts speak the language installed (see
+// ui/Translations.h), the sources' Japanese when none is. Qt's own options (-platform, -display,
 // -session and the like) are accepted and left to the application object.
 TCommandLine ParseCommandLine(const QStringList& arguments);
 

@@ -22,13 +22,29 @@ bool Fits(const QString& text) {
   return text.toUtf8().size() <= kTrayTipBytes;
 }
 
+// "[name] " for a settings file's name, a long one cut short: it is there to
+// tell meters apart, and must leave room for the rates.
+QString SettingsTag(const QString& name) {
+  constexpr qsizetype kMostCharacters = 12;
+  if (name.isEmpty()) return {};
+  QString shown = name;
+  if (shown.size() > kMostCharacters) {
+    qsizetype cut = kMostCharacters - 1;
+    if (shown[cut - 1].isHighSurrogate()) --cut;
+    shown = shown.left(cut) + QChar(0x2026);
+  }
+  return QStringLiteral("[%1] ").arg(shown);
+}
+
 }  // namespace
 
 QString TrayTipText(const TTrayTipParts& parts) {
   const QString notice = parts.NetworkFollowed
                              ? QString()
                              : QCoreApplication::translate("TrayTip", "回線の変化を追えず");
-  if (parts.Interface.isEmpty()) return Lines({QStringLiteral("Zindrel"), notice, parts.Today});
+  const QString tag = SettingsTag(parts.Settings);
+  if (parts.Interface.isEmpty())
+    return Lines({tag + QStringLiteral("Zindrel"), notice, parts.Today});
   const std::string in = RateText(parts.RateIn, parts.UnitBps);
   const std::string out = RateText(parts.RateOut, parts.UnitBps);
   // Filled in one pass: a name that holds "%2" stays as it is. Built on
@@ -36,15 +52,17 @@ QString TrayTipText(const TTrayTipParts& parts) {
   const QString rates =
       QCoreApplication::translate("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3")
           .arg(parts.Interface, QString::fromStdString(in), QString::fromStdString(out));
-  if (notice.isEmpty() && parts.Today.isEmpty()) return rates;
-  const QString whole = Lines({rates, notice, parts.Today});
+  if (tag.isEmpty() && notice.isEmpty() && parts.Today.isEmpty()) return rates;
+  const QString whole = Lines({tag + rates, notice, parts.Today});
   if (Fits(whole)) return whole;
   // Over the tray's bytes the title gives way first, then today's totals
-  // (to the notice, which tells of something wrong).
+  // (to the notice, which tells of something wrong), then the settings name.
   const QString bare = parts.Interface + QStringLiteral(" ↓ ") + QString::fromStdString(in) +
                        QStringLiteral(" ↑ ") + QString::fromStdString(out);
-  const QString untitled = Lines({bare, notice, parts.Today});
-  if (notice.isEmpty() || Fits(untitled)) return untitled;
+  const QString untitled = Lines({tag + bare, notice, parts.Today});
+  if (Fits(untitled) || (notice.isEmpty() && tag.isEmpty())) return untitled;
+  const QString noToday = Lines({tag + bare, notice});
+  if (tag.isEmpty() || Fits(noToday)) return noToday;
   return Lines({bare, notice});
 }
 
@@ -52,12 +70,17 @@ void TTrayTipFollower::SetNetworkFollowed(bool followed) {
   FNetworkFollowed = followed;
 }
 
+void TTrayTipFollower::SetSettingsName(const QString& name) {
+  FSettings = name;
+}
+
 std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t rateIn,
                                                 std::int64_t rateOut, bool unitBps,
                                                 const QString& today) {
   if (name == nullptr) name = "";
   if (rateIn == FParts.RateIn && rateOut == FParts.RateOut && unitBps == FParts.UnitBps &&
-      FName == name && today == FParts.Today && FNetworkFollowed == FParts.NetworkFollowed)
+      FName == name && today == FParts.Today && FNetworkFollowed == FParts.NetworkFollowed &&
+      FSettings == FParts.Settings)
     return std::nullopt;
   if (FName != name) {
     FName = name;
@@ -68,6 +91,7 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
   FParts.UnitBps = unitBps;
   FParts.Today = today;
   FParts.NetworkFollowed = FNetworkFollowed;
+  FParts.Settings = FSettings;
   QString text = TrayTipText(FParts);
   if (text == FText) return std::nullopt;
   FText = text;

@@ -16,14 +16,17 @@ struct TTrayTipParts {
   bool UnitBps = true;          // the meter's unit style
   QString Today;                // today's totals, a line of its own; empty: none
   bool NetworkFollowed = true;  // false: a line says the network is not followed
+  QString Settings = {};        // the settings file's name; empty: the usual file
 
   bool operator==(const TTrayTipParts&) const = default;
 };
 
 // "Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps", in the language in use; just
 // "Zindrel" without an interface; below it a line saying the network's
-// changes are not followed (when so), then today's totals. The tray keeps
-// the first 63 bytes: the title gives way first, then today's totals.
+// changes are not followed (when so), then today's totals. A meter of another
+// settings file than the usual one starts with its name: "[work.ini] ...".
+// The tray keeps the first 63 bytes: the title gives way first, then
+// today's totals, then the settings file's name.
 QString TrayTipText(const TTrayTipParts& parts);
 
 // The tip as the figures move: a steady meter neither formats nor sets it.
@@ -37,6 +40,9 @@ class TTrayTipFollower {
                                 bool unitBps, const QString& today);
   // Whether the network's changes are followed; the next Follow tells it.
   void SetNetworkFollowed(bool followed);
+  // The settings file's name to show (empty: the usual file, none shown);
+  // the next Follow tells it.
+  void SetSettingsName(const QString& name);
   // The text last handed out; empty before the first.
   const QString& Text() const { return FText; }
 
@@ -44,5 +50,6 @@ class TTrayTipFollower {
   TTrayTipParts FParts;
   std::string FName;  // as last given, so that a steady name is converted once
   bool FNetworkFollowed = true;
+  QString FSettings;
   QString FText;
 };

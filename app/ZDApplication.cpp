@@ -1,5 +1,6 @@
 #include "app/ZDApplication.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QIcon>
 #include <QLocale>
@@ -70,8 +71,18 @@ class TNoSharedImages {
 };
 
 int RunZindrel(int argc, char** argv) {
-  const TCommandLine commandLine = ParseCommandLine(ArgumentsOf(argc, argv));
-  if (const int code = AnswerCommandLine(commandLine); code >= 0) return code;
+  const QStringList arguments = ArgumentsOf(argc, argv);
+  const TCommandLine commandLine = ParseCommandLine(arguments);
+  if (commandLine.Action != TCommandLine::TAction::Run) {
+    // Told in the language the meter would speak: a core application (no
+    // display) holds the catalogues, and the line is made again in it.
+    QCoreApplication core(argc, argv);
+    const std::string settings = TAppPaths::ForRunningProgram(commandLine.ConfigFile).SettingsPath;
+    UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(settings)));
+    const int code = AnswerCommandLine(ParseCommandLine(arguments));
+    ClearLanguage();
+    return code;
+  }
   const TAppPaths paths = TAppPaths::ForRunningProgram(commandLine.ConfigFile);
   TSingleInstance instance(paths.SettingsPath);
   if (const int code = ClaimSettingsFile(instance, paths.SettingsPath); code >= 0) return code;

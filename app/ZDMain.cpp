@@ -66,9 +66,14 @@ TAppPaths TAppPaths::ForRunningProgram(const std::string& configOption) {
   TAppPaths paths{ExeDirOf(exe), location.Path};
   paths.SettingsSeedPath = location.SeedPath;
   paths.ExePath = exe;
-  // A login start runs elsewhere: it gets the file, not the words typed.
-  if (!configOption.empty()) paths.ConfigOption = location.Path;
-  paths.AutostartPath = Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home));
+  // A login start runs elsewhere: it gets the file, not the words typed;
+  // --config naming the usual file is the usual meter, with its entry.
+  TSettingsEnvironment usual = env;
+  usual.ConfigOption.clear();
+  if (!configOption.empty() && location.Path != ResolveSettingsLocation(usual).Path)
+    paths.ConfigOption = location.Path;
+  paths.AutostartPath =
+      Autostart::EntryPath(UserConfigHome(env.XdgConfigHome, env.Home), paths.ConfigOption);
   return paths;
 }
 
@@ -107,6 +112,10 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
     }
   });
   CreateMenu();
+  // Meters of several settings files are told apart in the tray by its name.
+  if (!FPaths.ConfigOption.empty())
+    FTrayTip.SetSettingsName(
+        QString::fromLocal8Bit(std::filesystem::path(FPaths.ConfigOption).filename().string()));
   FTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // Only while hidden: a tray that goes away must not take the meter with it.
   FTrayWatch = new QTimer(this);

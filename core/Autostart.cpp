@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -152,17 +153,39 @@ std::string ResolveProgram(const std::string& program) {
 
 }  // namespace
 
-std::string EntryPath(const std::string& configHome) {
-  return configHome + "/autostart/" + kEntryName;
+std::string EntryName(const std::string& config) {
+  if (config.empty()) return kEntryName;
+  // FNV-1a: stable across runs and builds, unlike std::hash.
+  std::uint32_t hash = 2166136261u;
+  for (const char c : config) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 16777619u;
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(hash));
+  return std::string(kOtherEntryPrefix) + text + ".desktop";
+}
+
+std::string EntryPath(const std::string& configHome, const std::string& config) {
+  return configHome + "/autostart/" + EntryName(config);
 }
 
 std::string EntryText(const std::string& exePath, const std::string& config) {
   std::string exec = QuoteArgument(exePath);
-  if (!config.empty()) exec += " --config " + QuoteArgument(config);
+  std::string name = "Zindrel";
+  if (!config.empty()) {
+    exec += " --config " + QuoteArgument(config);
+    name += " (" + fs::path(config).filename().string() + ")";
+  }
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=Zindrel\n"
+         "Name=" +
+         EscapeValue(name) +
+         "\n"
          "Comment=Network traffic meter\n"
+         "Comment[ja]=ネットワーク通信量メーター\n"
+         "Keywords=network;traffic;meter;bandwidth;\n"
+         "Keywords[ja]=ネットワーク;通信量;トラフィック;メーター;帯域;\n"
          "Exec=" +
          EscapeValue(exec) +
          "\n"

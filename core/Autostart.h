@@ -7,17 +7,26 @@
 
 // Starting the meter at login: a desktop entry in the user's autostart
 // folder (freedesktop.org Desktop Application Autostart), which starts this
-// program with the --config it runs with.
+// program with the --config it runs with. Each settings file has an entry of
+// its own, so that meters of different files start at login independently.
 namespace Autostart {
 
+// The entry of the usual settings file (no --config).
 inline constexpr const char* kEntryName = "org.example.Zindrel.desktop";
+// What the entry of another settings file's name starts with.
+inline constexpr const char* kOtherEntryPrefix = "org.example.Zindrel-";
 inline constexpr const char* kRemoveMessage =
     ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 を削除できません");
 
-// configHome/autostart/org.example.Zindrel.desktop
-std::string EntryPath(const std::string& configHome);
+// The entry's file name for the settings file config (an absolute path;
+// empty: the usual file): kEntryName, or for another file
+// "org.example.Zindrel-XXXXXXXX.desktop", XXXXXXXX a hash of its path.
+std::string EntryName(const std::string& config);
 
-// The whole entry; config empty: no --config.
+// configHome/autostart/ and the entry's file name.
+std::string EntryPath(const std::string& configHome, const std::string& config = {});
+
+// The whole entry; config empty: no --config, else its file name in Name.
 std::string EntryText(const std::string& exePath, const std::string& config);
 
 // Exec's value split into arguments, string escapes and quoting undone

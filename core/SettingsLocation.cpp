@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kUserFolder = "zindrel";
-constexpr const char* kUserFile = "Zindrel.ini";
+constexpr const char* kUserFile = kSettingsFileName;
 
 std::string Environment(const char* name) {
   const char* value = std::getenv(name);

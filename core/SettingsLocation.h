@@ -12,6 +12,9 @@
 //    is unset, empty or relative). While that file does not exist yet, the
 //    file beside the executable, if any, gives the starting values: a
 //    default an administrator ships read-only with the program.
+// The settings file's name in the user's folder.
+inline constexpr const char* kSettingsFileName = "Zindrel.ini";
+
 struct TSettingsLocation {
   std::string Path;      // read at start, written at exit
   std::string SeedPath;  // read instead while Path does not exist (empty: none)

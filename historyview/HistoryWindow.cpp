@@ -12,6 +12,7 @@
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -33,6 +34,22 @@ QString Swatch(const QColor& color) {
 }
 
 constexpr double kBytesPerGB = 1e9;
+
+// Sets a label's text, keeping the part the user selected where it still is.
+void SetText(QLabel* label, const QString& text) {
+  if (label->text() == text) return;
+  const int start = label->selectionStart();
+  const int length = label->selectedText().size();
+  label->setText(text);
+  if (start >= 0 && length > 0 && start + length <= text.size()) label->setSelection(start, length);
+}
+
+// Figures that change with every flush must not drive the window's width:
+// the label is as wide as the widest figures would make it, and no wider.
+void ReserveWidth(QLabel* label, const QString& widest) {
+  label->setMinimumWidth(label->fontMetrics().horizontalAdvance(widest));
+  label->setSizePolicy(QSizePolicy::Ignored, label->sizePolicy().verticalPolicy());
+}
 
 }  // namespace
 
@@ -86,6 +103,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   SpinEdit_ResetDay->setPrefix(tr("毎月 "));
   SpinEdit_ResetDay->setSuffix(tr(" 日に切り替え"));
   Label_AllowanceUse = new QLabel(allowance);
+  Label_AllowanceUse->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* allowanceRow = new QHBoxLayout(allowance);
   allowanceRow->addWidget(CheckBox_Allowance);
   allowanceRow->addWidget(SpinEdit_AllowanceGB);
@@ -109,6 +127,19 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addWidget(allowance);
   layout->addLayout(buttons);
 
+  const QString wide = QStringLiteral("999.99 MB");
+  const QString widest = tr("%1: ↓ %2 ↑ %3 (計 %4)")
+                             .arg(tr("先月 (%1)").arg(QStringLiteral("0000-00")), wide, wide, wide);
+  for (QLabel* label : {Label_Today, Label_ThisMonth, Label_PreviousMonth})
+    ReserveWidth(label, widest);
+  ReserveWidth(Label_AllowanceUse, tr("今期 (%1 から): %2 / %3 (%4 %)")
+                                       .arg(QStringLiteral("0000-00-00"), wide, wide)
+                                       .arg(100.0, 0, 'f', 1));
+
+  connect(FKeeper, &THistoryKeeper::Changed, this, [this] {
+    // Hidden, it is read afresh when shown again (Refresh).
+    if (!FRefreshing && isVisible()) Reload();
+  });
   connect(ComboBox_Interface, &QComboBox::currentIndexChanged, this,
           [this] { ComboBox_InterfaceChange(); });
   connect(CheckBox_Allowance, &QCheckBox::toggled, this, [this] { AllowanceChange(); });
@@ -128,9 +159,21 @@ std::int64_t THistoryWindow::SelectedId() const {
 }
 
 void THistoryWindow::Refresh() {
+  FRefreshing = true;
   FKeeper->Flush();
+  FRefreshing = false;
+  Reload();
+}
+
+void THistoryWindow::Reload() {
+  FillInterfaces();
+  ShowSummary();
+}
+
+void THistoryWindow::FillInterfaces() {
   THistoryStore* store = FKeeper->Store();
   const std::int64_t selected = SelectedId();
+  std::vector<TStoredInterface> before = std::move(FInterfaces);
   FInterfaces.clear();
   if (store != nullptr) {
     try {
@@ -145,6 +188,13 @@ void THistoryWindow::Refresh() {
   std::stable_partition(FInterfaces.begin(), FInterfaces.end(), [&](const TStoredInterface& i) {
     return i.Name == watched.Name && i.Address == watchedAddress;
   });
+  const auto same = [](const TStoredInterface& a, const TStoredInterface& b) {
+    return a.Id == b.Id && a.Name == b.Name && a.Address == b.Address;
+  };
+  // The same list: the box (and an open popup) stays as the user left it.
+  if (std::equal(FInterfaces.begin(), FInterfaces.end(), before.begin(), before.end(), same) &&
+      ComboBox_Interface->count() == static_cast<int>(FInterfaces.size()))
+    return;
 
   FFilling = true;
   ComboBox_Interface->clear();
@@ -161,7 +211,6 @@ void THistoryWindow::Refresh() {
   }
   ComboBox_Interface->setCurrentIndex(FInterfaces.empty() ? -1 : select);
   FFilling = false;
-  ShowSummary();
 }
 
 void THistoryWindow::ComboBox_InterfaceChange() {
@@ -195,12 +244,12 @@ void THistoryWindow::ShowSummary() {
   const auto line = [](const QString& what, const TTrafficTotals& t) {
     return tr("%1: ↓ %2 ↑ %3 (計 %4)").arg(what, Bytes(t.Received), Bytes(t.Sent), Bytes(t.Both()));
   };
-  Label_Today->setText(line(tr("今日"), FSummary.Today));
-  Label_ThisMonth->setText(line(tr("今月 (%1)").arg(QString::fromStdString(FSummary.ThisMonthName)),
+  SetText(Label_Today, line(tr("今日"), FSummary.Today));
+  SetText(Label_ThisMonth, line(tr("今月 (%1)").arg(QString::fromStdString(FSummary.ThisMonthName)),
                                 FSummary.ThisMonth));
-  Label_PreviousMonth->setText(
-      line(tr("先月 (%1)").arg(QString::fromStdString(FSummary.PreviousMonthName)),
-           FSummary.PreviousMonth));
+  SetText(Label_PreviousMonth,
+          line(tr("先月 (%1)").arg(QString::fromStdString(FSummary.PreviousMonthName)),
+               FSummary.PreviousMonth));
   Button_Export->setEnabled(!FSummary.Days.empty());
   ShowAllowance();
 }
@@ -227,6 +276,7 @@ void THistoryWindow::ShowAllowance() {
   FFilling = false;
   if (!allowance || store == nullptr) {
     Label_AllowanceUse->clear();
+    Label_AllowanceUse->setToolTip({});
     return;
   }
   const TLocalSpan period = AllowancePeriodOf(FKeeper->Now(), allowance->ResetDay);
@@ -237,10 +287,12 @@ void THistoryWindow::ShowAllowance() {
   }
   const long double percent =
       static_cast<long double>(used) * 100.0L / static_cast<long double>(allowance->LimitBytes);
-  Label_AllowanceUse->setText(tr("今期 (%1 から): %2 / %3 (%4 %)")
-                                  .arg(QString::fromStdString(LocalDateText(period.Start)),
-                                       Bytes(used), Bytes(allowance->LimitBytes))
-                                  .arg(static_cast<double>(percent), 0, 'f', 1));
+  const QString text = tr("今期 (%1 から): %2 / %3 (%4 %)")
+                           .arg(QString::fromStdString(LocalDateText(period.Start)), Bytes(used),
+                                Bytes(allowance->LimitBytes))
+                           .arg(static_cast<double>(percent), 0, 'f', 1);
+  SetText(Label_AllowanceUse, text);
+  Label_AllowanceUse->setToolTip(text);
 }
 
 void THistoryWindow::AllowanceChange() {
@@ -264,7 +316,9 @@ void THistoryWindow::AllowanceChange() {
   } catch (const std::exception& e) {
     ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
   }
+  FRefreshing = true;
   FKeeper->Flush();
+  FRefreshing = false;
   ShowAllowance();
 }
 

@@ -21,7 +21,7 @@ class TTrafficBars;
 // The traffic history of one interface at a time: the last 30 days as bars,
 // today's hours, this and the previous month's totals, the monthly
 // allowance, and an export of the shown days as CSV. What it shows is the
-// database's, flushed first.
+// database's, flushed first, and read again after every flush.
 class THistoryWindow : public QWidget {
   Q_OBJECT
 
@@ -34,6 +34,9 @@ class THistoryWindow : public QWidget {
 
   // Flushes the keeper and reads everything afresh.
   void Refresh();
+  // Reads everything afresh, keeping the interface chosen and any text the
+  // user selected; the keeper's flushes call it while the window is shown.
+  void Reload();
   // Writes the shown days as CSV; false (after an error box) on failure.
   bool ExportCsv(const QString& path);
 
@@ -61,9 +64,11 @@ class THistoryWindow : public QWidget {
   void ShowSummary();
   void ShowAllowance();
   std::int64_t SelectedId() const;
+  void FillInterfaces();
 
   THistoryKeeper* FKeeper;
   std::vector<TStoredInterface> FInterfaces;
   THistorySummary FSummary;
   bool FFilling = false;
+  bool FRefreshing = false;
 };

@@ -129,6 +129,53 @@ No traffic history will be recorded.</translation>
     </message>
 </context>
 <context>
+    <name>TCommandLine</name>
+    <message>
+        <source>ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。</source>
+        <translation>A small desktop meter of one network interface&apos;s traffic.</translation>
+    </message>
+    <message>
+        <source>このヘルプを表示して終了します。</source>
+        <translation>Show this help and exit.</translation>
+    </message>
+    <message>
+        <source>バージョンを表示して終了します。</source>
+        <translation>Show the version and exit.</translation>
+    </message>
+    <message>
+        <source>設定を通常の場所ではなく FILE に保存します。</source>
+        <translation>Keep the settings in FILE instead of the usual place.</translation>
+    </message>
+    <message>
+        <source>%1: %2 (&apos;%1 --help&apos; を参照)</source>
+        <translation>%1: %2 (see &apos;%1 --help&apos;)</translation>
+    </message>
+    <message>
+        <source>不明なオプション &apos;%1&apos;。</source>
+        <translation>Unknown option &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; の後に値がありません。</source>
+        <translation>Missing value after &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>余分な引数 &apos;%1&apos;。</source>
+        <translation>Unexpected argument &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>使い方: %1 [オプション]</source>
+        <translation>Usage: %1 [options]</translation>
+    </message>
+    <message>
+        <source>&apos;--config&apos; の値が空です。</source>
+        <translation>Empty value for &apos;--config&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; はフォルダーで、設定ファイルではありません。</source>
+        <translation>&apos;%1&apos; is a folder, not a settings file.</translation>
+    </message>
+</context>
+<context>
     <name>THistoryKeeper</name>
     <message>
         <source>今日 ↓ %1 ↑ %2</source>

@@ -98,6 +98,8 @@ TEST(VersionDialog, ShowsTheRunningExecutablesVersionAndTheGivenTexts) {
     EXPECT_EQ(d.Label_FileDescription->text(), QStringLiteral("Zindrel"));
     EXPECT_EQ(d.Label_FileVersion->text(), QStringLiteral("1.0.4.0"));
     EXPECT_TRUE(d.Label_LegalCopyright->text().startsWith(QStringLiteral("Copyright")));
+    EXPECT_TRUE(d.Label_LegalCopyright->text().endsWith(QStringLiteral("MIT License")))
+        << d.Label_LegalCopyright->text().toStdString();
     // Exactly the texts passed in, nothing added.
     EXPECT_EQ(d.Label_URL->text(), QStringLiteral("https://zindrel.example.org/"));
     EXPECT_EQ(d.Label_EmailAddress->text(), QStringLiteral("zindrel@example.org"));

@@ -15,6 +15,7 @@
 
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
+#include "ui/Translations.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ struct TCommandLineCase {
   TCommandLine::TAction Action;
   int ExitCode;
   const char* Text;    // the whole text for Version; a part of it otherwise
-  const char* Config;  // ConfigFile for Run
+  const char* Config;  // ConfigFile (also for help: its Language= counts)
 };
 
 const TCommandLineCase kCommandLineCases[] = {
@@ -41,7 +42,7 @@ const TCommandLineCase kCommandLineCases[] = {
      TCommandLine::TAction::Help,
      0,
      "--version",
-     ""},
+     "x.ini"},
     {"Config", {"--config", "/tmp/a b.ini"}, TCommandLine::TAction::Run, -1, "", "/tmp/a b.ini"},
     {"ConfigWithEquals", {"--config=rel.ini"}, TCommandLine::TAction::Run, -1, "", "rel.ini"},
     // The last of several wins, as with most programs.
@@ -62,7 +63,7 @@ const TCommandLineCase kCommandLineCases[] = {
      {"--frobnicate"},
      TCommandLine::TAction::Error,
      2,
-     "zindrel: Unknown option 'frobnicate'.",
+     "zindrel: Unknown option '--frobnicate'.",
      ""},
     {"MissingValue",
      {"--config"},
@@ -89,7 +90,9 @@ class CommandLineTable : public testing::TestWithParam<TCommandLineCase> {};
 
 TEST_P(CommandLineTable, DecidesBeforeAnyWindow) {
   const TCommandLineCase& row = GetParam();
+  UseLanguage(kLanguageEnglish);
   const TCommandLine parsed = ParseCommandLine(QStringList{"/usr/bin/zindrel"} + row.Arguments);
+  ClearLanguage();
   EXPECT_EQ(parsed.Action, row.Action);
   EXPECT_EQ(parsed.ConfigFile, row.Config);
   if (row.Action == TCommandLine::TAction::Version) {

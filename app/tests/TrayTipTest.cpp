@@ -61,6 +61,48 @@ INSTANTIATE_TEST_SUITE_P(
                              "Zindrel\nToday ↓ 1 GB ↑ 2 MB"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// A meter of another settings file starts its tip with the file's name,
+// which outlasts the title and today's totals within the tray's 63 bytes.
+TEST(TrayTip, NamesASettingsFileOtherThanTheUsualOne) {
+  struct TSettingsCase {
+    const char* Name;
+    TTrayTipParts Parts;
+    const char* Expected;
+  };
+  const QString today = QStringLiteral("Today ↓ 1 GB ↑ 2 MB");
+  const QString work = QStringLiteral("work.ini");
+  const TSettingsCase cases[] = {
+      {"NoInterface", {QString(), 0, 0, true, {}, true, work}, "[work.ini] Zindrel"},
+      {"Fits",
+       {QStringLiteral("lo"), 0, 0, false, {}, true, work},
+       "[work.ini] Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s"},
+      {"TitleGivesWayFirst",
+       {QStringLiteral("lo"), 0, 0, false, QStringLiteral("↓ 1 GB ↑ 2 MB"), true, work},
+       "[work.ini] lo ↓ 0.00 KB/s ↑ 0.00 KB/s\n↓ 1 GB ↑ 2 MB"},
+      {"TodayGivesWay",
+       {QStringLiteral("wlan0"), 1'542'500, 127'500, true, today, true, work},
+       "[work.ini] wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps"},
+      {"LongNameCutShort",
+       {QStringLiteral("eth0"), 0, 0, true, {}, true, QStringLiteral("a-very-long-name.ini")},
+       "[a-very-long…] Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"},
+      // The notice of something wrong outlasts the name.
+      {"NameGivesWayToTheNotice",
+       {QStringLiteral("wlan0"), 1'542'500, 127'500, true, {}, false, work},
+       "wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps\nNetwork changes not followed"},
+  };
+  UseLanguage(kLanguageEnglish);
+  for (const TSettingsCase& c : cases)
+    EXPECT_EQ(TrayTipText(c.Parts).toStdString(), c.Expected) << c.Name;
+
+  TTrayTipFollower follower;
+  ASSERT_TRUE(follower.Follow("lo", 0, 0, false, {}).has_value());
+  follower.SetSettingsName(work);
+  const std::optional<QString> tip = follower.Follow("lo", 0, 0, false, {});
+  ASSERT_TRUE(tip.has_value());
+  EXPECT_EQ(tip->toStdString(), "[work.ini] Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s");
+  ClearLanguage();
+}
+
 // One row: the figures of a tick, and the tip it hands out (nullptr: none,
 // the tip stays as it is).
 struct TFollowStep {

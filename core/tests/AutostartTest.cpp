@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ TEST_P(AutostartQuoting, ExecRoundTrips) {
     EXPECT_NE(text.find(row.ExecLine), std::string::npos) << text;
   }
   // One line per key: nothing in a path adds lines to the entry.
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12) << text;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, AutostartQuoting, testing::ValuesIn(kQuoteCases),
@@ -91,6 +92,35 @@ TEST_F(AutostartEntry, EnableMakesTheFolderAndDisableRemovesTheEntry) {
   Autostart::Disable(Entry);
   EXPECT_FALSE(fs::exists(Entry));
   EXPECT_NO_THROW(Autostart::Disable(Entry));
+}
+
+// Each settings file has its own entry: the usual one keeps the name it has
+// always had, and taking one away leaves the others.
+TEST_F(AutostartEntry, EachSettingsFileHasItsOwnEntry) {
+  const std::string home = (FDir / "config").string();
+  const std::string work = "/home/u/work.ini";
+  const std::string play = "/home/u/play.ini";
+  const std::string entries[] = {Autostart::EntryPath(home, ""), Autostart::EntryPath(home, work),
+                                 Autostart::EntryPath(home, play)};
+  EXPECT_EQ(entries[0], Entry);
+  EXPECT_NE(entries[1], entries[0]);
+  EXPECT_NE(entries[1], entries[2]);
+  EXPECT_EQ(Autostart::EntryPath(home, work), entries[1]);  // stable
+  for (const std::string& e : entries)
+    EXPECT_EQ(fs::path(e).filename().string().rfind("org.example.Zindrel", 0), 0u) << e;
+
+  Autostart::Enable(entries[0], Exe, "");
+  Autostart::Enable(entries[1], Exe, work);
+  Autostart::Enable(entries[2], Exe, play);
+  Autostart::Disable(entries[1]);
+  EXPECT_TRUE(Autostart::IsEnabled(entries[0], Exe, ""));
+  EXPECT_FALSE(Autostart::IsEnabled(entries[1], Exe, work));
+  EXPECT_TRUE(Autostart::IsEnabled(entries[2], Exe, play));
+
+  std::ifstream in(entries[2]);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  for (const char* line : {"\nName=Zindrel (play.ini)\n", "\nComment[ja]=", "\nKeywords[ja]="})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
 }
 
 // Which entries start this program with these settings.

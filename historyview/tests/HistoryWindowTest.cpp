@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <map>
 #include <string>
 
@@ -128,6 +129,62 @@ TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
   EXPECT_FALSE(window.Label_AllowanceUse->text().isEmpty());
   window.CheckBox_Allowance->setChecked(false);
   EXPECT_FALSE(Keeper.Store()->Allowance(*eth0));
+}
+
+// The window stays open across flushes: each one shows in the totals and the
+// allowance alike, and what the user chose or selected stays.
+TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  window.show();
+  window.ComboBox_Interface->setCurrentIndex(1);  // eth0
+  window.SpinEdit_ResetDay->setValue(5);          // the period is today
+  window.SpinEdit_AllowanceGB->setValue(0.1);
+  window.CheckBox_Allowance->setChecked(true);
+  const auto shows = [&](std::int64_t in, std::int64_t out) {
+    EXPECT_EQ(
+        window.Label_Today->text(),
+        QStringLiteral("今日: ↓ %1 ↑ %2 (計 %3)").arg(Bytes(in), Bytes(out), Bytes(in + out)));
+    EXPECT_TRUE(window.Label_AllowanceUse->text().contains(
+        QStringLiteral(": %1 / %2 ").arg(Bytes(in + out), Bytes(100'000'000))))
+        << window.Label_AllowanceUse->text().toStdString();
+  };
+  shows(40'000'000, 4'000'000);
+  window.Label_ThisMonth->setSelection(0, 2);
+
+  // eth0 is read now: it moves to the top of the list, and stays chosen.
+  Keeper.Record("eth0", nullptr, 10'000'000, 1'000'000);
+  Keeper.Flush();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("eth0"));
+  EXPECT_EQ(window.ComboBox_Interface->itemText(0), QStringLiteral("eth0"));
+  shows(50'000'000, 5'000'000);
+  EXPECT_EQ(window.Label_ThisMonth->selectionStart(), 0);
+  EXPECT_EQ(window.Label_ThisMonth->selectedText(), QStringLiteral("今月"));
+
+  Keeper.Record("eth0", nullptr, 1'000'000, 0);
+  Keeper.Flush();
+  shows(51'000'000, 5'000'000);
+  EXPECT_EQ(window.Label_ThisMonth->selectedText(), QStringLiteral("今月"));
+}
+
+TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  window.resize(window.minimumSizeHint().width(), window.height());
+  QCoreApplication::processEvents();
+  const int width = window.width();
+
+  window.ComboBox_Interface->setCurrentIndex(1);
+  window.SpinEdit_AllowanceGB->setValue(0.1);
+  window.CheckBox_Allowance->setChecked(true);
+  ASSERT_FALSE(window.Label_AllowanceUse->text().isEmpty());
+  // Figures that grow by a flush do not widen it either.
+  Keeper.Record("eth0", nullptr, 987'650'000'000, 987'650'000'000);
+  Keeper.Flush();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.width(), width);
 }
 
 TEST(TrafficBarsScale, OneTwoFive) {

@@ -77,7 +77,7 @@ DEB="$WORK/out/zindrel_${version}_$(dpkg --print-architecture).deb"
 
 note "contents"
 dpkg-deb -c "$DEB" | awk '{ print $6 }' | sed 's|^\./|/|' >"$WORK/contents"
-for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/libifmeter.so.1 \
+for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/lib/libifmeter.so.1 \
   /usr/lib/zindrel/skin/default/skin.ini /usr/lib/zindrel/images/idle.ico \
   /usr/share/applications/org.example.Zindrel.desktop \
   /usr/share/icons/hicolor/48x48/apps/org.example.Zindrel.png \
@@ -96,6 +96,13 @@ lintian "$DEB" >"$WORK/lintian.log" 2>&1
 if grep -q '^E:' "$WORK/lintian.log"; then
   fail "lintian reports errors: $(grep '^E:' "$WORK/lintian.log")"
 fi
+# The statistics library is the program's own: nothing for ldconfig to do.
+if grep -q 'maintscript-calls-ldconfig' "$WORK/lintian.log"; then
+  fail "the package calls ldconfig: $(grep 'maintscript-calls-ldconfig' "$WORK/lintian.log")"
+fi
+for script in postinst postrm; do
+  dpkg-deb -I "$DEB" "$script" >/dev/null 2>&1 && fail "the package has a $script"
+done
 grep '^[WI]:' "$WORK/lintian.log" || true
 
 note "appstream and desktop entry"
