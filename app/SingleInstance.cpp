@@ -229,8 +229,7 @@ TSingleInstance::TClaim TSingleInstance::Claim(int waitMs) {
     if (FLockFailed) return TClaim::Unguarded;
     const QString serverPath = HolderServerPath();
     if (!serverPath.isEmpty() &&
-        AskToShow(serverPath,
-                  static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000))))
+        AskToShow(serverPath, static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000))))
       return TClaim::OtherShown;
     // The holder may still be starting up, before it listens.
     if (deadline.hasExpired()) return TClaim::OtherSilent;

@@ -42,13 +42,13 @@ class THistoryStore {
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it
-  // and its tables when missing and bringing an older schema up to date. A damaged file is renamed to
-  // "<path>.damaged-YYYYMMDD-HHMMSS" (local time of nowUtc) and a new one is
-  // started; Notice() then says so. Throws when the file cannot be opened or
-  // written (read-only folder, locked by another program, disk full), comes
-  // from a newer version of the program, or is damaged and cannot be moved
-  // aside with its "-wal" and "-shm" files (all of them are then left as
-  // they were).
+  // and its tables when missing and bringing an older schema up to date. A
+  // damaged file is renamed to "<path>.damaged-YYYYMMDD-HHMMSS" (local time
+  // of nowUtc) and a new one is started; Notice() then says so. Throws when
+  // the file cannot be opened or written (read-only folder, locked by
+  // another program, disk full), comes from a newer version of the program,
+  // or is damaged and cannot be moved aside with its "-wal" and "-shm" files
+  // (all of them are then left as they were).
   THistoryStore(std::string path, std::int64_t nowUtc);
   ~THistoryStore();
   THistoryStore(const THistoryStore&) = delete;
