@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -23,7 +24,9 @@
 #include <functional>
 #include <utility>
 
+#include "core/Error.h"
 #include "core/FileReplace.h"
+#include "core/SettingsLocation.h"
 
 namespace {
 
@@ -143,16 +146,12 @@ TSingleInstance::TSingleInstance(const std::string& settingsPath, QString runtim
                                  QObject* parent)
     : QObject(parent) {
   if (runtimeDir.isEmpty()) runtimeDir = RuntimeFolder();
-  const QByteArray key = QCryptographicHash::hash(CanonicalSettingsPath(settingsPath).toUtf8(),
-                                                  QCryptographicHash::Sha256)
-                             .toHex()
-                             .left(24);
-  const QString base = runtimeDir + QStringLiteral("/zindrel-") + QString::fromLatin1(key);
-  FLockPath = base + QStringLiteral(".lock");
-  FServerPath = base + QStringLiteral(".socket");
-  FLock = std::make_unique<QLockFile>(FLockPath);
-  // The lock lasts as long as the meter runs; only a dead owner makes it stale.
-  FLock->setStaleLockTime(0);
+  const QString settings = CanonicalSettingsPath(settingsPath);
+  FLockPath = settings + QStringLiteral(".lock");
+  const QByteArray key =
+      QCryptographicHash::hash(settings.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
+  FServerPath = runtimeDir + QStringLiteral("/zindrel-") + QString::fromLatin1(key) +
+                QStringLiteral(".socket");
 }
 
 TSingleInstance::~TSingleInstance() {
@@ -167,17 +166,70 @@ void TSingleInstance::Release() {
     ::unlink(QFile::encodeName(FServerPath).constData());
     FServerFd = -1;
   }
-  if (FLock->isLocked()) FLock->unlock();
+  if (FLockFd >= 0) {
+    // Removed while still held: a start waiting on this file finds it gone
+    // once it gets the lock, and takes a new one.
+    ::unlink(QFile::encodeName(FLockPath).constData());
+    ::close(FLockFd);
+    FLockFd = -1;
+  }
+}
+
+bool TSingleInstance::TryLock() {
+  const QByteArray path = QFile::encodeName(FLockPath);
+  for (;;) {
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+      FLockFailed = true;
+      return false;
+    }
+    int locked;
+    do {
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      FLockFailed = errno != EWOULDBLOCK;
+      ::close(fd);
+      return false;
+    }
+    // The file may have been removed by the meter that held it last.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) == 0 && ::stat(path.constData(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      [[maybe_unused]] const int emptied = ::ftruncate(fd, 0);
+      FLockFd = fd;
+      return true;
+    }
+    ::close(fd);
+  }
+}
+
+QString TSingleInstance::HolderServerPath() const {
+  QFile file(FLockPath);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray line = file.read(4096);
+  // Only a whole line: the holder may be writing it right now.
+  if (!line.endsWith('\n')) return {};
+  return QFile::decodeName(line.chopped(1));
 }
 
 TSingleInstance::TClaim TSingleInstance::Claim(int waitMs) {
+  // The settings' folder, which the first save would make, is made now so
+  // that the lock can sit in it; where it cannot be, the lock fails below.
+  try {
+    EnsureSettingsFolder(QFile::encodeName(FLockPath).toStdString());
+  } catch (const EZDError&) {
+  }
   const QDeadlineTimer deadline(waitMs);
   for (;;) {
-    if (FLock->tryLock(0)) return TClaim::First;
-    // No lock can be had here at all (a runtime folder that cannot be
+    if (TryLock()) return TClaim::First;
+    // No lock can be had here at all (a settings folder that cannot be
     // written): run unguarded rather than not at all.
-    if (FLock->error() != QLockFile::LockFailedError) return TClaim::Unguarded;
-    if (AskToShow(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000))))
+    if (FLockFailed) return TClaim::Unguarded;
+    const QString serverPath = HolderServerPath();
+    if (!serverPath.isEmpty() &&
+        AskToShow(serverPath, static_cast<int>(std::min<qint64>(deadline.remainingTime(), 1000))))
       return TClaim::OtherShown;
     // The holder may still be starting up, before it listens.
     if (deadline.hasExpired()) return TClaim::OtherSilent;
@@ -185,9 +237,9 @@ TSingleInstance::TClaim TSingleInstance::Claim(int waitMs) {
   }
 }
 
-bool TSingleInstance::AskToShow(int waitMs) {
+bool TSingleInstance::AskToShow(const QString& serverPath, int waitMs) {
   sockaddr_un address;
-  if (!AddressOf(FServerPath, address)) return false;
+  if (!AddressOf(serverPath, address)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const QDeadlineTimer deadline(waitMs);
@@ -224,6 +276,11 @@ bool TSingleInstance::Listen() {
     return false;
   }
   FServerFd = fd;
+  if (FLockFd >= 0) {
+    const QByteArray line = QFile::encodeName(FServerPath) + '\n';
+    [[maybe_unused]] const ssize_t written =
+        ::pwrite(FLockFd, line.constData(), static_cast<std::size_t>(line.size()), 0);
+  }
   FServer = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(FServer, &QSocketNotifier::activated, this, &TSingleInstance::Accept);
   return true;

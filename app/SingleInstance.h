@@ -1,21 +1,21 @@
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QString>
-#include <memory>
 #include <string>
 
 class QSocketNotifier;
 
-// One meter per settings file. The first start holds a lock file named after
-// the settings file and listens on a local socket of the same name; a later
-// start finds the lock taken, asks the running meter to show itself and
-// ends. Both live in the user's runtime folder, which only the user can
-// enter; the running meter also answers only peers of its own user.
+// One meter per settings file. The first start holds an flock on a lock file
+// beside the settings file ("NAME.ini.lock", after links and ".." are
+// resolved), so every start of that file meets it whatever its environment.
+// The meter listens on a local socket in the user's runtime folder and writes
+// that socket's path into the lock file; a later start finds the lock taken,
+// reads where to ask, asks the running meter to show itself and ends. The
+// running meter answers only peers of its own user.
 //
-// A meter killed outright leaves its lock file behind: the lock names a
-// process that no longer runs, so the next start takes it over.
+// The kernel lets go of the lock when its process ends, however it ends: a
+// meter killed outright never blocks the next start.
 class TSingleInstance : public QObject {
   Q_OBJECT
 
@@ -27,8 +27,8 @@ class TSingleInstance : public QObject {
     OtherSilent,  // a meter holds the lock but did not answer in time
   };
 
-  // runtimeDir: where the lock and the socket live; empty: the user's
-  // runtime folder ($XDG_RUNTIME_DIR).
+  // runtimeDir: where the socket lives; empty: the user's runtime folder
+  // ($XDG_RUNTIME_DIR, else a folder of the user's own under /tmp).
   explicit TSingleInstance(const std::string& settingsPath, QString runtimeDir = {},
                            QObject* parent = nullptr);
   ~TSingleInstance() override;
@@ -36,8 +36,9 @@ class TSingleInstance : public QObject {
   // Takes the lock, or asks the holder to show itself; waits at most
   // waitMs for a holder that is still starting up to answer.
   TClaim Claim(int waitMs = 5000);
-  // Serves show requests (after Claim gave First); false when the socket
-  // could not be made (the meter runs on, only unreachable for later starts).
+  // Serves show requests (after Claim gave First) and writes the socket's
+  // path into the lock file; false when the socket could not be made (the
+  // meter runs on, only unreachable for later starts).
   bool Listen();
 
   // Stops serving and gives the lock up (after the settings were written).
@@ -51,13 +52,19 @@ class TSingleInstance : public QObject {
   void ShowRequested();
 
  private:
-  bool AskToShow(int waitMs);
+  // Takes the lock; sets FLockFailed where no lock can be had at all.
+  bool TryLock();
+  // The socket the holder wrote into the lock file ("" while it wrote none).
+  QString HolderServerPath() const;
+  bool AskToShow(const QString& serverPath, int waitMs);
   void Accept();
   void Serve(int fd);
 
   QString FLockPath;
   QString FServerPath;
-  std::unique_ptr<QLockFile> FLock;
+  // The open lock file while this meter holds the lock, else -1.
+  int FLockFd = -1;
+  bool FLockFailed = false;
   // The listening socket (a plain Unix stream socket: the meter needs no
   // more network library than this).
   int FServerFd = -1;

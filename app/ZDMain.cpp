@@ -157,10 +157,11 @@ void TZDMainWindow::RefreshAdapters() {
   }
   FNetworkRefreshPending = false;
   FSelection.Choose(FAdapter, FAdapterName);
-  FSelection.Refresh();
+  const bool same = FSelection.Refresh();
   FAdapter = FSelection.Adapter();
-  // Whatever the list now holds under that name may be a new interface.
-  FSampler.Restart();
+  // A change elsewhere costs the watched interface nothing; another
+  // interface, or one re-created, starts a new measurement.
+  if (!same) FSampler.Restart();
 }
 
 // Finds the configured interface in the library's list as it stands.
@@ -511,6 +512,9 @@ void TZDMainWindow::ApplyStayOnTop(bool value) {
 }
 
 void TZDMainWindow::TimerTimer() {
+  // The selection is the whole process's: the options dialog selects the
+  // interface it shows, and the meter reads its own regardless.
+  Ifmeter_SetIndex(FSelection.Index());
   const TTrafficSample s = FSampler.TakeSample();
   // Written before the frame goes out: a window stopped at any point shows
   // the last line's frame or the one before.

@@ -1,7 +1,10 @@
 #include "history/TrafficHistory.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -308,6 +311,7 @@ std::string MoveAside(const std::string& path, std::int64_t nowUtc) {
 
 THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
+  TakeWriterLock();
   int newer = 0;
   try {
     newer = FImpl->Open(FPath);
@@ -339,6 +343,34 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
 }
 
 THistoryStore::~THistoryStore() = default;
+
+THistoryStore::TWriterLock::~TWriterLock() {
+  if (Fd >= 0) ::close(Fd);
+}
+
+// An flock on "<path>.lock", kept for the store's life: two meters adding
+// the same traffic to one file would count it twice. The kernel drops it
+// when the process ends, however it ends.
+void THistoryStore::TakeWriterLock() {
+  const std::string lockPath = FPath + ".lock";
+  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw OpenFailure(FPath, SQLITE_CANTOPEN);
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0 && errno == EWOULDBLOCK) {
+    ::close(fd);
+    throw EZDError(
+        ZD_TRANSLATE_NOOP("EZDError",
+                          "通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。"
+                          "\nこの Zindrel は通信量の履歴を記録しません。"),
+        {FPath});
+  }
+  // A file system without flock (some network mounts) leaves SQLite's own
+  // locking as the only guard, as before.
+  FWriterLock.Fd = fd;
+}
 
 void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc) {
   if (recorder.Empty()) return;
@@ -448,6 +480,10 @@ void THistoryStore::SetAllowance(std::int64_t interfaceId,
 
 std::string HistoryPathBeside(const std::string& settingsPath) {
   const std::size_t slash = settingsPath.rfind('/');
-  if (slash == std::string::npos) return THistoryStore::kFileName;
-  return settingsPath.substr(0, slash + 1) + THistoryStore::kFileName;
+  const std::size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
+  std::string stem = settingsPath.substr(nameAt);
+  if (stem.size() > 4 && stem.compare(stem.size() - 4, 4, ".ini") == 0)
+    stem.resize(stem.size() - 4);
+  if (stem.empty()) stem = "Zindrel";
+  return settingsPath.substr(0, nameAt) + stem + THistoryStore::kFileSuffix;
 }

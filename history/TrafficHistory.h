@@ -35,17 +35,20 @@ struct TAllowance {
 
 class THistoryStore {
  public:
+  // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
+  static constexpr const char* kFileSuffix = "-history.sqlite3";
   static constexpr int kSchemaVersion = 1;
 
-  // Opens the database at path, creating it and its tables when missing and
-  // bringing an older schema up to date. A damaged file is renamed to
-  // "<path>.damaged-YYYYMMDD-HHMMSS" (local time of nowUtc) and a new one is
-  // started; Notice() then says so. Throws when the file cannot be opened or
-  // written (read-only folder, locked by another program, disk full), comes
-  // from a newer version of the program, or is damaged and cannot be moved
-  // aside with its "-wal" and "-shm" files (all of them are then left as
-  // they were).
+  // Opens the database at path for this store alone (where another store,
+  // of this process or another, holds it, throws saying so), creating it
+  // and its tables when missing and bringing an older schema up to date. A
+  // damaged file is renamed to "<path>.damaged-YYYYMMDD-HHMMSS" (local time
+  // of nowUtc) and a new one is started; Notice() then says so. Throws when
+  // the file cannot be opened or written (read-only folder, locked by
+  // another program, disk full), comes from a newer version of the program,
+  // or is damaged and cannot be moved aside with its "-wal" and "-shm" files
+  // (all of them are then left as they were).
   THistoryStore(std::string path, std::int64_t nowUtc);
   ~THistoryStore();
   THistoryStore(const THistoryStore&) = delete;
@@ -74,10 +77,23 @@ class THistoryStore {
   struct TImpl;
 
  private:
+  // An open lock file, closed (and so let go) with its owner.
+  struct TWriterLock {
+    int Fd = -1;
+    TWriterLock() = default;
+    TWriterLock(const TWriterLock&) = delete;
+    TWriterLock& operator=(const TWriterLock&) = delete;
+    ~TWriterLock();
+  };
+  void TakeWriterLock();
+
   std::string FPath;
   std::optional<EZDError> FNotice;
+  // Before FImpl: the database is closed before the lock is let go.
+  TWriterLock FWriterLock;
   std::unique_ptr<TImpl> FImpl;
 };
 
-// The database's path in the folder of a settings file.
+// The history of a settings file, in its folder: NAME-history.sqlite3 for
+// NAME.ini (and for a NAME without ".ini").
 std::string HistoryPathBeside(const std::string& settingsPath);

@@ -96,6 +96,12 @@ The traffic is kept until the file can be written again.</translation>
 No traffic history will be recorded.</translation>
     </message>
     <message>
+        <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。
+この Zindrel は通信量の履歴を記録しません。</source>
+        <translation>Another Zindrel is recording into the traffic history file %1.
+This Zindrel records no traffic history.</translation>
+    </message>
+    <message>
         <source>ファイル %1 はビットマップイメージとして不正です</source>
         <translation>The file %1 is not a valid bitmap image.</translation>
     </message>

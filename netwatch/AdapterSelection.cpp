@@ -1,5 +1,9 @@
 #include "netwatch/AdapterSelection.h"
 
+#include <net/if.h>
+
+#include <cstring>
+
 #include "ifmeter/ifmeter.h"
 #include "netwatch/NetworkWatch.h"
 
@@ -31,10 +35,24 @@ void TAdapterSelection::Select() {
   FIndex = FName.empty() ? FAdapter : ResolveAdapter(FName, FAdapter, ListedNames());
   if (FIndex >= 0) FAdapter = FIndex;
   Ifmeter_SetIndex(FIndex);
+  FIdentity = SelectedIdentity();
 }
 
-void TAdapterSelection::Refresh() {
+bool TAdapterSelection::Refresh() {
+  const TIdentity before = FIdentity;
   Ifmeter_Finalize();
   Ifmeter_Initialize();
   Select();
+  return FIdentity == before;
+}
+
+TAdapterSelection::TIdentity TAdapterSelection::SelectedIdentity() {
+  TIdentity identity;
+  const char* name = Ifmeter_GetName();
+  identity.Name = name != nullptr ? name : "";
+  // A name re-created since has a new kernel index.
+  if (!identity.Name.empty()) identity.KernelIndex = ::if_nametoindex(identity.Name.c_str());
+  if (const std::uint8_t* address = Ifmeter_GetAddress(); address != nullptr)
+    std::memcpy(identity.Address.data(), address, identity.Address.size());
+  return identity;
 }

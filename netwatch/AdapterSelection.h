@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@ class TAdapterSelection {
   // Finds the chosen interface in the library's list as it stands and
   // selects it (Ifmeter_SetIndex, no update).
   void Select();
-  // Rebuilds the library's list (Finalize, Initialize), then Select.
-  void Refresh();
+  // Rebuilds the library's list (Finalize, Initialize), then Select. True
+  // when the selection is still the very interface it was (same name, same
+  // kernel index, same address), whose counters go on where they were: a
+  // change elsewhere, or a default route that moved between gateways of the
+  // same interface. False for another interface, or one re-created.
+  bool Refresh();
 
   // The selected index, -1 when the named interface is absent.
   std::int32_t Index() const { return FIndex; }
@@ -37,6 +42,16 @@ class TAdapterSelection {
   const std::string& Name() const { return FName; }
 
  private:
+  // The selected interface as the kernel knows it; an empty name for none.
+  struct TIdentity {
+    std::string Name;
+    unsigned KernelIndex = 0;
+    std::array<std::uint8_t, 6> Address{};
+    bool operator==(const TIdentity&) const = default;
+  };
+  static TIdentity SelectedIdentity();
+
+  TIdentity FIdentity;
   std::int32_t FAdapter = 0;
   std::string FName;
   std::int32_t FIndex = 0;

@@ -730,12 +730,14 @@ meter_windows() {
 }
 
 # second_start ARG...: the program started again beside the running meter,
-# with the same environment; its exit status in SECOND_STATUS and what it
-# wrote on stderr in SECOND_ERR.
+# with the same environment (changed by the command in SECOND_ENV, if any);
+# its exit status in SECOND_STATUS and what it wrote on stderr in SECOND_ERR.
+SECOND_ENV=()
 second_start() {
   SECOND_STATUS=0
   (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
-    exec timeout 20 ./Zindrel "$@" >"$WORK/second.out" 2>"$WORK/second.err") || SECOND_STATUS=$?
+    exec "${SECOND_ENV[@]}" timeout 20 ./Zindrel "$@" >"$WORK/second.out" 2>"$WORK/second.err") ||
+    SECOND_STATUS=$?
   SECOND_ERR=$(cat "$WORK/second.err")
 }
 
@@ -764,7 +766,7 @@ stacked_above() {
 }
 
 # One meter per settings file: a second start shows and raises the first
-# (also from the tray) and ends with 0; a meter of another settings file is
+# (also from the tray, also without XDG_RUNTIME_DIR) and ends with 0; a meter of another settings file is
 # another meter; after kill -9 a new start runs.
 case_single_instance() {
   prepare_meter_dir
@@ -788,6 +790,12 @@ case_single_instance() {
   expect_shown_by_second_start "over another window"
   wait_until 5 stacked_above "$first_window" "$other_window" ||
     fail "the second start did not raise the first meter"
+
+  # From su, ssh or cron: no runtime folder named; the lock beside the
+  # settings file still keeps the second meter out.
+  SECOND_ENV=(env -u XDG_RUNTIME_DIR)
+  expect_shown_by_second_start "without XDG_RUNTIME_DIR"
+  SECOND_ENV=()
 
   note "from the tray"
   menu_key $((${at%% *} + 5)) $(($(cut -d' ' -f2 <<<"$at") + 5)) n

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "app/CommandLine.h"
@@ -175,17 +176,67 @@ TEST_F(SingleInstance, TheLockFollowsTheFileNotItsSpelling) {
             TSingleInstance(folder + "/real.ini", Runtime()).LockPath());
 }
 
-// Where no lock can be made (a runtime folder that is not there), the meter
-// runs, and says it runs unguarded.
+// Where no lock can be made (a settings folder that cannot be made: a file
+// stands in its place), the meter runs, and says it runs unguarded.
 TEST_F(SingleInstance, NoLockAtAllRunsAndSaysSo) {
-  TSingleInstance instance(Settings, Runtime() + QStringLiteral("/missing"));
+  const std::string blocker = FConfig.path().toStdString() + "/blocker";
+  { std::ofstream(blocker) << "x"; }
+  const std::string settings = blocker + "/zindrel/Zindrel.ini";
+  TSingleInstance instance(settings, Runtime());
   testing::internal::CaptureStderr();
-  const int code = ClaimSettingsFile(instance, Settings);
+  const int code = ClaimSettingsFile(instance, settings);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, -1);
   EXPECT_EQ(said.rfind("Zindrel: cannot make the lock ", 0), 0u) << said;
-  EXPECT_NE(said.find(Settings), std::string::npos) << said;
+  EXPECT_NE(said.find(settings), std::string::npos) << said;
   EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+// The lock sits beside the settings file, not in the runtime folder: starts
+// whose environments name different runtime folders (one from a session
+// with XDG_RUNTIME_DIR, one from su or cron without it), or that spell the
+// file differently, still meet it, and the later start finds where to ask
+// the running meter to show itself.
+TEST_F(SingleInstance, StartsFromOtherEnvironmentsMeetTheSameLock) {
+  QTemporaryDir otherRuntime;
+  ASSERT_TRUE(otherRuntime.isValid());
+  const std::string folder = FConfig.path().toStdString();
+  fs::create_directory(folder + "/sub");
+  fs::create_directory_symlink(folder, folder + "/link");
+  TSingleInstance first(Settings, Runtime());
+  ASSERT_EQ(first.Claim(0), TSingleInstance::TClaim::First);
+  EXPECT_EQ(first.LockPath().toStdString(), Settings + ".lock");
+  for (const std::string& spelling :
+       {Settings, folder + "/sub/../Zindrel.ini", folder + "/link/Zindrel.ini"}) {
+    EXPECT_EQ(TSingleInstance(spelling, otherRuntime.path()).Claim(0),
+              TSingleInstance::TClaim::OtherSilent)
+        << spelling;
+  }
+
+  ASSERT_TRUE(first.Listen());
+  QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    TSingleInstance second(folder + "/link/Zindrel.ini", otherRuntime.path());
+    ::_exit(second.Claim(3000) == TSingleInstance::TClaim::OtherShown ? 0 : 1);
+  }
+  int status = -1;
+  const QDeadlineTimer limit(5000);
+  while (::waitpid(child, &status, WNOHANG) == 0 && !limit.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (limit.hasExpired()) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start did not reach the running meter";
+  EXPECT_EQ(shown.count(), 1);
+
+  // Released, the file is free again, also from the other environment.
+  first.Release();
+  EXPECT_EQ(TSingleInstance(Settings, otherRuntime.path()).Claim(0),
+            TSingleInstance::TClaim::First);
 }
 
 // A second start of the same file asks the running meter to show itself and

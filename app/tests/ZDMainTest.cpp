@@ -38,6 +38,7 @@
 #include "app/TaskTrayIcon.h"
 #include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
+#include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"
 #include "historyview/TrafficBars.h"
 #include "ifmeter/ifmeter_fake.h"
@@ -98,11 +99,12 @@ TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   WriteSettings("[Main]\nAdapter=1\n");
   auto window = Make();
   // Interface 0 for the three full-scale defaults, the configured one last
-  // (found by the name it has, after reading the list's names).
+  // (found by the name it has, after reading the list's names; its name and
+  // address kept to know it again after a list change).
   const std::string calls = Calls();
   EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, ", 0), 0u)
       << calls;
-  const std::string last = ", SetIndex(1), Update";
+  const std::string last = ", SetIndex(1), GetName, GetAddress, Update";
   ASSERT_GE(calls.size(), last.size());
   EXPECT_EQ(calls.substr(calls.size() - last.size()), last) << calls;
   EXPECT_EQ(calls.find("Initialize"), std::string::npos) << calls;
@@ -254,7 +256,8 @@ TEST_F(MainWindow, FailingIconsAreReportedAndTheSettingsStillRoundTrip) {
   // Start-up went on: the skin loaded and the configured interface was chosen.
   EXPECT_NE(window->size(), QSize(126, 29));
   EXPECT_EQ(Calls(),
-            "SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, SetIndex(0), Update");
+            "SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, SetIndex(0), GetName, "
+            "GetAddress, Update");
   Tick(*window);
   window.reset();
   const TIniFile ini = Settings();
@@ -607,7 +610,7 @@ TEST_F(MainWindow, CancelledOptionsStillReselectTheInterfaceAndReloadTheSkin) {
   EXPECT_EQ(OpenOptionWindow(), nullptr);
   // The configured interface again, with no update; then the skin reloads.
   const std::string calls = Calls();
-  EXPECT_EQ(calls.substr(calls.rfind(", ") + 2), "SetIndex(1)");
+  EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")), ", SetIndex(1), GetName, GetAddress");
   EXPECT_TRUE(window->Meter().FGraphTotal == fresh.FGraphTotal);
   EXPECT_EQ(window->Timer()->interval(), 150);
   window.reset();
@@ -642,7 +645,7 @@ TEST_F(MainWindow, OptionsApplyWhateverTheSkinReloadDoes) {
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 100 / 255.0);
   EXPECT_EQ(window->Meter().FGraphType, 1);
   const std::string calls = Calls();
-  EXPECT_EQ(calls.substr(calls.rfind(", ") + 2), "SetIndex(1)");
+  EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")), ", SetIndex(1), GetName, GetAddress");
   window.reset();
   EXPECT_EQ(Settings().ReadInteger("Main", "GraphType", -1), 1);
   EXPECT_EQ(Settings().ReadInteger("Main", "Alpha", -1), 100);
@@ -947,6 +950,62 @@ TEST_F(MainWindow, NamedInterfaceIsFollowedThroughListChanges) {
   window.reset();
   EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
   EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
+}
+
+// While the options dialog shows another interface (the library's selection
+// is the whole process's), and when a change elsewhere rebuilds the list,
+// the watched interface's bytes are still read, shown and recorded.
+TEST_F(MainWindow, PreviewsAndUnrelatedChangesCostTheWatchedInterfaceNothing) {
+  auto window = Make();
+  ASSERT_TRUE(window->History()->Active());
+  Tick(*window);
+  QTimer::singleShot(0, [&] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    ASSERT_NE(dialog, nullptr);
+    dialog->ComboBox_Adapter->setCurrentIndex(1);  // shows wlan0's details
+    IfmeterFake_SetCounters(0, 1000, 100);
+    IfmeterFake_SetCounters(1, 7000, 7000);
+    Tick(*window);
+    EXPECT_EQ(window->LastSample().RateIn, 1000);
+    EXPECT_EQ(window->LastSample().RateOut, 100);
+    dialog->reject();
+  });
+  window->MI_OptionClick();
+
+  // Another interface comes: the list is rebuilt, the reading goes on.
+  IfmeterFake_AddInterface("veth9", nullptr, 0, 1500);
+  window->NetworkChanged();
+  WaitForNetworkSettle(*window);
+  EXPECT_EQ(Ifmeter_Num(), 3);
+  IfmeterFake_SetCounters(0, 3000, 300);
+  Tick(*window);
+  EXPECT_EQ(window->LastSample().RateIn, 2000);
+  EXPECT_EQ(window->History()->Watched().Name, "eth0");
+  EXPECT_EQ(window->History()->Today(), (TTrafficTotals{3000, 300}));
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// One writer per history: a second meter on the same settings (here in one
+// process, as a start that got past the settings lock would) runs without
+// history and says so once; a second settings file in the same folder has a
+// history of its own.
+TEST_F(MainWindow, OneHistoryHasOneWriterAndEachSettingsFileItsOwn) {
+  auto first = Make();
+  ASSERT_TRUE(first->History()->Active());
+  testing::internal::CaptureStderr();
+  auto second = Make();
+  Tick(*second);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(second->History()->Active());
+  EXPECT_NE(told.find("ほかの Zindrel"), std::string::npos) << told;
+  EXPECT_EQ(told.find("Zindrel-history"), told.rfind("Zindrel-history")) << "told once: " << told;
+  EXPECT_TRUE(Errors.isEmpty()) << "no box: " << Errors.join('|').toStdString();
+
+  auto other = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/cfg-b.ini"},
+                                               [this] { return Now; });
+  EXPECT_TRUE(other->History()->Active());
+  EXPECT_EQ(other->History()->DatabasePath(), ExeDir + "/cfg-b-history.sqlite3");
+  EXPECT_EQ(first->History()->DatabasePath(), ExeDir + "/Zindrel-history.sqlite3");
 }
 
 TEST_F(MainWindow, CancellingOptionsNeverChangesWhatIsWatched) {

@@ -145,6 +145,7 @@ TEST_P(HistoryRecording, TotalsAreTheBytesTheSamplerSaw) {
       case TOp::Restart:
         store->Flush(recorder, now);
         recorder.ClearPending();
+        store.reset();  // the meter ends before the next one takes the file
         store = std::make_unique<THistoryStore>(path, now);
         sampler = std::make_unique<TTrafficSampler>([&mono] { return mono; });
         break;

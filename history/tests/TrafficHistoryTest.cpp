@@ -266,11 +266,47 @@ TEST_F(HistoryStore, AReadOnlyFolderIsReported) {
   if (geteuid() == 0) umount(folder.c_str());
 }
 
-TEST(HistoryPath, BesideTheSettingsFile) {
-  EXPECT_EQ(HistoryPathBeside("/home/u/.config/zindrel/Zindrel.ini"),
-            "/home/u/.config/zindrel/Zindrel-history.sqlite3");
-  EXPECT_EQ(HistoryPathBeside("/Zindrel.ini"), "/Zindrel-history.sqlite3");
-  EXPECT_EQ(HistoryPathBeside("Zindrel.ini"), "Zindrel-history.sqlite3");
+// One writer per database: a second store on the same file (here through
+// another spelling of its folder) is refused, the first keeps writing, and
+// the file is free again once the first is gone.
+TEST_F(HistoryStore, ASecondWriterIsRefused) {
+  THistoryRecorder recorder;
+  recorder.Record("eth0", nullptr, 100, 10, Now);
+  {
+    THistoryStore first(Path, Now);
+    const std::string spelling = Dir.File("./") + THistoryStore::kFileName;
+    try {
+      THistoryStore second(spelling, Now);
+      FAIL() << "two stores write one database";
+    } catch (const EZDError& e) {
+      EXPECT_NE(std::string(e.what()).find(spelling), std::string::npos) << e.what();
+    }
+    first.Flush(recorder, Now);
+  }
+  THistoryStore again(Path, Now);
+  const auto id = again.FindInterface({"eth0", {}});
+  ASSERT_TRUE(id);
+  EXPECT_EQ(again.Totals(*id, Utc(2024, 5, 1), Utc(2024, 5, 2)), (TTrafficTotals{100, 10}));
+}
+
+// Each settings file has its own history, so two files in one folder never
+// count the same traffic into one database.
+TEST(HistoryPath, BesideTheSettingsFileNamedAfterIt) {
+  const struct {
+    const char* Settings;
+    const char* History;
+  } cases[] = {
+      {"/home/u/.config/zindrel/Zindrel.ini", "/home/u/.config/zindrel/Zindrel-history.sqlite3"},
+      {"/Zindrel.ini", "/Zindrel-history.sqlite3"},
+      {"Zindrel.ini", "Zindrel-history.sqlite3"},
+      {"/home/u/cfg-a.ini", "/home/u/cfg-a-history.sqlite3"},
+      {"/home/u/cfg-b.ini", "/home/u/cfg-b-history.sqlite3"},
+      {"/home/u/meter", "/home/u/meter-history.sqlite3"},
+      {"/home/u/my.conf.ini", "/home/u/my.conf-history.sqlite3"},
+      {"/home/u/.ini", "/home/u/.ini-history.sqlite3"},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(HistoryPathBeside(row.Settings), row.History) << row.Settings;
 }
 
 }  // namespace

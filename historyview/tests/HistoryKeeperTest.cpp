@@ -19,8 +19,10 @@ class HistoryKeeper : public testing::Test {
   std::string Path = Dir.File(THistoryStore::kFileName);
   THistoryKeeper Keeper{Path, 60'000, [this] { return Now; }};
 
+  // What the file holds, read through the keeper's own store: the file has
+  // one writer at a time.
   TTrafficTotals Stored(const char* name) {
-    THistoryStore store(Path, Now);
+    THistoryStore& store = *Keeper.Store();
     const auto id = store.FindInterface({name, {}});
     return id ? store.Totals(*id, 0, Now + 86400) : TTrafficTotals{};
   }

@@ -1,7 +1,8 @@
 // The meter's sampler and network watch against the kernel, in network
 // namespaces the test makes: a moved default route, a re-created link and a
 // link chosen by name are followed as the program follows them (on a change:
-// coalesce for 200 ms, rebuild the list, re-select, fresh baseline).
+// coalesce for 200 ms, rebuild the list, re-select, and a fresh baseline only
+// where the selection is no longer the same interface).
 #include <gtest/gtest.h>
 #include <poll.h>
 
@@ -72,13 +73,13 @@ class FollowTest : public testing::Test {
   }
 
   // What the program does on a change: wait out the burst, rebuild, select,
-  // and take the next sample as a fresh baseline.
+  // and take the next sample as a fresh baseline if another interface is
+  // selected now.
   void FollowChange() {
     ASSERT_TRUE(Changed(seconds(2))) << "no change reported";
     std::this_thread::sleep_for(kCoalesce);
     FWatch->Drain();
-    FSelection.Refresh();
-    FSampler.Restart();
+    if (!FSelection.Refresh()) FSampler.Restart();
   }
 
   // One timer tick of exactly a second.
@@ -177,6 +178,43 @@ TEST_F(FollowTest, RecreatedLinkIsReadAgainWithoutASpike) {
   EXPECT_EQ(0, Tick().RateOut);
   ASSERT_TRUE(SendFrame("v1", kPeerMac, 500));
   EXPECT_EQ(500, Tick().RateOut);
+}
+
+// Changes that do not concern the watched link cost it nothing: links come
+// and go and the default route flaps between two gateways on the watched
+// link, tick after tick, and every tick counts what was sent, which adds up
+// to the kernel's own count.
+TEST_F(FollowTest, UnrelatedChurnLosesNoTick) {
+  AddVeth("v1", "p1");
+  ASSERT_TRUE(
+      TNetnsSandbox::Run("ip addr add 10.1.0.1/24 dev v1 && ip route add default via 10.1.0.2"));
+  StartWatch();
+  FSelection.Choose(0, "");
+  FSelection.Refresh();
+  ASSERT_EQ("v1", Selected());
+  Tick();
+  const int64_t kernelBefore = KernelTxBytes("v1");
+  int64_t sent = 0;
+  int64_t counted = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int64_t bytes = 600 + 10 * i;
+    ASSERT_TRUE(SendFrame("v1", kPeerMac, static_cast<size_t>(bytes)));
+    sent += bytes;
+    const std::string other = "u" + std::to_string(i);
+    std::string churn = "ip route replace default via 10.1.0." + std::to_string(2 + i % 2);
+    churn += " && ip link add " + other + " type veth peer name " + other + "p";
+    if (i > 0) churn += " && ip link del u" + std::to_string(i - 1);
+    ASSERT_TRUE(TNetnsSandbox::Run(churn));
+    FollowChange();
+    ASSERT_EQ("v1", Selected());
+    const TTrafficSample s = Tick();
+    EXPECT_EQ(bytes, s.RateOut) << "tick " << i;
+    counted += FSampler.LastDelta().Out;
+  }
+  EXPECT_EQ(sent, counted);
+  if (FSandbox->HasOwnSysfs()) {
+    EXPECT_EQ(KernelTxBytes("v1") - kernelBefore, counted);
+  }
 }
 
 TEST_F(FollowTest, LinkChosenByNameStaysWatchedWhenTheOrderChangesAndAcrossARestart) {

@@ -112,6 +112,44 @@ TEST_F(AdapterSelectionWithFake, NamedInterfaceIsFollowedThroughAbsenceAndReturn
   (void)eth0;
 }
 
+// Refresh tells whether the selection is still the interface whose counters
+// the meter holds: a change elsewhere keeps the reading, another interface
+// or one re-created (a new address here) starts a new measurement.
+TEST_F(AdapterSelectionWithFake, RefreshKeepsTheReadingOfTheSameInterface) {
+  const std::uint8_t kOld[6] = {2, 0, 0, 0, 0, 1};
+  const std::uint8_t kNew[6] = {2, 0, 0, 0, 0, 2};
+  const struct {
+    const char* Name;
+    std::int32_t Adapter;
+    const char* Chosen;
+    // The list after the change: names, eth0's address.
+    std::vector<const char*> After;
+    const std::uint8_t* Eth0Address;
+    bool Same;
+  } cases[] = {
+      {"UnrelatedAddedToTheDefault", 0, "", {"eth0", "wlan0", "veth7"}, kOld, true},
+      {"UnrelatedGoneFromTheDefault", 0, "", {"eth0"}, kOld, true},
+      {"DefaultRouteMovedAway", 0, "", {"wlan0", "eth0"}, kOld, false},
+      {"NamedMovedInTheList", 1, "eth0", {"wlan0", "eth0"}, kOld, true},
+      {"NamedRecreated", 0, "eth0", {"eth0", "wlan0"}, kNew, false},
+      {"NamedGone", 0, "eth0", {"wlan0"}, kOld, false},
+  };
+  for (const auto& row : cases) {
+    IfmeterFake_Reset();
+    IfmeterFake_AddInterface("eth0", kOld, 0, 1500);
+    IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+    TAdapterSelection selection;
+    selection.Choose(row.Adapter, row.Chosen);
+    selection.Refresh();
+    ASSERT_EQ("eth0", SelectedName()) << row.Name;
+    IfmeterFake_Reset();
+    for (const char* name : row.After)
+      IfmeterFake_AddInterface(name, std::string(name) == "eth0" ? row.Eth0Address : nullptr, 0,
+                               1500);
+    EXPECT_EQ(row.Same, selection.Refresh()) << row.Name;
+  }
+}
+
 TEST_F(AdapterSelectionWithFake, DefaultRouteChoiceIsAlwaysTheFirstEntry) {
   IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
   IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
