@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QLocale>
 #include <QSessionManager>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -48,6 +49,13 @@ void PreferX11Platform() {
   // starting on the desktop that is there.
   if (set("WAYLAND_DISPLAY") && set("DISPLAY") && std::getenv("QT_QPA_PLATFORM") == nullptr)
     ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
+}
+
+std::string PlacementNote(const QString& platformName) {
+  // "wayland", "wayland-egl", "wayland-brcm": Qt's names for its Wayland plugins.
+  if (!platformName.startsWith(QLatin1String("wayland"))) return {};
+  return "Zindrel: the saved position cannot be applied on Wayland, where the compositor "
+         "places windows";
 }
 
 // The meter's window is tiny: a plain PutImage of the changed pixels costs
@@ -124,6 +132,8 @@ int RunZindrel(int argc, char** argv) {
         if (QWidget* modal = TZDApplication::activeModalWidget()) modal->raise();
       });
   window = std::make_unique<TZDMainWindow>(paths);
+  if (const std::string note = PlacementNote(TZDApplication::platformName()); !note.empty())
+    std::fprintf(stderr, "%s\n", note.c_str());
   programEnd.Attach(window.get());
 
   int result = 0;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QString>
+#include <string>
 
 // The application object: an error that escapes an event handler is shown
 // in an error box titled "Zindrel" and the program goes on.
@@ -18,6 +20,11 @@ QIcon ZindrelAppIcon();
 // Prefers the X11 platform (XWayland) where both it and Wayland are offered
 // and the user chose none, so position and stay-on-top keep working.
 void PreferX11Platform();
+
+// What to tell once on stderr where the platform (QGuiApplication's
+// platformName) lets no client place its window, as Wayland does: the saved
+// position is not applied there. Empty elsewhere.
+std::string PlacementNote(const QString& platformName);
 
 // The whole program: the statistics library started, the meter window run
 // until it closes or a termination signal arrives, the library finalised,

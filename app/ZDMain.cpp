@@ -622,11 +622,17 @@ void TZDMainWindow::paintEvent(QPaintEvent* event) {
     return;
   }
   DrawZoomed(painter, FFrameImage, area, FZoomInEffect);
-  const QRect shown = ZoomRect(FFrameImage.rect(), FZoomInEffect);
-  if (shown.contains(area)) return;
-  // Outside the frame (only while a failed skin left sizes apart).
-  const QRegion rest = QRegion(area) - QRegion(shown);
-  for (const QRect& r : rest) painter.fillRect(r, palette().button());
+  // A window larger than the frame (a compositor's choice, or a failed skin
+  // that left sizes apart) shows the frame's edge drawn out.
+  DrawBeyondFrame(painter, FFrameImage, area, FZoomInEffect);
+}
+
+void TZDMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // Pixels put past Qt's backing store cover the frame only: the next frame
+  // goes through Qt whole, so the window's new part is painted too.
+  FRepaintAll = true;
+  update();
 }
 
 void TZDMainWindow::mousePressEvent(QMouseEvent* event) {

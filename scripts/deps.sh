@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Zindrel needs, only those that are missing.
-# Usage: deps.sh run|test|bench   (test also brings the X session tools,
-# clang and the benchmark library; bench, what bench/peer_cost.sh needs: the
-# X session tools, the peer meters it measures against and the X tracer).
+# Usage: deps.sh run|test|bench   (test also brings the X session tools, a
+# headless Wayland compositor, clang and the benchmark library; bench, what
+# bench/peer_cost.sh needs: the X session tools, the peer meters it measures
+# against and the X tracer).
 # Safe to run again; uses sudo when not root.
 set -euo pipefail
 
@@ -11,7 +12,7 @@ build=(build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-d
        libgtest-dev libgmock-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev)
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils imagemagick fonts-vlgothic
-      lintian appstream desktop-file-utils strace)
+      lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
        libxcb-damage0-dev conky-std gkrellm xtrace)

@@ -28,3 +28,9 @@ QRect UnzoomRect(const QRect& windowRect, int zoom);
 // nearest-neighbour: each skin pixel lands on whole device pixels whatever
 // the painter's device pixel ratio.
 void DrawZoomed(QPainter& painter, const QImage& frame, const QRect& area, int zoom);
+
+// Paints what of area (window pixels) lies beyond the frame shown at zoom as
+// the frame's edge drawn out: its last row downwards, its last column to the
+// right, its corner pixel in the corner. A compositor may make the window
+// larger than asked; the rest then shows no unpainted band and no seam.
+void DrawBeyondFrame(QPainter& painter, const QImage& frame, const QRect& area, int zoom);

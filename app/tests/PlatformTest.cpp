@@ -76,6 +76,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
+// Wayland lets no client place its window: there, and only there, the meter
+// says once that its saved position is not applied.
+TEST(PlacementNote, IsGivenOnWaylandPlatformsOnly) {
+  const struct {
+    const char* Platform;
+    bool Told;
+  } cases[] = {
+      {"wayland", true}, {"wayland-egl", true}, {"xcb", false}, {"offscreen", false}, {"", false}};
+  for (const auto& c : cases) {
+    const std::string note = PlacementNote(QString::fromLatin1(c.Platform));
+    EXPECT_EQ(!note.empty(), c.Told) << c.Platform;
+    if (c.Told) {
+      EXPECT_NE(note.find("position"), std::string::npos) << note;
+    }
+    EXPECT_EQ(note.find('\n'), std::string::npos) << "one line";
+  }
+}
+
 // The program's own icon holds every size the tray and the window show, each
 // the same picture as the PNG of that size that goes to the icon theme, and
 // nothing larger.

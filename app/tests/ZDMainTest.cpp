@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -521,6 +522,46 @@ TEST_F(MainWindow, ZoomScalesTheWindowAndItsPixelsAndIsSaved) {
 
   window.reset();
   EXPECT_EQ(Settings().ReadInteger("Main", "Zoom", -1), 3);
+}
+
+// A compositor may give the window more room than the skin asks for (11
+// rows more under one tiling compositor): the frame's edge is drawn out
+// over the rest, and the next frame repaints the whole window through Qt,
+// not only the frame's changed pixels past it.
+TEST_F(MainWindow, AWindowLargerThanTheFrameIsPaintedWhole) {
+  for (int zoom : {1, 2}) {
+    for (const QSize more : {QSize(0, 11), QSize(5, 11)}) {
+      SCOPED_TRACE(testing::Message()
+                   << "zoom " << zoom << ", " << more.width() << " x " << more.height() << " more");
+      WriteSettings("[Main]\nZoom=" + std::to_string(zoom) + "\n");
+      IfmeterFake_SetCounters(0, 0, 0);
+      auto window = Make();
+      window->show();
+      Tick(*window);
+      IfmeterFake_SetCounters(0, 5000000, 300000);
+      Tick(*window);
+      const TBitmap& frame = window->Meter().FBuffer;
+      const QSize skin(frame.Width(), frame.Height());
+      window->setFixedSize(skin * zoom + more);
+      QApplication::processEvents();
+      IfmeterFake_SetCounters(0, 9000000, 700000);
+      Tick(*window);
+      EXPECT_EQ(window->LastDirtyRect(), window->rect());
+
+      const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+      ASSERT_EQ(shown.size(), skin * zoom + more);
+      // Each window pixel shows the skin pixel under it, the nearest edge
+      // pixel beyond the frame.
+      int wrong = 0;
+      for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+          const TPixel want = frame.Pixel(std::min(x / zoom, skin.width() - 1),
+                                          std::min(y / zoom, skin.height() - 1));
+          wrong += shown.pixel(x, y) != (want | 0xFF000000u);
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
 }
 
 TEST_F(MainWindow, ZoomSettingsOutOfRangeAndTheDefault) {

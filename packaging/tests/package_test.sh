@@ -89,6 +89,8 @@ depends=$(dpkg-deb -f "$DEB" Depends)
 for lib in libqt6widgets6 libxcb1 libc6; do
   grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib (dpkg-shlibdeps): $depends"
 done
+# The platform plugin is named by hand, beside what dpkg-shlibdeps found.
+grep -Eq '(^|, )qt6-wayland($|[ ,])' <<<"$depends" || fail "Depends lacks qt6-wayland: $depends"
 
 note "lintian"
 # Root is told that running lintian so is not recommended; that is all.
