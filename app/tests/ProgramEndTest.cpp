@@ -190,6 +190,7 @@ TEST(SignalBridge, LeavesIgnoredSignalsIgnoredAndRestoresWhatItFound) {
 // Without a socket pair (no descriptor left) the bridge says so on stderr,
 // and a SIGTERM still saves the settings and ends the loop.
 TEST_F(ProgramEnd, WithoutASocketPairASignalStillSaves) {
+  if (!TNoFreeDescriptors::Usable()) GTEST_SKIP() << "the sanitizers need descriptors";
   TSavedAction term(SIGTERM);
   auto window = Make();
   window->move(60, 70);

@@ -194,6 +194,7 @@ TEST(TrayTip, TellsWhenTheNetworkIsNotFollowed) {
 // No watch to be had (no descriptor left for its socket): the reason on
 // stderr, and the follow tells it does not follow.
 TEST(NetworkFollow, AWatchThatCannotOpenIsToldOnStderr) {
+  if (!TNoFreeDescriptors::Usable()) GTEST_SKIP() << "the sanitizers need descriptors";
   testing::internal::CaptureStderr();
   std::unique_ptr<TNetworkFollow> follow;
   {
