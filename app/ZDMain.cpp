@@ -527,7 +527,10 @@ void TZDMainWindow::TimerTimer() {
   FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
   // The first tick names the interface: a flush now reads today's stored
   // totals, so the first tip has them rather than the first timed flush's.
-  if (!FHaveFrame) FHistory->Flush();
+  if (FFirstTick) {
+    FFirstTick = false;
+    FHistory->Flush();
+  }
   // A frame the renderer left as it was needs no compare and no repaint.
   const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
                                          s.UsageOut, s.RateOut);

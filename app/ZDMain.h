@@ -258,6 +258,9 @@ class TZDMainWindow : public QWidget {
   std::vector<TPixel> FShownFrame;
   bool FRepaintAll = true;
   bool FHaveFrame = false;
+  // Until the first tick has read today's stored totals (a skin that failed
+  // to load shows no frame, so FHaveFrame cannot tell).
+  bool FFirstTick = true;
   QRect FLastDirty;
   TX11Frame FX11Frame;
   // ZINDREL_SAMPLE_LOG: each tick's sample as a line for zindrel-frame, so
