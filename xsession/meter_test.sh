@@ -983,11 +983,20 @@ case_autostart() {
   METER_ARGS=(--config "$WORK/login.ini")
   start_meter
   METER_ARGS=()
-  local entry="$XDG_CONFIG_HOME/autostart/org.example.Zindrel.desktop" at
+  # A settings file named by --config has an entry of its own beside the
+  # usual one, which stays untouched.
+  local entry="" at
   at=$(geometry "$METER_WINDOW")
   read -r x y w h <<<"$at"
   menu_key $((x + w / 2)) $((y + h / 2)) l
-  wait_until 5 test -f "$entry" || fail "no autostart entry after ログイン時に起動(&L)"
+  own_entry() {
+    local found
+    found=$(find "$XDG_CONFIG_HOME/autostart" -name 'org.example.Zindrel-*.desktop' 2>/dev/null)
+    [ -n "$found" ] && entry=$found
+  }
+  wait_until 5 own_entry || fail "no autostart entry after ログイン時に起動(&L)"
+  [ ! -e "$XDG_CONFIG_HOME/autostart/org.example.Zindrel.desktop" ] ||
+    fail "the usual meter's entry was written for --config"
   local exec_line
   exec_line=$(sed -n 's/^Exec=//p' "$entry")
   [ "$exec_line" = "$METER_DIR/Zindrel --config $WORK/login.ini" ] ||
