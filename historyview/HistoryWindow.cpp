@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <utility>
 
 #include "app/MessageBox.h"
 #include "history/Allowance.h"
@@ -128,10 +129,14 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addLayout(buttons);
 
   const QString wide = QStringLiteral("999.99 MB");
-  const QString widest = tr("%1: ↓ %2 ↑ %3 (計 %4)")
-                             .arg(tr("先月 (%1)").arg(QStringLiteral("0000-00")), wide, wide, wide);
-  for (QLabel* label : {Label_Today, Label_ThisMonth, Label_PreviousMonth})
-    ReserveWidth(label, widest);
+  // Each line as wide as its own widest figures: the three stand side by
+  // side, and together they must still fit a small screen.
+  const QString month = QStringLiteral("0000-00");
+  const std::pair<QLabel*, QString> lines[] = {{Label_Today, tr("今日")},
+                                               {Label_ThisMonth, tr("今月 (%1)").arg(month)},
+                                               {Label_PreviousMonth, tr("先月 (%1)").arg(month)}};
+  for (const auto& [label, what] : lines)
+    ReserveWidth(label, tr("%1: ↓ %2 ↑ %3 (計 %4)").arg(what, wide, wide, wide));
   ReserveWidth(Label_AllowanceUse, tr("今期 (%1 から): %2 / %3 (%4 %)")
                                        .arg(QStringLiteral("0000-00-00"), wide, wide)
                                        .arg(100.0, 0, 'f', 1));
