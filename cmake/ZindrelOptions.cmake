@@ -11,9 +11,6 @@ if(ZINDREL_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
                       -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
-  # Tests that take every free descriptor away skip themselves here: the
-  # sanitizers' own checks need descriptors (UBSan's type check opens a pipe).
-  add_compile_definitions(ZINDREL_SANITIZE)
 endif()
 
 # Debug builds check container bounds too.
