@@ -117,6 +117,27 @@ TEST_P(CommandLineTable, DecidesBeforeAnyWindow) {
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTable, testing::ValuesIn(kCommandLineCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// A second start of settings in a process of its own (the lock is the
+// process's), while this one serves the running meter's requests: true when
+// it was told the meter was shown, within 5 s.
+bool SecondStartIsShown(const std::string& settings, const QString& runtime) {
+  const pid_t child = ::fork();
+  if (child < 0) return false;
+  if (child == 0) {
+    TSingleInstance second(settings, runtime);
+    ::_exit(second.Claim(3000) == TSingleInstance::TClaim::OtherShown ? 0 : 1);
+  }
+  int status = -1;
+  const QDeadlineTimer limit(5000);
+  while (::waitpid(child, &status, WNOHANG) == 0 && !limit.hasExpired())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  if (limit.hasExpired()) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class SingleInstance : public testing::Test {
  protected:
   void SetUp() override {
@@ -215,22 +236,8 @@ TEST_F(SingleInstance, StartsFromOtherEnvironmentsMeetTheSameLock) {
 
   ASSERT_TRUE(first.Listen());
   QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    TSingleInstance second(folder + "/link/Zindrel.ini", otherRuntime.path());
-    ::_exit(second.Claim(3000) == TSingleInstance::TClaim::OtherShown ? 0 : 1);
-  }
-  int status = -1;
-  const QDeadlineTimer limit(5000);
-  while (::waitpid(child, &status, WNOHANG) == 0 && !limit.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (limit.hasExpired()) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start did not reach the running meter";
+  EXPECT_TRUE(SecondStartIsShown(folder + "/link/Zindrel.ini", otherRuntime.path()))
+      << "the second start did not reach the running meter";
   EXPECT_EQ(shown.count(), 1);
 
   // Released, the file is free again, also from the other environment.
@@ -250,22 +257,8 @@ TEST_F(SingleInstance, ASecondStartShowsTheFirstOrFindsItSilent) {
 
   ASSERT_TRUE(first.Listen());
   QSignalSpy shown(&first, &TSingleInstance::ShowRequested);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    TSingleInstance second(Settings, Runtime());
-    ::_exit(second.Claim(3000) == TSingleInstance::TClaim::OtherShown ? 0 : 1);
-  }
-  int status = -1;
-  const QDeadlineTimer limit(5000);
-  while (::waitpid(child, &status, WNOHANG) == 0 && !limit.hasExpired())
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  if (limit.hasExpired()) {
-    ::kill(child, SIGKILL);
-    ::waitpid(child, &status, 0);
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start was not told the meter was shown";
+  EXPECT_TRUE(SecondStartIsShown(Settings, Runtime()))
+      << "the second start was not told the meter was shown";
   EXPECT_EQ(shown.count(), 1);
 }
 
