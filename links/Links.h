@@ -1,0 +1,69 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Every network interface of the namespace with its 64-bit counters and its
+// place among the others (kind, lower link, master), read in one kernel dump;
+// and the rule that tells which of them are physical: the interfaces whose
+// bytes a provider sees, each counted once. No Qt.
+
+struct TLink {
+  std::int32_t Index = 0;  // kernel ifindex
+  std::string Name;
+  std::array<std::uint8_t, 6> Address{};  // zeros where there is none
+  std::string Kind;          // IFLA_INFO_KIND ("veth", "bond", ...); "" for none
+  std::int32_t Link = 0;     // IFLA_LINK: the interface it sits on, 0 for none
+  std::int32_t Master = 0;   // IFLA_MASTER: its bond or bridge, 0 for none
+  bool Loopback = false;     // IFF_LOOPBACK
+  std::uint64_t Received = 0;  // IFLA_STATS64 rx_bytes
+  std::uint64_t Sent = 0;      // IFLA_STATS64 tx_bytes
+
+  bool operator==(const TLink&) const = default;
+};
+
+// Where the links come from: the kernel (MakeKernelLinkSource), or a script
+// in tests. Read fills links with every interface, in kernel index order,
+// from one consistent dump; false (links untouched) when no whole answer came.
+class ILinkSource {
+ public:
+  virtual ~ILinkSource() = default;
+  virtual bool Read(std::vector<TLink>& links) = 0;
+};
+std::unique_ptr<ILinkSource> MakeKernelLinkSource();
+
+// What sysfs says of an interface by name: whether /sys/class/net/NAME/device
+// exists, and whether it is wireless (NAME/wireless or NAME/phy80211).
+// root is the class/net folder, so tests can hand a fixture tree.
+class TSysfsNet {
+ public:
+  explicit TSysfsNet(std::string root = "/sys/class/net");
+  // False when root itself is missing (no sysfs in this container):
+  // classification then falls back to names.
+  bool Present() const;
+  bool HasDevice(const std::string& name) const;
+  bool IsWireless(const std::string& name) const;
+
+ private:
+  std::string FRoot;
+};
+
+// The verdict on one link, with the rule that decided it (the README's table
+// in words, for the tooltip and tests).
+struct TLinkVerdict {
+  bool Physical = false;
+  const char* Rule = "";
+};
+
+// One verdict per link, same order. See the README's table.
+std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const TSysfsNet& sysfs);
+
+// The AdapterName value that stores the choice "all physical interfaces".
+// The kernel refuses ':' in an interface name, so no interface can be called
+// so; a reader that finds another value starting with ':' follows the
+// default route.
+inline constexpr const char* kAllPhysicalName = ":physical";
