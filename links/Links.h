@@ -16,12 +16,12 @@ struct TLink {
   std::int32_t Index = 0;  // kernel ifindex
   std::string Name;
   std::array<std::uint8_t, 6> Address{};  // zeros where there is none
-  std::string Kind;          // IFLA_INFO_KIND ("veth", "bond", ...); "" for none
-  std::int32_t Link = 0;     // IFLA_LINK: the interface it sits on, 0 for none
-  std::int32_t Master = 0;   // IFLA_MASTER: its bond or bridge, 0 for none
-  bool Loopback = false;     // IFF_LOOPBACK
-  std::uint64_t Received = 0;  // IFLA_STATS64 rx_bytes
-  std::uint64_t Sent = 0;      // IFLA_STATS64 tx_bytes
+  std::string Kind;                       // IFLA_INFO_KIND ("veth", "bond", ...); "" for none
+  std::int32_t Link = 0;                  // IFLA_LINK: the interface it sits on, 0 for none
+  std::int32_t Master = 0;                // IFLA_MASTER: its bond or bridge, 0 for none
+  bool Loopback = false;                  // IFF_LOOPBACK
+  std::uint64_t Received = 0;             // IFLA_STATS64 rx_bytes
+  std::uint64_t Sent = 0;                 // IFLA_STATS64 tx_bytes
 
   bool operator==(const TLink&) const = default;
 };
