@@ -6,7 +6,6 @@
 #include <QLocale>
 #include <QSessionManager>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -17,6 +16,7 @@
 #include "app/SingleInstance.h"
 #include "app/ZDMain.h"
 #include "ifmeter/ifmeter.h"
+#include "platform/Platform.h"
 #include "ui/Translations.h"
 
 TZDApplication::TZDApplication(int& argc, char** argv) : QApplication(argc, argv) {}
@@ -39,44 +39,6 @@ QIcon ZindrelAppIcon() {
   if (QFile::exists(path)) icon.addFile(path);
   return icon;
 }
-
-void PreferX11Platform() {
-  const auto set = [](const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-  };
-  // Wayland stays the fallback: a stale DISPLAY must not keep the meter from
-  // starting on the desktop that is there.
-  if (set("WAYLAND_DISPLAY") && set("DISPLAY") && std::getenv("QT_QPA_PLATFORM") == nullptr)
-    ::setenv("QT_QPA_PLATFORM", "xcb;wayland", 1);
-}
-
-std::string PlacementNote(const QString& platformName) {
-  // "wayland", "wayland-egl", "wayland-brcm": Qt's names for its Wayland plugins.
-  if (!platformName.startsWith(QLatin1String("wayland"))) return {};
-  return "Zindrel: the saved position cannot be applied on Wayland, where the compositor "
-         "places windows";
-}
-
-// The meter's window is tiny: a plain PutImage of the changed pixels costs
-// less than a shared-memory segment, whose completion event wakes this
-// process and its event thread on every frame. Qt reads the switch while it
-// connects to the display; it is taken back afterwards, so that programs
-// started from the meter do not inherit it.
-class TNoSharedImages {
- public:
-  TNoSharedImages() : FSet(std::getenv(kName) == nullptr) {
-    if (FSet) ::setenv(kName, "1", 1);
-  }
-  void Release() {
-    if (FSet) ::unsetenv(kName);
-    FSet = false;
-  }
-
- private:
-  static constexpr const char* kName = "QT_XCB_NO_MITSHM";
-  bool FSet;
-};
 
 int RunZindrel(int argc, char** argv) {
   const QStringList arguments = ArgumentsOf(argc, argv);

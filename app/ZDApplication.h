@@ -17,15 +17,6 @@ class TZDApplication : public QApplication {
 // The program's icon, compiled into it (empty where none was built in).
 QIcon ZindrelAppIcon();
 
-// Prefers the X11 platform (XWayland) where both it and Wayland are offered
-// and the user chose none, so position and stay-on-top keep working.
-void PreferX11Platform();
-
-// What to tell once on stderr where the platform (QGuiApplication's
-// platformName) lets no client place its window, as Wayland does: the saved
-// position is not applied there. Empty elsewhere.
-std::string PlacementNote(const QString& platformName);
-
 // The whole program: the statistics library started, the meter window run
 // until it closes or a termination signal arrives, the library finalised,
 // the window destroyed (which writes the settings).

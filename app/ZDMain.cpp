@@ -29,7 +29,6 @@
 #include "app/MessageBox.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
-#include "app/X11Hints.h"
 #include "core/Autostart.h"
 #include "core/Error.h"
 #include "core/FolderList.h"
@@ -89,7 +88,8 @@ void TZDMainWindow::Guard(F&& handler) {
 TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       FPaths(std::move(paths)),
-      FSampler(clock ? TTrafficSampler(std::move(clock)) : TTrafficSampler()) {
+      FSampler(clock ? TTrafficSampler(std::move(clock)) : TTrafficSampler()),
+      FPlatform(MakePlatform(QGuiApplication::platformName())) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   FClientSize = QSize(kDesignWidth, kDesignHeight);
@@ -598,23 +598,18 @@ void TZDMainWindow::ShowFrame() {
   // Unzoomed, the changed box goes straight to the X server where it takes
   // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.
-  if (FZoomInEffect != 1 ||
-      !FX11Frame.Put(this, buffer.Pixels(), w, h, box.Left, box.Top, box.Width(), box.Height()))
+  if (FZoomInEffect != 1 || !FPlatform->PutFrame(this, buffer.Pixels(), w, h, box.Left, box.Top,
+                                                 box.Width(), box.Height()))
     repaint(FLastDirty);
 }
 
 void TZDMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  MarkTaskbarSkip();
-  RepaintOnExpose(this);
+  FPlatform->WindowShown(this);
   // The screen it shows on decides the zoom that follows the screen.
   if (FZoom == 0) ApplyZoom();
   // The first paint needs a frame; after that only the timer samples.
   if (!FHaveFrame) Guard([this] { TimerTimer(); });
-}
-
-void TZDMainWindow::MarkTaskbarSkip() {
-  if (windowHandle() != nullptr) SetSkipTaskbarAndPager(windowHandle());
 }
 
 void TZDMainWindow::paintEvent(QPaintEvent* event) {

@@ -15,9 +15,9 @@
 
 #include "app/ActivityIcons.h"
 #include "app/TrayTip.h"
-#include "app/X11Frame.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
+#include "platform/Platform.h"
 #include "render/MeterFrame.h"
 #include "render/MeterGraphs.h"
 #include "skin/Skin.h"
@@ -201,7 +201,6 @@ class TZDMainWindow : public QWidget {
   void ApplyZoom();
   void ShowFrame();
   void WrapFrame();
-  void MarkTaskbarSkip();
   std::string SkinFolder() const;
   bool AutostartEnabled() const;
   template <typename F>
@@ -262,7 +261,7 @@ class TZDMainWindow : public QWidget {
   // to load shows no frame, so FHaveFrame cannot tell).
   bool FFirstTick = true;
   QRect FLastDirty;
-  TX11Frame FX11Frame;
+  std::unique_ptr<TPlatform> FPlatform;
   // ZINDREL_SAMPLE_LOG: each tick's sample as a line for zindrel-frame, so
   // a test can compose the frame the window should show.
   std::FILE* FSampleLog = nullptr;

@@ -1,4 +1,4 @@
-#include "app/X11Hints.h"
+#include "platform/x11/X11Hints.h"
 
 #include <xcb/xcb.h>
 
@@ -12,13 +12,9 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "platform/x11/X11Connection.h"
 
-xcb_connection_t* Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->connection() : nullptr;
-}
+namespace {
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
@@ -81,7 +77,7 @@ void SendStateMessage(xcb_connection_t* c, xcb_window_t w, const TAtoms& a) {
 }  // namespace
 
 void SetSkipTaskbarAndPager(QWindow* window) {
-  xcb_connection_t* c = Connection();
+  xcb_connection_t* c = X11Connection();
   if (c == nullptr || window == nullptr) return;
   const TAtoms& atoms = Atoms(c);
   if (atoms.State == XCB_ATOM_NONE) return;
@@ -89,7 +85,7 @@ void SetSkipTaskbarAndPager(QWindow* window) {
   AddToStateProperty(c, static_cast<xcb_window_t>(window->winId()), atoms);
   xcb_flush(c);
   QTimer::singleShot(0, window, [window = QPointer<QWindow>(window)] {
-    xcb_connection_t* conn = Connection();
+    xcb_connection_t* conn = X11Connection();
     if (window == nullptr || !window->isVisible() || conn == nullptr) return;
     SendStateMessage(conn, static_cast<xcb_window_t>(window->winId()), Atoms(conn));
     xcb_flush(conn);

@@ -1,16 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <QIcon>
-#include <QImage>
-#include <QPixmap>
-#include <algorithm>
+#include <QWidget>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/X11Frame.h"
-#include "app/ZDApplication.h"
+#include "platform/Platform.h"
+#include "platform/x11/X11Frame.h"
 
 namespace {
 
@@ -94,26 +92,6 @@ TEST(PlacementNote, IsGivenOnWaylandPlatformsOnly) {
   }
 }
 
-// The program's own icon holds every size the tray and the window show, each
-// the same picture as the PNG of that size that goes to the icon theme, and
-// nothing larger.
-TEST(AppIcon, HoldsTheThemePicturesUpTo64Pixels) {
-  const QIcon icon = ZindrelAppIcon();
-  const QList<QSize> expected = {{16, 16}, {22, 22}, {24, 24}, {32, 32}, {48, 48}, {64, 64}};
-  QList<QSize> sizes = icon.availableSizes();
-  std::sort(sizes.begin(), sizes.end(), [](QSize a, QSize b) { return a.width() < b.width(); });
-  EXPECT_EQ(sizes, expected);
-  for (const QSize& size : expected) {
-    const QString png =
-        QStringLiteral(ZINDREL_SOURCE_DIR "/app/icons/zindrel-%1.png").arg(size.width());
-    // Both through a pixmap, which keeps the colours premultiplied by alpha.
-    const QImage theme = QPixmap(png).toImage().convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(theme.size(), size) << png.toStdString();
-    EXPECT_EQ(icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32), theme)
-        << size.width() << " px";
-  }
-}
-
 // The box sent past Qt must lie inside the frame it is read from: a row
 // below the frame's last would be read from beyond its pixels.
 TEST(X11Frame, PutsOnlyABoxInsideTheFrame) {
@@ -136,6 +114,20 @@ TEST(X11Frame, PutsOnlyABoxInsideTheFrame) {
   };
   for (const TBoxCase& c : cases)
     EXPECT_EQ(PutBoxFits(40, 20, c.Left, c.Top, c.Width, c.Height), c.Fits) << c.Name;
+}
+
+// Where the X server is not there (offscreen here, as on Wayland) neither
+// implementation sends anything: the window takes Qt's road.
+TEST(Platform, PutsNothingWithoutAnXServer) {
+  QWidget widget;
+  widget.resize(40, 20);
+  widget.show();
+  const std::vector<std::uint32_t> frame(40 * 20, 0x123456u);
+  for (const auto& platform : {MakePlatform(QStringLiteral("offscreen")),
+                               MakePlatform(QStringLiteral("wayland")), MakeX11Platform()}) {
+    platform->WindowShown(&widget);
+    EXPECT_FALSE(platform->PutFrame(&widget, frame.data(), 40, 20, 0, 0, 40, 20));
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/X11Frame.h"
+#include "platform/x11/X11Frame.h"
 
 #include <xcb/xcb.h>
 
@@ -9,13 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "platform/x11/X11Connection.h"
 
-xcb_connection_t* Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
-  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-  return x11 != nullptr ? x11->connection() : nullptr;
-}
+namespace {
 
 // Whether 0x00RRGGBB words are the window's pixels as they stand: depth 24,
 // TrueColor with the usual masks, 32 bits a pixel, little-endian images.
@@ -88,7 +84,7 @@ bool TX11Frame::Usable(QWidget* widget) {
   if (id == FWindow && id != 0) return FFits;
   Reset();
   // The connection lives as long as the application: looked up once a window.
-  FConnection = Connection();
+  FConnection = X11Connection();
   if (FConnection == nullptr) return false;
   FWindow = id;
   FFits = TakesFramePixels(FConnection, id);

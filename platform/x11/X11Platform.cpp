@@ -1,0 +1,28 @@
+#include <QWidget>
+
+#include "platform/Platform.h"
+#include "platform/x11/X11Frame.h"
+#include "platform/x11/X11Hints.h"
+
+namespace {
+
+class TX11Platform final : public TPlatform {
+ public:
+  bool PutFrame(QWidget* widget, const std::uint32_t* frame, int stride, int rows, int left,
+                int top, int width, int height) override {
+    return FFrame.Put(widget, frame, stride, rows, left, top, width, height);
+  }
+  void WindowShown(QWidget* widget) override {
+    if (widget->windowHandle() != nullptr) SetSkipTaskbarAndPager(widget->windowHandle());
+    RepaintOnExpose(widget);
+  }
+
+ private:
+  TX11Frame FFrame;
+};
+
+}  // namespace
+
+std::unique_ptr<TPlatform> MakeX11Platform() {
+  return std::make_unique<TX11Platform>();
+}
