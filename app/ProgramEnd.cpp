@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdio>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "app/ZDMain.h"
 
 TProgramEnd::TProgramEnd(QObject* parent) : QObject(parent) {}

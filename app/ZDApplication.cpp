@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "app/ProgramEnd.h"
 #include "app/SignalBridge.h"
 #include "app/SingleInstance.h"

@@ -26,7 +26,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
 #include "app/X11Hints.h"

@@ -17,7 +17,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistoryCsv.h"

@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "ifmeter/ifmeter.h"
 #include "options/FolderListBox.h"
 

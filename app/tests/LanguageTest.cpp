@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "about/VersionDialog.h"
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
 #include "history/TrafficHistory.h"

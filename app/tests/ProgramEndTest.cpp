@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "app/SignalBridge.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"

@@ -35,7 +35,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "app/TaskTrayIcon.h"
 #include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
 
