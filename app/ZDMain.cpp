@@ -121,7 +121,6 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FTrayWatch = new QTimer(this);
   FTrayWatch->setInterval(2000);
   connect(FTrayWatch, &QTimer::timeout, this, &TZDMainWindow::UpdateTrayAvailability);
-  FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
   if (const char* log = std::getenv("ZINDREL_SAMPLE_LOG"); log != nullptr && *log != '\0') {
     FSampleLog = std::fopen(log, "w");
@@ -352,8 +351,8 @@ void TZDMainWindow::LoadSettings() {
 // Hands the settings that drawing and sampling read to the meter and the
 // sampler.
 void TZDMainWindow::ApplyToMeter() {
-  FMeter.FGraphType = FGraphType;
-  FMeter.FUnitBps = FUnitBps;
+  FFrame.FGraphType = FGraphType;
+  FFrame.FUnitBps = FUnitBps;
   FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
   FSampler.SetUnitBits(FUnitBps);
 }
@@ -428,12 +427,13 @@ void TZDMainWindow::LoadSkin() {
   FRenderer.Reset();
   // Each load empties the graphs, and so the automatic scales' windows.
   const auto graphWindows = [this] {
-    FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
-                            FMeter.FSectionOut.Graph.Width);
+    FSampler.SetGraphWindow(FSkin.FSectionTotal.Graph.Width, FSkin.FSectionIn.Graph.Width,
+                            FSkin.FSectionOut.Graph.Width);
     FGraphScales.Reset();
   };
   try {
-    FMeter.LoadSkin(SkinFolder());
+    LoadMeterSkin(FSkin, FFrame, TSkinFolder(SkinFolder()),
+                  [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); });
   } catch (...) {
     graphWindows();
     WrapFrame();
@@ -445,7 +445,7 @@ void TZDMainWindow::LoadSkin() {
   // A reload shows the new skin at once, from the last sample, rather than
   // an empty buffer until the next tick.
   if (FHaveFrame) {
-    ComposeLastSample(FMeter, FRenderer, FLastSample);
+    ComposeLastSample(FSkin, FFrame, FRenderer, FLastSample);
     ShowFrame();
   }
   update();
@@ -532,10 +532,10 @@ void TZDMainWindow::TimerTimer() {
     FHistory->Flush();
   }
   // A frame the renderer left as it was needs no compare and no repaint.
-  const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
+  const bool composed = FRenderer.Render(FSkin, FFrame, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
                                          s.UsageOut, s.RateOut);
   const bool rescaled = FGraphScales.Rescale(
-      FMeter, FRenderer, {FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut}, s, FSampler);
+      FSkin, FFrame, FRenderer, {FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut}, s, FSampler);
   if (rescaled || composed || FRepaintAll)
     ShowFrame();
   else
@@ -555,7 +555,7 @@ void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
 // Wraps the frame buffer for painting, again whenever a skin load moved or
 // resized its pixels.
 void TZDMainWindow::WrapFrame() {
-  TBitmap& buffer = FMeter.FBuffer;
+  TBitmap& buffer = FFrame.FBuffer;
   const TPixel* pixels = buffer.Empty() ? nullptr : buffer.Pixels();
   if (pixels == FWrappedPixels && FFrameImage.width() == buffer.Width() &&
       FFrameImage.height() == buffer.Height())
@@ -578,7 +578,7 @@ void TZDMainWindow::WrapFrame() {
 void TZDMainWindow::ShowFrame() {
   WrapFrame();
   FHaveFrame = true;
-  const TBitmap& buffer = FMeter.FBuffer;
+  const TBitmap& buffer = FFrame.FBuffer;
   const int w = buffer.Width();
   const int h = FFrameImage.isNull() ? 0 : buffer.Height();
   const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(TPixel);

@@ -145,7 +145,8 @@ class TZDMainWindow : public QWidget {
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
-  const TMeterSkin& Meter() const { return FMeter; }
+  const TMeterSkin& Skin() const { return FSkin; }
+  const TMeterFrame& Frame() const { return FFrame; }
   THistoryKeeper* History() const { return FHistory; }
   THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
   // The part of the window the last step asked to repaint (empty: nothing),
@@ -248,10 +249,12 @@ class TZDMainWindow : public QWidget {
   TGraphScales FGraphScales;
   TNetworkFollow* FNetworkFollow = nullptr;
   bool FNetworkRefreshPending = false;
-  TMeterSkin FMeter;
+  // The skin as loaded, and what is drawn from it tick after tick.
+  TMeterSkin FSkin;
+  TMeterFrame FFrame;
   TMeterRenderer FRenderer;
 
-  // The frame as painted: QImage over FMeter.FBuffer's pixels (no copy), and
+  // The frame as painted: QImage over FFrame.FBuffer's pixels (no copy), and
   // the previous frame to find which pixels changed.
   QImage FFrameImage;
   const TPixel* FWrappedPixels = nullptr;

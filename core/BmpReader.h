@@ -56,3 +56,12 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = 
 // the header says the picture takes.
 void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path,
                         std::int64_t maxPixels = kMaxBmpPixels);
+
+// The most bytes from the start of a BMP file that a picture of at most
+// maxPixels pixels can take: reading that much of a file is always enough.
+std::uint64_t BmpReadLimit(std::int64_t maxPixels);
+
+// Decodes a BMP file held in memory (its first BmpReadLimit(maxPixels) bytes
+// are enough), failing as LoadBitmapFromFile does and naming path.
+TBitmap DecodeBmpFile(std::span<const std::uint8_t> bytes, const std::string& path,
+                      std::int64_t maxPixels = kMaxBmpPixels);
