@@ -118,6 +118,7 @@ bool TSkinFiles::Read(const std::string& name, std::size_t limit,
   const auto found = FFiles.find(name);
   if (found == FFiles.end()) return false;
   const std::vector<std::uint8_t>& file = found->second;
-  bytes.assign(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(std::min(limit, file.size())));
+  bytes.assign(file.begin(),
+               file.begin() + static_cast<std::ptrdiff_t>(std::min(limit, file.size())));
   return true;
 }

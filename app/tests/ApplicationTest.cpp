@@ -87,12 +87,12 @@ TEST_P(EscapedError, IsLoggedWithoutABox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EscapedError,
-    testing::Values(
-        TEscapeCase{"ProgramError", TThrown::Error,
-                    "Zindrel: ファイル /nowhere/skin.ini は開けません", 0},
-        TEscapeCase{"StandardError", TThrown::Standard, "Zindrel: out of order", 0},
-        TEscapeCase{"UnknownEndsTheLoop", TThrown::Unknown,
-                    "Zindrel: an unknown error reached the event loop; ending", EXIT_FAILURE}),
+    testing::Values(TEscapeCase{"ProgramError", TThrown::Error,
+                                "Zindrel: ファイル /nowhere/skin.ini は開けません", 0},
+                    TEscapeCase{"StandardError", TThrown::Standard, "Zindrel: out of order", 0},
+                    TEscapeCase{"UnknownEndsTheLoop", TThrown::Unknown,
+                                "Zindrel: an unknown error reached the event loop; ending",
+                                EXIT_FAILURE}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace

@@ -35,7 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include "ui/MessageBox.h"
 #include "app/TaskTrayIcon.h"
 #include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
@@ -47,6 +46,7 @@
 #include "options/ZDOption.h"
 #include "render/Graph.h"
 #include "render/MeterFrame.h"
+#include "ui/MessageBox.h"
 
 namespace fs = std::filesystem;
 
@@ -1110,8 +1110,10 @@ TEST_F(MainWindow, SkinReloadComposesTheLastSampleAtOnce) {
   LoadMeterSkin(freshSkin, fresh, TSkinFolder(ExeDir + "/skin/default"));
   const TBitmap emptyTotal = fresh.FGraphTotal, emptyIn = fresh.FGraphIn,
                 emptyOut = fresh.FGraphOut;
-  RenderMeter(freshSkin, fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
-  fresh.FBuffer.Draw(freshSkin.FSectionTotal.Graph.Left, freshSkin.FSectionTotal.Graph.Top, emptyTotal);
+  RenderMeter(freshSkin, fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
+              s.RateOut);
+  fresh.FBuffer.Draw(freshSkin.FSectionTotal.Graph.Left, freshSkin.FSectionTotal.Graph.Top,
+                     emptyTotal);
   fresh.FBuffer.Draw(freshSkin.FSectionIn.Graph.Left, freshSkin.FSectionIn.Graph.Top, emptyIn);
   fresh.FBuffer.Draw(freshSkin.FSectionOut.Graph.Left, freshSkin.FSectionOut.Graph.Top, emptyOut);
   EXPECT_TRUE(window->Frame().FBuffer == fresh.FBuffer);

@@ -28,8 +28,7 @@ void SyntheticSkin(TMeterSkin& m, TMeterFrame& f) {
   TBitmap* bars[] = {&m.FGraphBarTotal, &m.FGraphBarIn, &m.FGraphBarOut};
   for (int d = 0; d < 3; ++d) {
     const std::int32_t top = 1 + 9 * d;
-    *sections[d] = {
-        {0, top, 5, 7}, {30, top, 5, 7}, {84, top, 40, 8}, {68, top, 16, 7}, 0x200000};
+    *sections[d] = {{0, top, 5, 7}, {30, top, 5, 7}, {84, top, 40, 8}, {68, top, 16, 7}, 0x200000};
     f.Graph(d).SetSize(40, 8);
     f.Graph(d).PenColor = f.Graph(d).BrushColor = 0x200000;
     f.Graph(d).FillRect(0, 0, 40, 8);

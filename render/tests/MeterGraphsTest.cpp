@@ -272,8 +272,8 @@ TEST_P(LargeGraphTest, RescaleDrawsEveryColumnFromTheWindow) {
   const std::int32_t side = std::get<0>(GetParam());
   const std::uint8_t style = std::get<1>(GetParam());
   TSkinFiles files = MemorySkin(0, {{"Total.Graph_Width", std::to_string(side)},
-                                     {"Total.Graph_Height", std::to_string(side)},
-                                     {"Total.BMP_GraphBar", "tall.bmp"}});
+                                    {"Total.Graph_Height", std::to_string(side)},
+                                    {"Total.BMP_GraphBar", "tall.bmp"}});
   // A bar 3/4 of the graph tall: rows below it keep the graph colour.
   const std::int32_t barH = side / 4 * 3;
   files.Put("tall.bmp", EncodeBmp24(Bar(barH)));

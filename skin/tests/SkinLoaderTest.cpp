@@ -443,8 +443,7 @@ TEST_F(SkinLoaderTest, MissingSkinIniOrFolderFailsAtTheBackgroundAndChangesNothi
     m.Load(MemorySkin(0));
     const TMeter old = m;
     EXPECT_EQ(ErrorOf(m, *source), OpenError(path));
-    for (int stage = kBackground; stage < kDone; ++stage)
-      EXPECT_TRUE(StageMatches(m, old, stage));
+    for (int stage = kBackground; stage < kDone; ++stage) EXPECT_TRUE(StageMatches(m, old, stage));
   }
 }
 
