@@ -16,6 +16,7 @@
 #include "app/ActivityIcons.h"
 #include "app/TrayTip.h"
 #include "app/X11Frame.h"
+#include "core/Settings.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
 #include "render/MeterFrame.h"
@@ -140,8 +141,8 @@ class TZDMainWindow : public QWidget {
   // Where the configured interface is in the list, -1 while it is absent.
   std::int32_t SelectedAdapter() const { return FSelection.Index(); }
 
-  bool FixPosition() const { return FFixPosition; }
-  bool StayOnTop() const { return FStayOnTop; }
+  bool FixPosition() const { return FSettings.FixPosition; }
+  bool StayOnTop() const { return FSettings.StayOnTop; }
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
@@ -215,20 +216,9 @@ class TZDMainWindow : public QWidget {
   QTimer* FTimer = nullptr;
   QMenu* FPopupMenu = nullptr;
 
-  // Settings (the position, interval and opacity live in the window, the
-  // timer and FAlpha).
-  std::string FSkinDirectory = "default";
-  bool FFixPosition = false;
-  bool FStayOnTop = false;
-  std::uint8_t FGraphType = 0;
-  std::uint8_t FAlpha = 200;
-  std::int32_t FAdapter = 0;
-  std::string FAdapterName;
-  std::int64_t FMaxTransferTotal = 0;
-  std::int64_t FMaxTransferIn = 0;
-  std::int64_t FMaxTransferOut = 0;
-  bool FUnitBps = true;
-  int FZoom = 0;
+  // The settings as the user last set them; the window's position lives in
+  // the window until they are saved. Zoom 0 follows the screen.
+  TSettings FSettings;
   int FZoomInEffect = 1;
   // The skin's size, before zooming.
   QSize FClientSize;
