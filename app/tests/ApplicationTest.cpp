@@ -65,11 +65,15 @@ TEST_P(EscapedError, IsLoggedWithoutABox) {
   const ZDMessageBox::TPresenter previous = ZDMessageBox::SetPresenter(
       [&](QWidget*, ZDMessageBox::TKind, const QString&, const QString&) { ++boxes; });
   TThrower thrower(c.What);
-  // After the error: an event to deliver, then the end of the loop with 0.
   TZDApplication::postEvent(&thrower, new QEvent(QEvent::User));
-  TZDApplication::postEvent(&thrower, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
-  QMetaObject::invokeMethod(
-      qApp, [] { TZDApplication::exit(0); }, Qt::QueuedConnection);
+  if (c.ExitCode == 0) {
+    // After the error: an event to deliver, then the end of the loop with 0.
+    // (Where the error itself ends the loop, a later exit would overwrite
+    // its code.)
+    TZDApplication::postEvent(&thrower, new QEvent(static_cast<QEvent::Type>(QEvent::User + 1)));
+    QMetaObject::invokeMethod(
+        qApp, [] { TZDApplication::exit(0); }, Qt::QueuedConnection);
+  }
 
   testing::internal::CaptureStderr();
   const int code = TZDApplication::exec();
@@ -83,7 +87,9 @@ TEST_P(EscapedError, IsLoggedWithoutABox) {
   EXPECT_EQ(err, std::string(c.Logged) + "\n");
   EXPECT_EQ(code, c.ExitCode);
   // Carrying on delivers what was queued after the error.
-  if (c.ExitCode == 0) EXPECT_EQ(thrower.Handled, 1);
+  if (c.ExitCode == 0) {
+    EXPECT_EQ(thrower.Handled, 1);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
