@@ -29,7 +29,8 @@ constexpr std::uint32_t kBiBitfields = 3;
 
 constexpr std::size_t kFileHeaderSize = 14;
 // The file header and the largest info header (V5): all ReadHeader reads.
-constexpr std::size_t kHeadBytes = kFileHeaderSize + 124;
+constexpr std::size_t kHeadBytes = kBmpHeadBytes;
+static_assert(kHeadBytes == kFileHeaderSize + 124);
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
@@ -354,6 +355,13 @@ class TFile {
   int FFd;
 };
 
+// The most bytes from the start of a BMP file that a picture of at most
+// maxPixels pixels can take.
+std::uint64_t BmpReadLimit(std::int64_t maxPixels) {
+  const std::int64_t pixels = std::clamp<std::int64_t>(maxPixels, 0, kMaxSide * kMaxSide);
+  return static_cast<std::uint64_t>(pixels * 4 + kFileSlack);
+}
+
 // The header of the BMP file at path, from its first bytes, and how much of
 // the file its picture takes; fails naming path as LoadBitmapFromFile does.
 std::pair<THeader, TFileExtent> CheckedHeader(std::span<const std::uint8_t> head,
@@ -441,9 +449,10 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
   return bitmap;
 }
 
-std::uint64_t BmpReadLimit(std::int64_t maxPixels) {
-  const std::int64_t pixels = std::clamp<std::int64_t>(maxPixels, 0, kMaxSide * kMaxSide);
-  return static_cast<std::uint64_t>(pixels * 4 + kFileSlack);
+std::uint64_t BmpFileBytes(std::span<const std::uint8_t> head, const std::string& path,
+                           std::int64_t maxPixels) {
+  return static_cast<std::uint64_t>(
+      CheckedHeader(head, path, std::max<std::int64_t>(maxPixels, 0)).second.Bytes);
 }
 
 TBitmap DecodeBmpFile(std::span<const std::uint8_t> bytes, const std::string& path,

@@ -52,8 +52,11 @@ class TSkinReader {
     const std::string path = FSource.PathOf(name);
     // Each picture has a bound of its own within what is left of the skin's.
     const std::int64_t budget = std::min(FBudget, kMaxBmpPixels);
-    // An empty name or a folder is a file that cannot be opened.
-    if (name.empty() || !FSource.Read(name, BmpReadLimit(budget), FBytes))
+    // An empty name or a folder is a file that cannot be opened. The header
+    // first: no more of a file is read than it says the picture takes.
+    if (name.empty() || !FSource.Read(name, kBmpHeadBytes, FBytes)) throw FileOpenError(path);
+    const std::uint64_t bytes = BmpFileBytes(FBytes, path, budget);
+    if (bytes > FBytes.size() && !FSource.Read(name, static_cast<std::size_t>(bytes), FBytes))
       throw FileOpenError(path);
     image = DecodeBmpFile(FBytes, path, budget);
     FBudget -= static_cast<std::int64_t>(image.Width()) * image.Height();
