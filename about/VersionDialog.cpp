@@ -19,7 +19,7 @@
 
 #include <algorithm>
 #include <initializer_list>
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 #include "core/Error.h"
 #include "core/Version.h"

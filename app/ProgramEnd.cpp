@@ -4,8 +4,8 @@
 #include <QString>
 #include <cstdio>
 
-#include "app/MessageBox.h"
 #include "app/ZDMain.h"
+#include "ui/MessageBox.h"
 
 TProgramEnd::TProgramEnd(QObject* parent) : QObject(parent) {}
 

@@ -10,7 +10,6 @@
 #include <memory>
 
 #include "app/CommandLine.h"
-#include "app/MessageBox.h"
 #include "app/ProgramEnd.h"
 #include "app/SignalBridge.h"
 #include "app/SingleInstance.h"
@@ -21,11 +20,20 @@
 
 TZDApplication::TZDApplication(int& argc, char** argv) : QApplication(argc, argv) {}
 
+// No box from here: a modal box would run a nested event loop inside event
+// delivery, where Qt may be half way through changing a widget. Errors the
+// user must see are shown by the handlers that catch them (the window's
+// guards); what still gets this far is only logged.
 bool TZDApplication::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
   } catch (const std::exception& e) {
-    ZDMessageBox::ShowError(nullptr, ErrorText(e));
+    std::fprintf(stderr, "Zindrel: %s\n", ErrorText(e).toLocal8Bit().constData());
+  } catch (...) {
+    // Nothing says what state such an error left behind: end the event loop,
+    // so the program ends as it does on Exit, settings written.
+    std::fputs("Zindrel: an unknown error reached the event loop; ending\n", stderr);
+    exit(EXIT_FAILURE);
   }
   return false;
 }

@@ -4,8 +4,9 @@
 #include <QString>
 #include <string>
 
-// The application object: an error that escapes an event handler is shown
-// in an error box titled "Zindrel" and the program goes on.
+// The application object: an error that escapes an event handler is told on
+// stderr and the program goes on; one that is not even an std::exception ends
+// the event loop with EXIT_FAILURE.
 class TZDApplication : public QApplication {
   Q_OBJECT
 

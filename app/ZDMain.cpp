@@ -26,7 +26,6 @@
 #include <system_error>
 #include <utility>
 
-#include "app/MessageBox.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
 #include "core/Autostart.h"
@@ -40,6 +39,7 @@
 #include "ifmeter/ifmeter.h"
 #include "render/FrameDamage.h"
 #include "render/MeterFrame.h"
+#include "ui/MessageBox.h"
 #include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
 #include "ui/Zoom.h"
@@ -121,7 +121,6 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FTrayWatch = new QTimer(this);
   FTrayWatch->setInterval(2000);
   connect(FTrayWatch, &QTimer::timeout, this, &TZDMainWindow::UpdateTrayAvailability);
-  FMeter.OnSetClientSize = [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); };
 
   if (const char* log = std::getenv("ZINDREL_SAMPLE_LOG"); log != nullptr && *log != '\0') {
     FSampleLog = std::fopen(log, "w");
@@ -156,9 +155,9 @@ void TZDMainWindow::RefreshAdapters() {
     return;
   }
   FNetworkRefreshPending = false;
-  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
   const bool same = FSelection.Refresh();
-  FAdapter = FSelection.Adapter();
+  FSettings.Adapter = FSelection.Adapter();
   // A change elsewhere costs the watched interface nothing; another
   // interface, or one re-created, starts a new measurement.
   if (!same) FSampler.Restart();
@@ -166,9 +165,9 @@ void TZDMainWindow::RefreshAdapters() {
 
 // Finds the configured interface in the library's list as it stands.
 void TZDMainWindow::SelectAdapter() {
-  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
   FSelection.Select();
-  FAdapter = FSelection.Adapter();
+  FSettings.Adapter = FSelection.Adapter();
 }
 
 // The history sits beside the settings file, wherever that is.
@@ -269,10 +268,10 @@ void TZDMainWindow::FormCreate() {
   LoadActivityIcons();
 
   Guard([this] { LoadSettings(); });
-  SetFixPosition(FFixPosition);
+  SetFixPosition(FSettings.FixPosition);
   // The icon made above is the one: docking it a second time at start would
   // flicker in the tray, or miss a tray that comes up meanwhile.
-  ApplyStayOnTop(FStayOnTop);
+  ApplyStayOnTop(FSettings.StayOnTop);
 
   // A skin that fails leaves interface 0 selected until the options close.
   bool skinLoaded = false;
@@ -295,9 +294,9 @@ void TZDMainWindow::FormCreate() {
           Qt::QueuedConnection);
   if (!skinLoaded) return;
   // A file from before interface names were kept names its choice by index.
-  FSelection.Choose(FAdapter, FAdapterName);
+  FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
   FSelection.AdoptLegacyIndex();
-  FAdapterName = FSelection.Name();
+  FSettings.AdapterName = FSelection.Name();
   SelectAdapter();
   Ifmeter_Update();
 }
@@ -320,23 +319,11 @@ void TZDMainWindow::LoadActivityIcons() {
 void TZDMainWindow::LoadSettings() {
   const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
   TIniRead read = TIniRead::Read;
-  const TSettings s = ::LoadSettings(
+  FSettings = ::LoadSettings(
       readPath, [] { return Ifmeter_GetSpeed64(); }, &read);
-  move(s.Left, s.Top);
-  FTimer->setInterval(EffectiveInterval(s.Interval));
-  FAlpha = s.Alpha;
-  setWindowOpacity(FAlpha / 255.0);
-  FFixPosition = s.FixPosition;
-  FStayOnTop = s.StayOnTop;
-  FGraphType = s.GraphType;
-  FSkinDirectory = s.SkinDirectory;
-  FAdapter = s.Adapter;
-  FAdapterName = s.AdapterName;
-  FMaxTransferTotal = s.MaxTransferTotal;
-  FMaxTransferIn = s.MaxTransferIn;
-  FMaxTransferOut = s.MaxTransferOut;
-  FUnitBps = s.UnitBps;
-  FZoom = ClampZoomSetting(s.Zoom);
+  move(FSettings.Left, FSettings.Top);
+  FTimer->setInterval(FSettings.Interval);
+  setWindowOpacity(FSettings.Alpha / 255.0);
   ApplyZoom();
   ApplyToMeter();
   // Read from the seed: the settings file itself was not there. A seed that
@@ -352,10 +339,11 @@ void TZDMainWindow::LoadSettings() {
 // Hands the settings that drawing and sampling read to the meter and the
 // sampler.
 void TZDMainWindow::ApplyToMeter() {
-  FMeter.FGraphType = FGraphType;
-  FMeter.FUnitBps = FUnitBps;
-  FSampler.SetMaxTransfer(FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut);
-  FSampler.SetUnitBits(FUnitBps);
+  FFrame.FGraphType = FSettings.GraphType;
+  FFrame.FUnitBps = FSettings.UnitBps;
+  FSampler.SetMaxTransfer(FSettings.MaxTransferTotal, FSettings.MaxTransferIn,
+                          FSettings.MaxTransferOut);
+  FSampler.SetUnitBits(FSettings.UnitBps);
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {
@@ -376,22 +364,10 @@ bool TZDMainWindow::SaveSettings(TReport report) {
                  FPaths.SettingsPath.c_str());
     return false;
   }
-  TSettings s;
+  // Where the window is now: dragged, or kept on a screen.
+  TSettings s = FSettings;
   s.Top = y();
   s.Left = x();
-  s.Interval = FTimer->interval();
-  s.Alpha = FAlpha;
-  s.FixPosition = FFixPosition;
-  s.StayOnTop = FStayOnTop;
-  s.GraphType = FGraphType;
-  s.SkinDirectory = FSkinDirectory;
-  s.Adapter = FAdapter;
-  s.AdapterName = FAdapterName;
-  s.MaxTransferTotal = FMaxTransferTotal;
-  s.MaxTransferIn = FMaxTransferIn;
-  s.MaxTransferOut = FMaxTransferOut;
-  s.UnitBps = FUnitBps;
-  s.Zoom = FZoom;
   try {
     EnsureSettingsFolder(FPaths.SettingsPath);
     ::SaveSettings(FPaths.SettingsPath, s);
@@ -416,10 +392,10 @@ void TZDMainWindow::ReportQuietly(const QString& text) {
 // that matches ignoring ASCII case). The setting itself stays as written.
 std::string TZDMainWindow::SkinFolder() const {
   const std::string root = FPaths.ExeDir + "/skin";
-  const std::string exact = root + "/" + FSkinDirectory;
+  const std::string exact = root + "/" + FSettings.SkinDirectory;
   if (FolderList::IsFolder(exact)) return exact;
   const std::vector<std::string> folders = FolderList::SubFolders(root);
-  const int index = FolderList::FindFolder(folders, FSkinDirectory);
+  const int index = FolderList::FindFolder(folders, FSettings.SkinDirectory);
   return index < 0 ? exact : root + "/" + folders[static_cast<std::size_t>(index)];
 }
 
@@ -428,12 +404,13 @@ void TZDMainWindow::LoadSkin() {
   FRenderer.Reset();
   // Each load empties the graphs, and so the automatic scales' windows.
   const auto graphWindows = [this] {
-    FSampler.SetGraphWindow(FMeter.FSectionTotal.Graph.Width, FMeter.FSectionIn.Graph.Width,
-                            FMeter.FSectionOut.Graph.Width);
+    FSampler.SetGraphWindow(FSkin.FSectionTotal.Graph.Width, FSkin.FSectionIn.Graph.Width,
+                            FSkin.FSectionOut.Graph.Width);
     FGraphScales.Reset();
   };
   try {
-    FMeter.LoadSkin(SkinFolder());
+    LoadMeterSkin(FSkin, FFrame, TSkinFolder(SkinFolder()),
+                  [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); });
   } catch (...) {
     graphWindows();
     WrapFrame();
@@ -445,7 +422,7 @@ void TZDMainWindow::LoadSkin() {
   // A reload shows the new skin at once, from the last sample, rather than
   // an empty buffer until the next tick.
   if (FHaveFrame) {
-    ComposeLastSample(FMeter, FRenderer, FLastSample);
+    ComposeLastSample(FSkin, FFrame, FRenderer, FLastSample);
     ShowFrame();
   }
   update();
@@ -458,14 +435,14 @@ void TZDMainWindow::SetClientSize(std::int32_t width, std::int32_t height) {
 }
 
 void TZDMainWindow::SetZoom(int zoom) {
-  FZoom = ClampZoomSetting(zoom);
+  FSettings.Zoom = ClampZoomSetting(zoom);
   ApplyZoom();
 }
 
 // Sizes the window for the zoom in effect and repaints it whole; the
 // top-left corner stays where it is on the desktop.
 void TZDMainWindow::ApplyZoom() {
-  const int zoom = FZoom > 0 ? FZoom : kDefaultZoom;
+  const int zoom = FSettings.Zoom > 0 ? FSettings.Zoom : kDefaultZoom;
   MI_ZoomItems->actions().at(zoom - kMinZoom)->setChecked(true);
   if (zoom == FZoomInEffect && size() == FClientSize * zoom) return;
   FZoomInEffect = zoom;
@@ -484,7 +461,7 @@ void TZDMainWindow::KeepOnScreen() {
 }
 
 void TZDMainWindow::SetFixPosition(bool value) {
-  FFixPosition = value;
+  FSettings.FixPosition = value;
   MI_FixPosition->setChecked(value);
   setCursor(value ? Qt::ArrowCursor : Qt::SizeAllCursor);
 }
@@ -499,7 +476,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 }
 
 void TZDMainWindow::ApplyStayOnTop(bool value) {
-  FStayOnTop = value;
+  FSettings.StayOnTop = value;
   MI_StayOnTop->setChecked(value);
   if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
     // Changing the flag re-creates the native window, hidden: put it back.
@@ -532,10 +509,11 @@ void TZDMainWindow::TimerTimer() {
     FHistory->Flush();
   }
   // A frame the renderer left as it was needs no compare and no repaint.
-  const bool composed = FRenderer.Render(FMeter, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn,
-                                         s.UsageOut, s.RateOut);
+  const bool composed = FRenderer.Render(FSkin, FFrame, s.UsageTotal, s.RateTotal, s.UsageIn,
+                                         s.RateIn, s.UsageOut, s.RateOut);
   const bool rescaled = FGraphScales.Rescale(
-      FMeter, FRenderer, {FMaxTransferTotal, FMaxTransferIn, FMaxTransferOut}, s, FSampler);
+      FSkin, FFrame, FRenderer,
+      {FSettings.MaxTransferTotal, FSettings.MaxTransferIn, FSettings.MaxTransferOut}, s, FSampler);
   if (rescaled || composed || FRepaintAll)
     ShowFrame();
   else
@@ -547,15 +525,15 @@ void TZDMainWindow::TimerTimer() {
 
 // The tooltip follows the figures.
 void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
-  if (const auto tip =
-          FTrayTip.Follow(Ifmeter_GetName(), sample.RateIn, sample.RateOut, FUnitBps, FTodayText))
+  if (const auto tip = FTrayTip.Follow(Ifmeter_GetName(), sample.RateIn, sample.RateOut,
+                                       FSettings.UnitBps, FTodayText))
     FTrayIcon->SetTip(*tip);
 }
 
 // Wraps the frame buffer for painting, again whenever a skin load moved or
 // resized its pixels.
 void TZDMainWindow::WrapFrame() {
-  TBitmap& buffer = FMeter.FBuffer;
+  TBitmap& buffer = FFrame.FBuffer;
   const TPixel* pixels = buffer.Empty() ? nullptr : buffer.Pixels();
   if (pixels == FWrappedPixels && FFrameImage.width() == buffer.Width() &&
       FFrameImage.height() == buffer.Height())
@@ -578,7 +556,7 @@ void TZDMainWindow::WrapFrame() {
 void TZDMainWindow::ShowFrame() {
   WrapFrame();
   FHaveFrame = true;
-  const TBitmap& buffer = FMeter.FBuffer;
+  const TBitmap& buffer = FFrame.FBuffer;
   const int w = buffer.Width();
   const int h = FFrameImage.isNull() ? 0 : buffer.Height();
   const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(TPixel);
@@ -607,7 +585,7 @@ void TZDMainWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   FPlatform->WindowShown(this);
   // The screen it shows on decides the zoom that follows the screen.
-  if (FZoom == 0) ApplyZoom();
+  if (FSettings.Zoom == 0) ApplyZoom();
   // The first paint needs a frame; after that only the timer samples.
   if (!FHaveFrame) Guard([this] { TimerTimer(); });
 }
@@ -634,7 +612,7 @@ void TZDMainWindow::resizeEvent(QResizeEvent* event) {
 }
 
 void TZDMainWindow::mousePressEvent(QMouseEvent* event) {
-  if (event->button() != Qt::LeftButton || FFixPosition) return;
+  if (event->button() != Qt::LeftButton || FSettings.FixPosition) return;
   QWindow* window = windowHandle();
   if (window != nullptr && window->startSystemMove()) return;
   // No system move here: follow the mouse ourselves.
@@ -660,7 +638,7 @@ void TZDMainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void TZDMainWindow::MI_StayOnTopClick() {
-  SetStayOnTop(!FStayOnTop);
+  SetStayOnTop(!FSettings.StayOnTop);
 }
 
 void TZDMainWindow::MI_ZoomClick(int zoom) {
@@ -668,7 +646,7 @@ void TZDMainWindow::MI_ZoomClick(int zoom) {
 }
 
 void TZDMainWindow::MI_FixPositionClick() {
-  SetFixPosition(!FFixPosition);
+  SetFixPosition(!FSettings.FixPosition);
 }
 
 // Applies whatever the dialog hands back, confirmed or not, then points the
@@ -677,34 +655,17 @@ void TZDMainWindow::MI_OptionClick() {
   // A second options command while the dialog is open only raises it.
   if (RaiseOpenOptionWindow()) return;
   TOptionInformation info;
-  info.Alpha = FAlpha;
-  info.Interval = FTimer->interval();
-  info.GraphType = FGraphType;
+  SettingsToOptions(FSettings, info);
   info.SkinRoot = "skin";
-  info.SkinDirectory = FSkinDirectory;
-  info.Adapter = FAdapter;
-  info.AdapterName = FAdapterName;
-  info.MaxTransfer_Total = FMaxTransferTotal;
-  info.MaxTransfer_In = FMaxTransferIn;
-  info.MaxTransfer_Out = FMaxTransferOut;
   info.AutoScale_Total = FSampler.AutoTotal().Scale();
   info.AutoScale_In = FSampler.AutoIn().Scale();
   info.AutoScale_Out = FSampler.AutoOut().Scale();
-  info.UnitBps = FUnitBps;
   info.Zoom = FZoomInEffect;
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
-  FAlpha = info.Alpha;
-  setWindowOpacity(FAlpha / 255.0);
-  FTimer->setInterval(EffectiveInterval(info.Interval));
-  FGraphType = static_cast<std::uint8_t>(info.GraphType & 0xFF);
-  FSkinDirectory = info.SkinDirectory;
-  FAdapter = info.Adapter;
-  FAdapterName = info.AdapterName;
-  FMaxTransferTotal = info.MaxTransfer_Total;
-  FMaxTransferIn = info.MaxTransfer_In;
-  FMaxTransferOut = info.MaxTransfer_Out;
-  FUnitBps = info.UnitBps;
+  OptionsToSettings(info, FSettings);
+  setWindowOpacity(FSettings.Alpha / 255.0);
+  FTimer->setInterval(FSettings.Interval);
   // A zoom left as it was keeps following the screen.
   if (info.Zoom != FZoomInEffect) SetZoom(info.Zoom);
   ApplyToMeter();

@@ -15,6 +15,7 @@
 
 #include "app/ActivityIcons.h"
 #include "app/TrayTip.h"
+#include "core/Settings.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
 #include "platform/Platform.h"
@@ -140,12 +141,13 @@ class TZDMainWindow : public QWidget {
   // Where the configured interface is in the list, -1 while it is absent.
   std::int32_t SelectedAdapter() const { return FSelection.Index(); }
 
-  bool FixPosition() const { return FFixPosition; }
-  bool StayOnTop() const { return FStayOnTop; }
+  bool FixPosition() const { return FSettings.FixPosition; }
+  bool StayOnTop() const { return FSettings.StayOnTop; }
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
-  const TMeterSkin& Meter() const { return FMeter; }
+  const TMeterSkin& Skin() const { return FSkin; }
+  const TMeterFrame& Frame() const { return FFrame; }
   THistoryKeeper* History() const { return FHistory; }
   THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
   // The part of the window the last step asked to repaint (empty: nothing),
@@ -213,20 +215,9 @@ class TZDMainWindow : public QWidget {
   QTimer* FTimer = nullptr;
   QMenu* FPopupMenu = nullptr;
 
-  // Settings (the position, interval and opacity live in the window, the
-  // timer and FAlpha).
-  std::string FSkinDirectory = "default";
-  bool FFixPosition = false;
-  bool FStayOnTop = false;
-  std::uint8_t FGraphType = 0;
-  std::uint8_t FAlpha = 200;
-  std::int32_t FAdapter = 0;
-  std::string FAdapterName;
-  std::int64_t FMaxTransferTotal = 0;
-  std::int64_t FMaxTransferIn = 0;
-  std::int64_t FMaxTransferOut = 0;
-  bool FUnitBps = true;
-  int FZoom = 0;
+  // The settings as the user last set them; the window's position lives in
+  // the window until they are saved. Zoom 0 follows the screen.
+  TSettings FSettings;
   int FZoomInEffect = 1;
   // The skin's size, before zooming.
   QSize FClientSize;
@@ -247,10 +238,12 @@ class TZDMainWindow : public QWidget {
   TGraphScales FGraphScales;
   TNetworkFollow* FNetworkFollow = nullptr;
   bool FNetworkRefreshPending = false;
-  TMeterSkin FMeter;
+  // The skin as loaded, and what is drawn from it tick after tick.
+  TMeterSkin FSkin;
+  TMeterFrame FFrame;
   TMeterRenderer FRenderer;
 
-  // The frame as painted: QImage over FMeter.FBuffer's pixels (no copy), and
+  // The frame as painted: QImage over FFrame.FBuffer's pixels (no copy), and
   // the previous frame to find which pixels changed.
   QImage FFrameImage;
   const TPixel* FWrappedPixels = nullptr;

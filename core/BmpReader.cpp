@@ -9,6 +9,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "core/Error.h"
@@ -28,7 +29,8 @@ constexpr std::uint32_t kBiBitfields = 3;
 
 constexpr std::size_t kFileHeaderSize = 14;
 // The file header and the largest info header (V5): all ReadHeader reads.
-constexpr std::size_t kHeadBytes = kFileHeaderSize + 124;
+constexpr std::size_t kHeadBytes = kBmpHeadBytes;
+static_assert(kHeadBytes == kFileHeaderSize + 124);
 constexpr std::uint32_t kCoreHeaderSize = 12;
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
@@ -353,6 +355,46 @@ class TFile {
   int FFd;
 };
 
+// The most bytes from the start of a BMP file that a picture of at most
+// maxPixels pixels can take.
+std::uint64_t BmpReadLimit(std::int64_t maxPixels) {
+  const std::int64_t pixels = std::clamp<std::int64_t>(maxPixels, 0, kMaxSide * kMaxSide);
+  return static_cast<std::uint64_t>(pixels * 4 + kFileSlack);
+}
+
+// The header of the BMP file at path, from its first bytes, and how much of
+// the file its picture takes; fails naming path as LoadBitmapFromFile does.
+std::pair<THeader, TFileExtent> CheckedHeader(std::span<const std::uint8_t> head,
+                                              const std::string& path, std::int64_t maxPixels) {
+  THeader h;
+  try {
+    h = ReadHeader(TReader(head), maxPixels);
+  } catch (const EBmpTooLarge& e) {
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます (%2 x %3)"),
+                   {path, std::to_string(e.Width), std::to_string(e.Height)});
+  } catch (const EZDError&) {
+    throw EZDError(kBitmapFileInvalidMessage, {path});
+  }
+  // Within the budget a picture takes at most 4 bytes a pixel; a header
+  // that puts its pixels much further out is refused before reading them.
+  const TFileExtent extent = FileExtent(h);
+  if (static_cast<std::uint64_t>(extent.Bytes) > BmpReadLimit(maxPixels))
+    throw EZDError(kBitmapTooLargeMessage, {path});
+  return {h, extent};
+}
+
+// Decodes the picture's bytes, read as far as its extent or the file's end.
+TBitmap DecodeRead(std::span<const std::uint8_t> bytes, const TFileExtent& extent,
+                   const std::string& path, std::int64_t maxPixels) {
+  if (extent.Exact && bytes.size() < static_cast<std::uint64_t>(extent.Bytes))
+    throw EZDError(kBitmapFileShortMessage, {path});
+  try {
+    return DecodeBmp(bytes, maxPixels);
+  } catch (const EZDError&) {
+    throw EZDError(kBitmapFileInvalidMessage, {path});
+  }
+}
+
 // Reads and decodes the BMP file at path: its header first, then no more of
 // the file than the header says the picture takes. Anything that is not a
 // regular file cannot be opened.
@@ -366,21 +408,7 @@ TBitmap ReadBmpFile(const std::string& path, std::int64_t maxPixels) {
 
   std::vector<std::uint8_t> bytes;
   ReadUpTo(file.Fd(), path, bytes, kHeadBytes);
-  THeader h;
-  try {
-    h = ReadHeader(TReader(bytes), maxPixels);
-  } catch (const EBmpTooLarge& e) {
-    throw EZDError(ZD_TRANSLATE_NOOP("EZDError", "ファイル %1 の画像が大きすぎます (%2 x %3)"),
-                   {path, std::to_string(e.Width), std::to_string(e.Height)});
-  } catch (const EZDError&) {
-    throw EZDError(kBitmapFileInvalidMessage, {path});
-  }
-
-  // Within the budget a picture takes at most 4 bytes a pixel; a header
-  // that puts its pixels much further out is refused before reading them.
-  const TFileExtent extent = FileExtent(h);
-  const std::int64_t pixels = std::min(maxPixels, kMaxSide * kMaxSide);
-  if (extent.Bytes > pixels * 4 + kFileSlack) throw EZDError(kBitmapTooLargeMessage, {path});
+  const TFileExtent extent = CheckedHeader(bytes, path, maxPixels).second;
   const auto want = static_cast<std::size_t>(extent.Bytes);
   // The size a regular file reports saves reading a file too short; files
   // that report 0 (as under /proc) are read to find out.
@@ -388,12 +416,7 @@ TBitmap ReadBmpFile(const std::string& path, std::int64_t maxPixels) {
     throw EZDError(kBitmapFileShortMessage, {path});
   if (st.st_size > 0) bytes.reserve(std::min(want, static_cast<std::size_t>(st.st_size)));
   ReadUpTo(file.Fd(), path, bytes, want);
-  if (extent.Exact && bytes.size() < want) throw EZDError(kBitmapFileShortMessage, {path});
-  try {
-    return DecodeBmp(bytes, maxPixels);
-  } catch (const EZDError&) {
-    throw EZDError(kBitmapFileInvalidMessage, {path});
-  }
+  return DecodeRead(bytes, extent, path, maxPixels);
 }
 
 }  // namespace
@@ -424,6 +447,21 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels) {
   bitmap.Assign(static_cast<std::int32_t>(h.Width), static_cast<std::int32_t>(h.Height),
                 std::move(pixels));
   return bitmap;
+}
+
+std::uint64_t BmpFileBytes(std::span<const std::uint8_t> head, const std::string& path,
+                           std::int64_t maxPixels) {
+  return static_cast<std::uint64_t>(
+      CheckedHeader(head, path, std::max<std::int64_t>(maxPixels, 0)).second.Bytes);
+}
+
+TBitmap DecodeBmpFile(std::span<const std::uint8_t> bytes, const std::string& path,
+                      std::int64_t maxPixels) {
+  maxPixels = std::max<std::int64_t>(maxPixels, 0);
+  const TFileExtent extent = CheckedHeader(bytes, path, maxPixels).second;
+  // What lies past the picture is never looked at, as in a file read.
+  const std::size_t used = std::min(bytes.size(), static_cast<std::size_t>(extent.Bytes));
+  return DecodeRead(bytes.first(used), extent, path, maxPixels);
 }
 
 void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path, std::int64_t maxPixels) {

@@ -56,3 +56,18 @@ TBitmap DecodeBmp(std::span<const std::uint8_t> bytes, std::int64_t maxPixels = 
 // the header says the picture takes.
 void LoadBitmapFromFile(TBitmap& bitmap, const std::string& path,
                         std::int64_t maxPixels = kMaxBmpPixels);
+
+// The first bytes of a BMP file, which hold all its headers (the file
+// header and the largest info header).
+inline constexpr std::size_t kBmpHeadBytes = 14 + 124;
+// From a BMP file's first kBmpHeadBytes (or the whole file, if shorter): how
+// many bytes from its start its picture takes. Fails as LoadBitmapFromFile
+// does on the header alone, naming path, so that no more of a file is read
+// than its header promises within the budget.
+std::uint64_t BmpFileBytes(std::span<const std::uint8_t> head, const std::string& path,
+                           std::int64_t maxPixels = kMaxBmpPixels);
+
+// Decodes a BMP file held in memory (its first BmpFileBytes bytes are
+// enough), failing as LoadBitmapFromFile does and naming path.
+TBitmap DecodeBmpFile(std::span<const std::uint8_t> bytes, const std::string& path,
+                      std::int64_t maxPixels = kMaxBmpPixels);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <type_traits>
+#include <variant>
 
 #include "core/Error.h"
 #include "core/IniFile.h"
@@ -28,13 +30,117 @@ std::string CutString(std::string s) {
   return s;
 }
 
-std::uint8_t LowByte(std::int32_t v) {
-  return static_cast<std::uint8_t>(v & 0xFF);
+std::int64_t LowByte(std::int64_t v) {
+  return v & 0xFF;
 }
 
 // 0 and below all mean automatic.
 std::int64_t FullScale(std::int64_t v) {
   return std::clamp<std::int64_t>(v, 0, kMaxFullScale);
+}
+
+std::int64_t Interval(std::int64_t v) {
+  return std::max<std::int64_t>(v, kMinInterval);
+}
+
+std::int64_t Zoom(std::int64_t v) {
+  return std::clamp<std::int64_t>(v, 0, 4);
+}
+
+// Where a key's value lives in TSettings, and in TOptionInformation when
+// the options dialog edits it.
+using TMember =
+    std::variant<bool TSettings::*, std::uint8_t TSettings::*, std::int32_t TSettings::*,
+                 std::int64_t TSettings::*, std::string TSettings::*>;
+using TOptionMember =
+    std::variant<std::monostate, bool TOptionInformation::*, std::uint8_t TOptionInformation::*,
+                 std::int32_t TOptionInformation::*, std::int64_t TOptionInformation::*,
+                 std::string TOptionInformation::*>;
+
+// The default when the file has none: a number (booleans 0 or 1), a text,
+// or the link speed of the selected interface div 8.
+struct TLinkSpeed {};
+using TDefault = std::variant<std::int64_t, const char*, TLinkSpeed>;
+
+// One key of section Main. Clamp makes any number one the meter can use; it
+// applies alike to what is read, what is written and what the options dialog
+// hands back. With Omit0 a number that is 0 is left out of the file.
+struct TSettingKey {
+  const char* Key;
+  TMember Member;
+  TDefault Default;
+  std::int64_t (*Clamp)(std::int64_t) = nullptr;
+  TOptionMember Option = {};
+  bool Omit0 = false;
+};
+
+// Every key, in the order of the file: a file made from scratch lists them so.
+const TSettingKey kKeys[] = {
+    {"Top", &TSettings::Top, std::int64_t{0}},
+    {"Left", &TSettings::Left, std::int64_t{0}},
+    {"Interval", &TSettings::Interval, std::int64_t{1000}, Interval, &TOptionInformation::Interval},
+    {"Alpha", &TSettings::Alpha, std::int64_t{200}, LowByte, &TOptionInformation::Alpha},
+    {"FixPosition", &TSettings::FixPosition, std::int64_t{0}},
+    {"StayOnTop", &TSettings::StayOnTop, std::int64_t{0}},
+    {"GraphType", &TSettings::GraphType, std::int64_t{0}, LowByte, &TOptionInformation::GraphType},
+    {"SkinDirectory", &TSettings::SkinDirectory, "default", nullptr,
+     &TOptionInformation::SkinDirectory},
+    {"Adapter", &TSettings::Adapter, std::int64_t{0}, nullptr, &TOptionInformation::Adapter},
+    {"AdapterName", &TSettings::AdapterName, "", nullptr, &TOptionInformation::AdapterName},
+    {"MaxTransfer_Total", &TSettings::MaxTransferTotal, TLinkSpeed{}, FullScale,
+     &TOptionInformation::MaxTransfer_Total},
+    {"MaxTransfer_In", &TSettings::MaxTransferIn, TLinkSpeed{}, FullScale,
+     &TOptionInformation::MaxTransfer_In},
+    {"MaxTransfer_Out", &TSettings::MaxTransferOut, TLinkSpeed{}, FullScale,
+     &TOptionInformation::MaxTransfer_Out},
+    {"UnitBps", &TSettings::UnitBps, std::int64_t{1}, nullptr, &TOptionInformation::UnitBps},
+    // The dialog shows the zoom in effect, not this setting: the window
+    // hands it over itself.
+    {"Zoom", &TSettings::Zoom, std::int64_t{0}, Zoom, {}, true},
+};
+
+std::int64_t Clamped(const TSettingKey& key, std::int64_t v) {
+  return key.Clamp != nullptr ? key.Clamp(v) : v;
+}
+
+template <typename T>
+void Store(T& member, const TSettingKey& key, std::int64_t v) {
+  if constexpr (std::is_same_v<T, bool>)
+    member = v != 0;
+  else
+    member = static_cast<T>(Clamped(key, v));
+}
+
+template <typename T>
+std::int64_t NumberOf(T v) {
+  if constexpr (std::is_same_v<T, bool>)
+    return v ? 1 : 0;
+  else
+    return static_cast<std::int64_t>(v);
+}
+
+// Copies the value of member from to member to, both numbers (clamped as
+// key says) or both strings.
+template <typename TTo, typename TFrom>
+void Copy(TTo& to, const TFrom& from, const TSettingKey& key) {
+  if constexpr (std::is_same_v<TTo, std::string> || std::is_same_v<TFrom, std::string>) {
+    // Only a text goes to a text; no key pairs a text with a number.
+    if constexpr (std::is_same_v<TTo, TFrom>) to = from;
+  } else {
+    Store(to, key, NumberOf(from));
+  }
+}
+
+// Calls f(key, member, option) for each key the options dialog edits.
+template <typename F>
+void ForEachOption(F&& f) {
+  for (const TSettingKey& key : kKeys) {
+    std::visit(
+        [&](auto member, auto option) {
+          if constexpr (!std::is_same_v<decltype(option), std::monostate>) f(key, member, option);
+        },
+        key.Member, key.Option);
+  }
 }
 
 }  // namespace
@@ -47,42 +153,63 @@ TSettings LoadSettings(const std::string& path,
                        const std::function<std::int64_t()>& speedOfSelected, TIniRead* read) {
   const TIniFile ini = TIniFile::Open(path, read);
   TSettings s;
-  s.Top = ini.ReadInteger(kMain, "Top", 0);
-  s.Left = ini.ReadInteger(kMain, "Left", 0);
-  s.Interval = EffectiveInterval(ini.ReadInteger(kMain, "Interval", 1000));
-  s.Alpha = LowByte(ini.ReadInteger(kMain, "Alpha", 200));
-  s.FixPosition = ini.ReadBool(kMain, "FixPosition", false);
-  s.StayOnTop = ini.ReadBool(kMain, "StayOnTop", false);
-  s.GraphType = LowByte(ini.ReadInteger(kMain, "GraphType", 0));
-  s.SkinDirectory = CutString(ini.ReadString(kMain, "SkinDirectory", "default"));
-  s.Adapter = ini.ReadInteger(kMain, "Adapter", 0);
-  s.AdapterName = CutString(ini.ReadString(kMain, "AdapterName", ""));
-  s.MaxTransferTotal = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Total", speedOfSelected() / 8));
-  s.MaxTransferIn = FullScale(ini.ReadInt64(kMain, "MaxTransfer_In", speedOfSelected() / 8));
-  s.MaxTransferOut = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Out", speedOfSelected() / 8));
-  s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
-  s.Zoom = std::clamp(ini.ReadInteger(kMain, "Zoom", 0), 0, 4);
+  for (const TSettingKey& key : kKeys) {
+    std::visit(
+        [&](auto member) {
+          auto& value = s.*member;
+          using T = std::remove_reference_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            value = CutString(ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
+          } else {
+            // The link speed is asked before each read that falls back on it.
+            const std::int64_t fallback = std::holds_alternative<TLinkSpeed>(key.Default)
+                                              ? speedOfSelected() / 8
+                                              : std::get<std::int64_t>(key.Default);
+            if constexpr (std::is_same_v<T, bool>)
+              value = ini.ReadBool(kMain, key.Key, fallback != 0);
+            else if constexpr (std::is_same_v<T, std::int64_t>)
+              Store(value, key, ini.ReadInt64(kMain, key.Key, fallback));
+            else
+              Store(value, key,
+                    ini.ReadInteger(kMain, key.Key, static_cast<std::int32_t>(fallback)));
+          }
+        },
+        key.Member);
+  }
   return s;
 }
 
 void SaveSettings(const std::string& path, const TSettings& s) {
   TIniFile ini = TIniFile::OpenForUpdate(path);
-  ini.WriteInteger(kMain, "Top", s.Top);
-  ini.WriteInteger(kMain, "Left", s.Left);
-  ini.WriteInteger(kMain, "Interval", EffectiveInterval(s.Interval));
-  ini.WriteInteger(kMain, "Alpha", s.Alpha);
-  ini.WriteBool(kMain, "FixPosition", s.FixPosition);
-  ini.WriteBool(kMain, "StayOnTop", s.StayOnTop);
-  ini.WriteInteger(kMain, "GraphType", s.GraphType);
-  ini.WriteString(kMain, "SkinDirectory", s.SkinDirectory);
-  ini.WriteInteger(kMain, "Adapter", s.Adapter);
-  ini.WriteString(kMain, "AdapterName", s.AdapterName);
-  ini.WriteInteger(kMain, "MaxTransfer_Total", s.MaxTransferTotal);
-  ini.WriteInteger(kMain, "MaxTransfer_In", s.MaxTransferIn);
-  ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);
-  ini.WriteBool(kMain, "UnitBps", s.UnitBps);
-  if (s.Zoom > 0) ini.WriteInteger(kMain, "Zoom", s.Zoom);
+  for (const TSettingKey& key : kKeys) {
+    std::visit(
+        [&](auto member) {
+          const auto& value = s.*member;
+          using T = std::remove_cvref_t<decltype(value)>;
+          if constexpr (std::is_same_v<T, std::string>) {
+            ini.WriteString(kMain, key.Key, value);
+          } else if constexpr (std::is_same_v<T, bool>) {
+            ini.WriteBool(kMain, key.Key, value);
+          } else {
+            const std::int64_t number = Clamped(key, NumberOf(value));
+            if (number != 0 || !key.Omit0) ini.WriteInteger(kMain, key.Key, number);
+          }
+        },
+        key.Member);
+  }
   ini.SaveAs(path);
+}
+
+void SettingsToOptions(const TSettings& settings, TOptionInformation& info) {
+  ForEachOption([&](const TSettingKey& key, auto member, auto option) {
+    Copy(info.*option, settings.*member, key);
+  });
+}
+
+void OptionsToSettings(const TOptionInformation& info, TSettings& settings) {
+  ForEachOption([&](const TSettingKey& key, auto member, auto option) {
+    Copy(settings.*member, info.*option, key);
+  });
 }
 
 EZDError SettingsUnreadableError(const std::string& path, TIniRead read) {

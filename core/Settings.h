@@ -5,8 +5,12 @@
 #include <string>
 
 #include "core/IniFile.h"
+#include "core/OptionRules.h"
 
 // The user's settings: section Main of the INI file beside the executable.
+// One table in Settings.cpp lists every key with its member, its default and
+// the rule that clamps it; loading, saving and the options dialog's round
+// trip all go through it.
 //
 // Reading follows the Windows profile rules: a missing file, key or a value
 // that is not a number gives the key's default; strings are cut to 2047
@@ -81,8 +85,14 @@ std::string SettingsUnreadableMessage(const std::string& path, TIniRead read);
 EZDError SettingsUnreadableError(const std::string& path, TIniRead read);
 
 // Writes the keys (the thirteen, and AdapterName) to section Main of the file at path,
-// and Zoom when it is set.
+// and Zoom when it is set. Numbers are written as their clamps make them.
 void SaveSettings(const std::string& path, const TSettings& settings);
+
+// The settings the options dialog edits, into info (the rest of info, the
+// zoom in effect and the automatic scales, is left as it is).
+void SettingsToOptions(const TSettings& settings, TOptionInformation& info);
+// What the dialog handed back, clamped as a value read from the file is.
+void OptionsToSettings(const TOptionInformation& info, TSettings& settings);
 
 // The folder of the running executable, links resolved, without a trailing
 // separator ("/" stays "/").

@@ -17,12 +17,12 @@
 #include <exception>
 #include <utility>
 
-#include "app/MessageBox.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistoryCsv.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/TrafficBars.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

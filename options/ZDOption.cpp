@@ -19,9 +19,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/MessageBox.h"
 #include "ifmeter/ifmeter.h"
 #include "options/FolderListBox.h"
+#include "ui/MessageBox.h"
 
 TOptionInformation OptionInformation;
 

@@ -37,19 +37,12 @@ constexpr std::int64_t kMegaThreshold = 100000000;
 // The largest number five integer and two fraction cells can show.
 constexpr std::int64_t kMaxValueCells = 9999999;
 
-struct TDirection {
-  std::int64_t Usage;
-  std::int64_t Rate;
-  const TSkinSection& Section;
-  TBitmap& Graph;
-  const TBitmap& Bar;
-};
+void RenderDirection(const TMeterSkin& m, TMeterFrame& f, int direction, std::int64_t usage,
+                     std::int64_t rate) {
+  const TSkinSection& section = m.Section(direction);
+  DrawNumber(f.FBuffer, usage, 3, 2, m.FCharBitmap, section.Usage);
 
-void RenderDirection(TMeterSkin& m, const TDirection& d) {
-  DrawNumber(m.FBuffer, d.Usage, 3, 2, m.FCharBitmap, d.Section.Usage);
-
-  std::int64_t rate = d.Rate;
-  if (m.FUnitBps) {
+  if (f.FUnitBps) {
     // Far beyond any link: saturate rather than wrap.
     constexpr std::int64_t kMaxBytes = std::numeric_limits<std::int64_t>::max() / 8;
     rate = rate > kMaxBytes ? std::numeric_limits<std::int64_t>::max() : rate * 8;
@@ -58,16 +51,19 @@ void RenderDirection(TMeterSkin& m, const TDirection& d) {
   if (rate >= kMegaThreshold) {
     // From 100 Gbit/s up the mega figure needs six integer digits; show the
     // largest figure the cells hold rather than drop its leading digit.
-    DrawNumber(m.FBuffer, std::min(rate / 10000, kMaxValueCells), 5, 2, m.FCharBitmap,
-               d.Section.Value);
-    badge = m.FUnitBps ? &m.FUnitMbps : &m.FUnitMB;
+    DrawNumber(f.FBuffer, std::min(rate / 10000, kMaxValueCells), 5, 2, m.FCharBitmap,
+               section.Value);
+    badge = f.FUnitBps ? &m.FUnitMbps : &m.FUnitMB;
   } else {
-    DrawNumber(m.FBuffer, rate / 10, 5, 2, m.FCharBitmap, d.Section.Value);
-    badge = m.FUnitBps ? &m.FUnitKbps : &m.FUnitKB;
+    DrawNumber(f.FBuffer, rate / 10, 5, 2, m.FCharBitmap, section.Value);
+    badge = f.FUnitBps ? &m.FUnitKbps : &m.FUnitKB;
   }
-  DrawUnitBadge(m.FBuffer, *badge, d.Section.UnitBadge);
+  DrawUnitBadge(f.FBuffer, *badge, section.UnitBadge);
 
-  DrawGraph(m.FBuffer, m.FGraphType, d.Usage / 100, d.Graph, d.Bar, d.Section.Graph);
+  // The skin holds the colour a new column starts in.
+  TBitmap& graph = f.Graph(direction);
+  graph.PenColor = section.GraphColor;
+  DrawGraph(f.FBuffer, f.FGraphType, usage / 100, graph, m.Bar(direction), section.Graph);
 }
 
 }  // namespace
@@ -94,39 +90,55 @@ void DrawUnitBadge(TBitmap& buffer, const TBitmap& badge, const TSkinRect& pos) 
   buffer.Draw(pos.Left, pos.Top, badge);
 }
 
-void RenderMeter(TMeterSkin& meter, std::int64_t UsageTotal, std::int64_t RateTotal,
-                 std::int64_t UsageIn, std::int64_t RateIn, std::int64_t UsageOut,
-                 std::int64_t RateOut) {
-  meter.FBuffer.Draw(0, 0, meter.FBackground);
-  RenderDirection(
-      meter, {UsageTotal, RateTotal, meter.FSectionTotal, meter.FGraphTotal, meter.FGraphBarTotal});
-  RenderDirection(meter, {UsageIn, RateIn, meter.FSectionIn, meter.FGraphIn, meter.FGraphBarIn});
-  RenderDirection(meter,
-                  {UsageOut, RateOut, meter.FSectionOut, meter.FGraphOut, meter.FGraphBarOut});
+void LoadMeterSkin(TMeterSkin& skin, TMeterFrame& frame, const TSkinSource& source,
+                   const std::function<void(std::int32_t, std::int32_t)>& sizeRead) {
+  TSkinLoadSteps steps;
+  steps.SizeRead = [&](std::int32_t width, std::int32_t height) {
+    if (sizeRead) sizeRead(width, height);
+    frame.FBuffer.SetSize(width, height);
+  };
+  steps.GraphRead = [&](int direction) {
+    const TSkinSection& section = skin.Section(direction);
+    TBitmap& graph = frame.Graph(direction);
+    graph.PenColor = section.GraphColor;
+    graph.BrushColor = section.GraphColor;
+    graph.SetSize(section.Graph.Width, section.Graph.Height);
+    graph.FillRect(0, 0, section.Graph.Width, section.Graph.Height);
+  };
+  LoadSkin(skin, source, steps);
 }
 
-bool TMeterRenderer::Render(TMeterSkin& meter, std::int64_t UsageTotal, std::int64_t RateTotal,
-                            std::int64_t UsageIn, std::int64_t RateIn, std::int64_t UsageOut,
-                            std::int64_t RateOut) {
+void RenderMeter(const TMeterSkin& skin, TMeterFrame& frame, std::int64_t UsageTotal,
+                 std::int64_t RateTotal, std::int64_t UsageIn, std::int64_t RateIn,
+                 std::int64_t UsageOut, std::int64_t RateOut) {
+  frame.FBuffer.Draw(0, 0, skin.FBackground);
+  RenderDirection(skin, frame, 0, UsageTotal, RateTotal);
+  RenderDirection(skin, frame, 1, UsageIn, RateIn);
+  RenderDirection(skin, frame, 2, UsageOut, RateOut);
+}
+
+bool TMeterRenderer::Render(const TMeterSkin& skin, TMeterFrame& frame, std::int64_t UsageTotal,
+                            std::int64_t RateTotal, std::int64_t UsageIn, std::int64_t RateIn,
+                            std::int64_t UsageOut, std::int64_t RateOut) {
   const std::array<std::int64_t, 6> sample{UsageTotal, RateTotal, UsageIn,
                                            RateIn,     UsageOut,  RateOut};
   const bool same =
-      FSteps > 0 && sample == FLast && meter.FGraphType == FGraphType && meter.FUnitBps == FUnitBps;
+      FSteps > 0 && sample == FLast && frame.FGraphType == FGraphType && frame.FUnitBps == FUnitBps;
   if (same) {
     // Each step moves every graph column one to the left: after a graph's
     // width in steps no column holds anything from before the run.
     const std::int64_t settled =
         std::int64_t{std::max(
-            {meter.FGraphTotal.Width(), meter.FGraphIn.Width(), meter.FGraphOut.Width()})} +
+            {frame.FGraphTotal.Width(), frame.FGraphIn.Width(), frame.FGraphOut.Width()})} +
         1;
     if (FSteps > settled) return false;
   } else {
     FLast = sample;
-    FGraphType = meter.FGraphType;
-    FUnitBps = meter.FUnitBps;
+    FGraphType = frame.FGraphType;
+    FUnitBps = frame.FUnitBps;
     FSteps = 0;
   }
   ++FSteps;
-  RenderMeter(meter, UsageTotal, RateTotal, UsageIn, RateIn, UsageOut, RateOut);
+  RenderMeter(skin, frame, UsageTotal, RateTotal, UsageIn, RateIn, UsageOut, RateOut);
   return true;
 }

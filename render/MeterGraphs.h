@@ -18,8 +18,9 @@ class TGraphScales {
   // sample: this tick's, composed already; sampler: its automatic windows.
   // Returns whether any graph was drawn again; if so renderer is reset, as its
   // count of unchanged frames no longer describes the graphs.
-  bool Rescale(TMeterSkin& meter, TMeterRenderer& renderer, const TMaxTransfer& configured,
-               const TTrafficSample& sample, const TTrafficSampler& sampler);
+  bool Rescale(const TMeterSkin& skin, TMeterFrame& frame, TMeterRenderer& renderer,
+               const TMaxTransfer& configured, const TTrafficSample& sample,
+               const TTrafficSampler& sampler);
   // The graphs were emptied (a skin load): none is drawn against a scale yet.
   void Reset() { FShown = {}; }
 
@@ -30,4 +31,5 @@ class TGraphScales {
 
 // Composes a frame of sample's figures over the graphs as they stand (freshly
 // emptied by a skin load): the graphs themselves only move with the timer.
-void ComposeLastSample(TMeterSkin& meter, TMeterRenderer& renderer, const TTrafficSample& sample);
+void ComposeLastSample(const TMeterSkin& skin, TMeterFrame& frame, TMeterRenderer& renderer,
+                       const TTrafficSample& sample);

@@ -5,15 +5,18 @@
 #include <string>
 
 #include "core/Bitmap.h"
+#include "skin/SkinSource.h"
 
 // One skin element's rectangle in window pixels.
 struct TSkinRect {
   std::int32_t Left, Top, Width, Height;
 };
 
-// The layout of one direction (Total, Incoming or Outgoing).
+// The layout of one direction (Total, Incoming or Outgoing), and the colour
+// its graph is cleared with.
 struct TSkinSection {
   TSkinRect Usage, Value, Graph, UnitBadge;
+  TColor GraphColor = 0;
 };
 
 // The largest window or graph side a skin may ask for; beyond it the load
@@ -25,27 +28,11 @@ inline constexpr std::int32_t kMaxSkinSide = 4096;
 // however small its files are (RLE, or one file named nine times).
 inline constexpr std::int64_t kMaxSkinPixels = std::int64_t{2} * kMaxSkinSide * kMaxSkinSide;
 
-// Everything the meter draws with: the skin's images and layout, the frame
-// buffer, the graph history and the two display settings that shape a frame.
-// The window owns one for its whole life; LoadSkin fills it in place and the
-// renderers (render/) compose each frame into FBuffer.
-//
-// FBuffer's pixel storage only moves when a load changes its size, so the
-// window may wrap FBuffer.Pixels() for painting and re-wrap after a load.
+// A loaded skin: its pictures, its layout and its colours. Whoever loads it
+// owns it, and only reads it between loads; what the meter draws from frame
+// to frame (the frame buffer, the graphs' history) is render/'s TMeterFrame.
+// Directions are numbered 0 Total, 1 Incoming, 2 Outgoing.
 struct TMeterSkin {
-  // Reads the skin folder (its path without a trailing separator) into this
-  // object step by step. Throws EZDError at the first picture that cannot be
-  // loaded (a size beyond kMaxSkinSide, a picture beyond kMaxBmpPixels, or
-  // beyond kMaxSkinPixels all told, fails the same way, naming the file or
-  // section; skin.ini larger than kMaxIniFileBytes fails before
-  // anything is done); what was done before stays done,
-  // the rest keeps the previous skin. Every load empties the three graphs.
-  void LoadSkin(const std::string& folder);
-
-  // Called by LoadSkin with the skin's size for the window's client area, at
-  // the point where the window takes it; may be empty.
-  std::function<void(std::int32_t width, std::int32_t height)> OnSetClientSize;
-
   std::int32_t FSkinWidth = 0;
   std::int32_t FSkinHeight = 0;
   TSkinRect FCharRect{};
@@ -54,23 +41,37 @@ struct TMeterSkin {
   TSkinSection FSectionIn{};
   TSkinSection FSectionOut{};
 
-  TBitmap FBuffer;
   TBitmap FBackground;
   TBitmap FCharBitmap;
   TBitmap FUnitKB;
   TBitmap FUnitMB;
   TBitmap FUnitKbps;
   TBitmap FUnitMbps;
-  TBitmap FGraphTotal;
   TBitmap FGraphBarTotal;
-  TBitmap FGraphIn;
   TBitmap FGraphBarIn;
-  TBitmap FGraphOut;
   TBitmap FGraphBarOut;
 
-  // Display settings the window copies in from its settings: bits per second
-  // (Kbps, Mbps) when true, else bytes per second (KB, MB); graph style 0
-  // normal, 1 flame, anything else no bars.
-  bool FUnitBps = true;
-  std::uint8_t FGraphType = 0;
+  const TSkinSection& Section(int direction) const {
+    return direction == 0 ? FSectionTotal : direction == 1 ? FSectionIn : FSectionOut;
+  }
+  const TBitmap& Bar(int direction) const {
+    return direction == 0 ? FGraphBarTotal : direction == 1 ? FGraphBarIn : FGraphBarOut;
+  }
 };
+
+// What a load decides beyond the skin itself, told at the step where it is
+// read, so that whoever draws from the skin follows it step by step.
+struct TSkinLoadSteps {
+  // The window's size, before the glyph strip is read.
+  std::function<void(std::int32_t width, std::int32_t height)> SizeRead;
+  // A direction's graph rectangle and colour: its history starts again.
+  std::function<void(int direction)> GraphRead;
+};
+
+// Reads the skin from source into skin, step by step. Throws EZDError at the
+// first picture that cannot be loaded (a size beyond kMaxSkinSide, a picture
+// beyond kMaxBmpPixels, or beyond kMaxSkinPixels all told, fails the same
+// way, naming the file or section; skin.ini larger than kMaxIniFileBytes
+// fails before anything is done); what was done before stays done, the rest
+// keeps the previous skin.
+void LoadSkin(TMeterSkin& skin, const TSkinSource& source, const TSkinLoadSteps& steps = {});

@@ -1,10 +1,9 @@
-// LoadSkin: reads a skin folder into a TMeterSkin, step by step, so that a
-// failure leaves the steps before it done and the rest as they were.
+// LoadSkin: reads a skin into a TMeterSkin, step by step, so that a failure
+// leaves the steps before it done and the rest as they were.
 #include <algorithm>
-#include <filesystem>
 #include <string>
 #include <string_view>
-#include <system_error>
+#include <vector>
 
 #include "core/BmpReader.h"
 #include "core/Error.h"
@@ -13,69 +12,18 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-// The entry of dir that is name, or failing that the first (by name) that
-// matches it ignoring ASCII case; empty when there is none.
-std::string FindEntry(const fs::path& dir, const std::string& name) {
-  std::error_code ec;
-  if (fs::exists(dir / name, ec)) return name;
-  std::string found;
-  fs::directory_iterator it(dir, ec);
-  if (ec) return found;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    const std::string entry = it->path().filename().string();
-    if (EqualsIgnoringAsciiCase(entry, name) && (found.empty() || entry < found)) found = entry;
-  }
-  return found;
-}
-
-// Skins made on Windows name files with "\" between folders and in any case:
-// a name that does not exist as written is looked up component by component,
-// ignoring ASCII case. Returns the path as written when nothing matches, so
-// the error names what the skin asked for.
-std::string ResolveSkinFile(const std::string& folder, const std::string& name) {
-  const std::string written = folder + "/" + name;
-  std::error_code ec;
-  if (name.empty() || fs::exists(written, ec)) return written;
-
-  fs::path resolved(folder);
-  std::size_t start = 0;
-  while (start <= name.size()) {
-    std::size_t slash = name.find('/', start);
-    if (slash == std::string::npos) slash = name.size();
-    const std::string part = name.substr(start, slash - start);
-    start = slash + 1;
-    if (part.empty() || part == "." || part == "..") {
-      if (!part.empty()) resolved /= part;
-      continue;
-    }
-    const std::string entry = FindEntry(resolved, part);
-    if (entry.empty()) return written;
-    resolved /= entry;
-  }
-  return resolved.string();
-}
-
 class TSkinReader {
  public:
-  explicit TSkinReader(const std::string& folder) : FFolder(folder) {
-    const std::string path = ResolveSkinFile(FFolder, "skin.ini");
-    TIniRead read = TIniRead::Read;
-    FIni = TIniFile::Open(path, &read);
-    if (read == TIniRead::TooLarge) throw EZDError(kIniTooLargeMessage, {path});
+  explicit TSkinReader(const TSkinSource& source) : FSource(source) {
+    // One byte past the limit tells a file that is too large. An absent or
+    // unreadable skin.ini reads as empty: its pictures then fail by name.
+    std::vector<std::uint8_t> bytes;
+    if (FSource.Read("skin.ini", kMaxIniFileBytes + 1, bytes)) {
+      if (bytes.size() > kMaxIniFileBytes)
+        throw EZDError(kIniTooLargeMessage, {FSource.PathOf("skin.ini")});
+      FIni = TIniFile::FromText(
+          std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    }
   }
 
   std::int32_t Integer(std::string_view section, std::string_view key) const {
@@ -101,13 +49,16 @@ class TSkinReader {
   void Picture(TBitmap& image, std::string_view section, std::string_view key) const {
     std::string name = FIni.ReadString(section, key, "");
     std::replace(name.begin(), name.end(), '\\', '/');
-    const std::string path = ResolveSkinFile(FFolder, name);
-    // An empty name or a folder is a file that cannot be opened, whatever
-    // the stream would make of a directory.
-    std::error_code ec;
-    if (name.empty() || !fs::is_regular_file(path, ec)) throw FileOpenError(path);
+    const std::string path = FSource.PathOf(name);
     // Each picture has a bound of its own within what is left of the skin's.
-    LoadBitmapFromFile(image, path, std::min(FBudget, kMaxBmpPixels));
+    const std::int64_t budget = std::min(FBudget, kMaxBmpPixels);
+    // An empty name or a folder is a file that cannot be opened. The header
+    // first: no more of a file is read than it says the picture takes.
+    if (name.empty() || !FSource.Read(name, kBmpHeadBytes, FBytes)) throw FileOpenError(path);
+    const std::uint64_t bytes = BmpFileBytes(FBytes, path, budget);
+    if (bytes > FBytes.size() && !FSource.Read(name, static_cast<std::size_t>(bytes), FBytes))
+      throw FileOpenError(path);
+    image = DecodeBmpFile(FBytes, path, budget);
     FBudget -= static_cast<std::int64_t>(image.Width()) * image.Height();
   }
 
@@ -123,20 +74,20 @@ class TSkinReader {
   }
 
  private:
-  std::string FFolder;
+  const TSkinSource& FSource;
   TIniFile FIni;
   // What is left of kMaxSkinPixels for this load.
   mutable std::int64_t FBudget = kMaxSkinPixels;
+  // The file being decoded, kept between pictures.
+  mutable std::vector<std::uint8_t> FBytes;
 };
 
 void LoadDirection(const TSkinReader& reader, std::string_view section, TBitmap& bar,
-                   TBitmap& graph, TSkinSection& layout, const TSkinRect& charRect,
-                   const TSkinRect& unitKBRect) {
+                   TSkinSection& layout, const TSkinRect& charRect, const TSkinRect& unitKBRect,
+                   const std::function<void()>& graphRead) {
   reader.Picture(bar, section, "BMP_GraphBar");
 
-  const auto color = static_cast<TColor>(reader.Integer(section, "Graph_Color"));
-  graph.PenColor = color;
-  graph.BrushColor = graph.PenColor;
+  layout.GraphColor = static_cast<TColor>(reader.Integer(section, "Graph_Color"));
 
   // Read all four before taking any, so a size that fails leaves the
   // rectangle as it was.
@@ -146,9 +97,7 @@ void LoadDirection(const TSkinReader& reader, std::string_view section, TBitmap&
   const std::int32_t height = reader.Size(section, "Graph_Height");
   reader.Canvas(section, width, height);
   layout.Graph = TSkinRect{left, top, width, height};
-
-  graph.SetSize(width, height);
-  graph.FillRect(0, 0, width, height);
+  if (graphRead) graphRead();
 
   layout.Usage = charRect;
   layout.Usage.Top = reader.Integer(section, "Pos_Char_Usage_Top");
@@ -163,35 +112,42 @@ void LoadDirection(const TSkinReader& reader, std::string_view section, TBitmap&
 
 }  // namespace
 
-void TMeterSkin::LoadSkin(const std::string& folder) {
+void LoadSkin(TMeterSkin& skin, const TSkinSource& source, const TSkinLoadSteps& steps) {
   // The reader is a local: it is released however the load ends.
-  const TSkinReader reader(folder);
+  const TSkinReader reader(source);
 
-  reader.Picture(FBackground, "Window", "BMP_Background");
+  reader.Picture(skin.FBackground, "Window", "BMP_Background");
 
   const std::int32_t width = reader.Size("Window", "Width");
   const std::int32_t height = reader.Size("Window", "Height");
-  FSkinWidth = width;
-  FSkinHeight = height;
+  skin.FSkinWidth = width;
+  skin.FSkinHeight = height;
+  if (steps.SizeRead) steps.SizeRead(width, height);
 
-  if (OnSetClientSize) OnSetClientSize(FSkinWidth, FSkinHeight);
+  reader.Picture(skin.FCharBitmap, "Window", "BMP_Char");
+  skin.FCharRect.Height = skin.FCharBitmap.Height();
+  skin.FCharRect.Width = skin.FCharBitmap.Width() / 11;
 
-  FBuffer.SetSize(FSkinWidth, FSkinHeight);
+  reader.Picture(skin.FUnitKB, "Window", "BMP_UnitKB");
+  skin.FUnitKBRect.Width = skin.FUnitKB.Width();
+  skin.FUnitKBRect.Height = skin.FUnitKB.Height();
 
-  reader.Picture(FCharBitmap, "Window", "BMP_Char");
-  FCharRect.Height = FCharBitmap.Height();
-  FCharRect.Width = FCharBitmap.Width() / 11;
+  reader.Picture(skin.FUnitMB, "Window", "BMP_UnitMB");
+  reader.Picture(skin.FUnitKbps, "Window", "BMP_UnitKbps");
+  reader.Picture(skin.FUnitMbps, "Window", "BMP_UnitMbps");
 
-  reader.Picture(FUnitKB, "Window", "BMP_UnitKB");
-  FUnitKBRect.Width = FUnitKB.Width();
-  FUnitKBRect.Height = FUnitKB.Height();
-
-  reader.Picture(FUnitMB, "Window", "BMP_UnitMB");
-  reader.Picture(FUnitKbps, "Window", "BMP_UnitKbps");
-  reader.Picture(FUnitMbps, "Window", "BMP_UnitMbps");
-
-  LoadDirection(reader, "Total", FGraphBarTotal, FGraphTotal, FSectionTotal, FCharRect,
-                FUnitKBRect);
-  LoadDirection(reader, "Incoming", FGraphBarIn, FGraphIn, FSectionIn, FCharRect, FUnitKBRect);
-  LoadDirection(reader, "Outgoing", FGraphBarOut, FGraphOut, FSectionOut, FCharRect, FUnitKBRect);
+  const struct {
+    const char* Section;
+    TBitmap& Bar;
+    TSkinSection& Layout;
+  } directions[] = {{"Total", skin.FGraphBarTotal, skin.FSectionTotal},
+                    {"Incoming", skin.FGraphBarIn, skin.FSectionIn},
+                    {"Outgoing", skin.FGraphBarOut, skin.FSectionOut}};
+  for (int d = 0; d < 3; ++d) {
+    const auto& dir = directions[d];
+    LoadDirection(reader, dir.Section, dir.Bar, dir.Layout, skin.FCharRect, skin.FUnitKBRect,
+                  [&steps, d] {
+                    if (steps.GraphRead) steps.GraphRead(d);
+                  });
+  }
 }

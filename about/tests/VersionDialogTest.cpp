@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "about/VersionDialog.h"
-#include "app/MessageBox.h"
+#include "ui/MessageBox.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "about/VersionDialog.h"
-#include "app/MessageBox.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
 #include "history/TrafficHistory.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/ZDOption.h"
+#include "ui/MessageBox.h"
 #include "ui/Translations.h"
 
 namespace fs = std::filesystem;

@@ -13,13 +13,13 @@
 #include <memory>
 #include <string>
 
-#include "app/MessageBox.h"
 #include "app/SignalBridge.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
 #include "app/tests/NoFreeDescriptors.h"
 #include "core/IniFile.h"
 #include "ifmeter/ifmeter_fake.h"
+#include "ui/MessageBox.h"
 
 namespace fs = std::filesystem;
 

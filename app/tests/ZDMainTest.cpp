@@ -35,7 +35,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/MessageBox.h"
 #include "app/TaskTrayIcon.h"
 #include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
@@ -47,6 +46,7 @@
 #include "options/ZDOption.h"
 #include "render/Graph.h"
 #include "render/MeterFrame.h"
+#include "ui/MessageBox.h"
 
 namespace fs = std::filesystem;
 
@@ -478,10 +478,10 @@ TEST_F(MainWindow, AnUnchangedFrameRepaintsNothingAndTheDirtyBoxIsZoomed) {
     // The box is exactly the pixels that changed, over several steps of
     // traffic that moves the numbers and the graphs, each as zoom x zoom.
     for (std::int64_t in : {10000000, 10000001, 90000000, 90000000, 95000000}) {
-      const TBitmap before = window->Meter().FBuffer;
+      const TBitmap before = window->Frame().FBuffer;
       IfmeterFake_SetCounters(0, in, in / 3);
       Tick(*window);
-      const TBitmap& after = window->Meter().FBuffer;
+      const TBitmap& after = window->Frame().FBuffer;
       QRect changed;
       for (std::int32_t y = 0; y < after.Height(); ++y)
         for (std::int32_t x = 0; x < after.Width(); ++x)
@@ -512,7 +512,7 @@ TEST_F(MainWindow, ZoomScalesTheWindowAndItsPixelsAndIsSaved) {
   Tick(*window);
   // Each skin pixel is a 3 x 3 block of the same colour.
   const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const TBitmap& frame = window->Meter().FBuffer;
+  const TBitmap& frame = window->Frame().FBuffer;
   ASSERT_EQ(shown.size(), QSize(frame.Width(), frame.Height()) * 3);
   int wrong = 0;
   for (int y = 0; y < shown.height(); ++y)
@@ -540,7 +540,7 @@ TEST_F(MainWindow, AWindowLargerThanTheFrameIsPaintedWhole) {
       Tick(*window);
       IfmeterFake_SetCounters(0, 5000000, 300000);
       Tick(*window);
-      const TBitmap& frame = window->Meter().FBuffer;
+      const TBitmap& frame = window->Frame().FBuffer;
       const QSize skin(frame.Width(), frame.Height());
       window->setFixedSize(skin * zoom + more);
       QApplication::processEvents();
@@ -629,13 +629,14 @@ TEST_F(MainWindow, LeftDragMovesUnlessFixedAndOtherButtonsDoNothing) {
 TEST_F(MainWindow, CancelledOptionsStillReselectTheInterfaceAndReloadTheSkin) {
   WriteSettings("[Main]\nAdapter=1\nInterval=150\nGraphType=1\n");
   auto window = Make();
-  TMeterSkin fresh;
-  fresh.LoadSkin(ExeDir + "/skin/default");
+  TMeterSkin freshSkin;
+  TMeterFrame fresh;
+  LoadMeterSkin(freshSkin, fresh, TSkinFolder(ExeDir + "/skin/default"));
   // Traffic on interface 1 (half its full scale) draws bars into the graphs.
   Tick(*window);
   IfmeterFake_SetCounters(1, 6250000, 6250000);
   Tick(*window);
-  ASSERT_FALSE(window->Meter().FGraphTotal == fresh.FGraphTotal);
+  ASSERT_FALSE(window->Frame().FGraphTotal == fresh.FGraphTotal);
 
   bool secondReturned = false;
   QTimer::singleShot(0, [&] {
@@ -652,7 +653,7 @@ TEST_F(MainWindow, CancelledOptionsStillReselectTheInterfaceAndReloadTheSkin) {
   // The configured interface again, with no update; then the skin reloads.
   const std::string calls = Calls();
   EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")), ", SetIndex(1), GetName, GetAddress");
-  EXPECT_TRUE(window->Meter().FGraphTotal == fresh.FGraphTotal);
+  EXPECT_TRUE(window->Frame().FGraphTotal == fresh.FGraphTotal);
   EXPECT_EQ(window->Timer()->interval(), 150);
   window.reset();
   EXPECT_EQ(Settings().ReadInteger("Main", "GraphType", -1), 1);
@@ -671,7 +672,7 @@ TEST_F(MainWindow, OptionsApplyWhateverTheSkinReloadDoes) {
   QTimer::singleShot(0, [] { OpenOptionWindow()->reject(); });
   window->MI_OptionClick();
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
-  EXPECT_EQ(window->Meter().FGraphType, 7);
+  EXPECT_EQ(window->Frame().FGraphType, 7);
 
   QTimer::singleShot(0, [] {
     TZDOptionWindow* dialog = OpenOptionWindow();
@@ -684,7 +685,7 @@ TEST_F(MainWindow, OptionsApplyWhateverTheSkinReloadDoes) {
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(Errors[0].toStdString(), "ファイル " + ExeDir + "/skin/broken/ は開けません");
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 100 / 255.0);
-  EXPECT_EQ(window->Meter().FGraphType, 1);
+  EXPECT_EQ(window->Frame().FGraphType, 1);
   const std::string calls = Calls();
   EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")), ", SetIndex(1), GetName, GetAddress");
   window.reset();
@@ -1078,15 +1079,16 @@ TEST_F(MainWindow, UnknownSpeedAtFirstRunIsAutomaticAndTheGraphsDraw) {
   Ifmeter_SetIndex(0);
   Ifmeter_Update();
   auto window = Make();
-  TMeterSkin fresh;
-  fresh.LoadSkin(ExeDir + "/skin/default");
+  TMeterSkin freshSkin;
+  TMeterFrame fresh;
+  LoadMeterSkin(freshSkin, fresh, TSkinFolder(ExeDir + "/skin/default"));
   Tick(*window);
   IfmeterFake_SetCounters(wlan0, 3000, 0);
   Tick(*window);
   // 3000 B/s (24 kbit/s) on an automatic 50 kbit/s, as the meter shows
   // bits: 48 %, and a bar in the graphs.
   EXPECT_EQ(window->LastSample().UsageIn, 4800);
-  EXPECT_FALSE(window->Meter().FGraphIn == fresh.FGraphIn);
+  EXPECT_FALSE(window->Frame().FGraphIn == fresh.FGraphIn);
   window.reset();
   for (const char* key : {"MaxTransfer_Total", "MaxTransfer_In", "MaxTransfer_Out"})
     EXPECT_EQ(Settings().ReadString("Main", key, "?"), "0") << key;
@@ -1103,16 +1105,19 @@ TEST_F(MainWindow, SkinReloadComposesTheLastSampleAtOnce) {
   QTimer::singleShot(0, [] { OpenOptionWindow()->reject(); });
   window->MI_OptionClick();
   // The figures of the last sample over the emptied graphs.
-  TMeterSkin fresh;
-  fresh.LoadSkin(ExeDir + "/skin/default");
+  TMeterSkin freshSkin;
+  TMeterFrame fresh;
+  LoadMeterSkin(freshSkin, fresh, TSkinFolder(ExeDir + "/skin/default"));
   const TBitmap emptyTotal = fresh.FGraphTotal, emptyIn = fresh.FGraphIn,
                 emptyOut = fresh.FGraphOut;
-  RenderMeter(fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
-  fresh.FBuffer.Draw(fresh.FSectionTotal.Graph.Left, fresh.FSectionTotal.Graph.Top, emptyTotal);
-  fresh.FBuffer.Draw(fresh.FSectionIn.Graph.Left, fresh.FSectionIn.Graph.Top, emptyIn);
-  fresh.FBuffer.Draw(fresh.FSectionOut.Graph.Left, fresh.FSectionOut.Graph.Top, emptyOut);
-  EXPECT_TRUE(window->Meter().FBuffer == fresh.FBuffer);
-  EXPECT_TRUE(window->Meter().FGraphTotal == emptyTotal);
+  RenderMeter(freshSkin, fresh, s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut,
+              s.RateOut);
+  fresh.FBuffer.Draw(freshSkin.FSectionTotal.Graph.Left, freshSkin.FSectionTotal.Graph.Top,
+                     emptyTotal);
+  fresh.FBuffer.Draw(freshSkin.FSectionIn.Graph.Left, freshSkin.FSectionIn.Graph.Top, emptyIn);
+  fresh.FBuffer.Draw(freshSkin.FSectionOut.Graph.Left, freshSkin.FSectionOut.Graph.Top, emptyOut);
+  EXPECT_TRUE(window->Frame().FBuffer == fresh.FBuffer);
+  EXPECT_TRUE(window->Frame().FGraphTotal == emptyTotal);
   EXPECT_EQ(window->LastDirtyRect(), window->rect());
 }
 
@@ -1229,9 +1234,10 @@ TEST_F(MainWindow, TheSkinFolderIsFoundIgnoringCase) {
   WriteSettings("[Main]\nSkinDirectory=DEFAULT\n");
   auto window = Make();
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
-  TMeterSkin fresh;
-  fresh.LoadSkin(ExeDir + "/skin/default");
-  EXPECT_EQ(window->size(), QSize(fresh.FSkinWidth, fresh.FSkinHeight));
+  TMeterSkin freshSkin;
+  TMeterFrame fresh;
+  LoadMeterSkin(freshSkin, fresh, TSkinFolder(ExeDir + "/skin/default"));
+  EXPECT_EQ(window->size(), QSize(freshSkin.FSkinWidth, freshSkin.FSkinHeight));
 
   // Cancel in the options keeps it working.
   QTimer::singleShot(0, [] {
@@ -1257,15 +1263,16 @@ TEST_F(MainWindow, GraphsAreRedrawnWhenTheAutomaticScaleMoves) {
   Tick(*window);  // 4000 B/s: the scale becomes 5 KB/s
   ASSERT_EQ(window->LastSample().FullScaleIn, 5000);
 
-  TMeterSkin fresh;
-  fresh.LoadSkin(ExeDir + "/skin/default");
-  const TSkinRect& rect = fresh.FSectionIn.Graph;
+  TMeterSkin freshSkin;
+  TMeterFrame fresh;
+  LoadMeterSkin(freshSkin, fresh, TSkinFolder(ExeDir + "/skin/default"));
+  const TSkinRect& rect = freshSkin.FSectionIn.Graph;
   for (std::int64_t percent : {0, 16, 80})  // 0, 800 and 4000 of 5000
-    DrawGraph(fresh.FBuffer, 0, percent, fresh.FGraphIn, fresh.FGraphBarIn, rect);
-  EXPECT_TRUE(window->Meter().FGraphIn == fresh.FGraphIn);
+    DrawGraph(fresh.FBuffer, 0, percent, fresh.FGraphIn, freshSkin.FGraphBarIn, rect);
+  EXPECT_TRUE(window->Frame().FGraphIn == fresh.FGraphIn);
   // The frame shows the redrawn graph.
   TBitmap shown(rect.Width, rect.Height);
-  shown.CopyRect(0, 0, window->Meter().FBuffer, rect.Left, rect.Top, rect.Width, rect.Height);
+  shown.CopyRect(0, 0, window->Frame().FBuffer, rect.Left, rect.Top, rect.Width, rect.Height);
   EXPECT_TRUE(shown == fresh.FGraphIn);
 }
 

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <optional>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -408,6 +410,136 @@ TEST_F(SettingsFile, KilledSavesNeverDamageTheFileAndLeaveNothingBehind) {
             (std::vector<std::string>{".Other.ini.a1B2c3", ".Zindrel.ini.a1B2c",
                                       ".Zindrel.ini.held00", "Zindrel.ini", "Zindrel.ini.a1B2c3"}));
   EXPECT_EQ(ReadAll(FPath), textA);
+}
+
+// Every key of the table, each both ways: a value in a file of foreign keys,
+// sections and comments is read (clamped as the rules say, garbage giving
+// the default) and written back in its place, leaving the rest as it was.
+struct TKeyCase {
+  const char* Name;
+  const char* Key;
+  std::string InFile;
+  std::function<void(TSettings&)> Expect;  // applied to Defaults(100)
+  std::string WrittenBack;
+};
+
+class SettingsKey : public SettingsFile, public testing::WithParamInterface<TKeyCase> {};
+
+TEST_P(SettingsKey, ReadsClampsAndWritesBackInPlace) {
+  const TKeyCase& c = GetParam();
+  const auto file = [&c](const std::string& value) {
+    return "; mine\n[Other]\nTop=9\n[Main]\nForeign=1\n" + std::string(c.Key) + "=" + value +
+           "\n; note\n[Last]\nX=y\n";
+  };
+  WriteFile(FPath, file(c.InFile));
+  TSettings expected = Defaults(100);
+  c.Expect(expected);
+  const TSettings read = LoadSettings(FPath, Speed(800));
+  EXPECT_EQ(read, expected);
+
+  SaveSettings(FPath, read);
+  const std::string text = ReadAll(FPath);
+  // The key where it was; the keys the file lacked go after it, in Main.
+  const std::string head = file(c.WrittenBack).substr(0, file(c.WrittenBack).find("; note"));
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_NE(text.find("\n; note\n[Last]\nX=y\n"), std::string::npos) << text;
+  EXPECT_EQ(LoadSettings(FPath, Speed(800)), read);
+}
+
+const std::string kLong(3000, 'a');
+
+const TKeyCase kKeyCases[] = {
+    {"Top", "Top", "-20", [](TSettings& s) { s.Top = -20; }, "-20"},
+    {"TopGarbage", "Top", "x1", [](TSettings&) {}, "0"},
+    {"Left", "Left", "0x10", [](TSettings& s) { s.Left = 16; }, "16"},
+    {"Interval", "Interval", "500", [](TSettings& s) { s.Interval = 500; }, "500"},
+    {"IntervalBelowTheFloor", "Interval", "-5", [](TSettings& s) { s.Interval = 100; }, "100"},
+    {"IntervalGarbage", "Interval", "fast", [](TSettings&) {}, "1000"},
+    {"Alpha", "Alpha", "128", [](TSettings& s) { s.Alpha = 128; }, "128"},
+    {"AlphaKeepsItsLowByte", "Alpha", "300", [](TSettings& s) { s.Alpha = 44; }, "44"},
+    {"AlphaMinusOne", "Alpha", "-1", [](TSettings& s) { s.Alpha = 255; }, "255"},
+    {"FixPosition", "FixPosition", "2", [](TSettings& s) { s.FixPosition = true; }, "1"},
+    {"FixPositionWord", "FixPosition", "yes", [](TSettings&) {}, "0"},
+    {"StayOnTop", "StayOnTop", "-1", [](TSettings& s) { s.StayOnTop = true; }, "1"},
+    {"GraphType", "GraphType", "1", [](TSettings& s) { s.GraphType = 1; }, "1"},
+    {"GraphTypeKeepsItsLowByte", "GraphType", "257", [](TSettings& s) { s.GraphType = 1; }, "1"},
+    {"SkinDirectory", "SkinDirectory", "日本", [](TSettings& s) { s.SkinDirectory = "日本"; },
+     "日本"},
+    {"SkinDirectoryCut", "SkinDirectory", kLong,
+     [](TSettings& s) { s.SkinDirectory = std::string(2047, 'a'); }, std::string(2047, 'a')},
+    {"Adapter", "Adapter", "3", [](TSettings& s) { s.Adapter = 3; }, "3"},
+    {"AdapterName", "AdapterName", "wlp2s0", [](TSettings& s) { s.AdapterName = "wlp2s0"; },
+     "wlp2s0"},
+    {"MaxTransferTotal", "MaxTransfer_Total", "12500000",
+     [](TSettings& s) { s.MaxTransferTotal = 12500000; }, "12500000"},
+    {"MaxTransferTotalNegative", "MaxTransfer_Total", "-1",
+     [](TSettings& s) { s.MaxTransferTotal = 0; }, "0"},
+    {"MaxTransferIn", "MaxTransfer_In", "99999999999999",
+     [](TSettings& s) { s.MaxTransferIn = kMaxFullScale; }, "12500000000"},
+    {"MaxTransferOutGarbage", "MaxTransfer_Out", "lots", [](TSettings&) {}, "100"},
+    {"UnitBps", "UnitBps", "0", [](TSettings& s) { s.UnitBps = false; }, "0"},
+    {"UnitBpsWord", "UnitBps", "yes", [](TSettings&) {}, "1"},
+    {"Zoom", "Zoom", "3", [](TSettings& s) { s.Zoom = 3; }, "3"},
+    {"ZoomAboveFour", "Zoom", "9", [](TSettings& s) { s.Zoom = 4; }, "4"},
+    {"ZoomBelowOne", "Zoom", "-2", [](TSettings&) {}, "-2"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, SettingsKey, testing::ValuesIn(kKeyCases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The rows above name every key a file gets: a key added to the table
+// without a row here fails.
+TEST_F(SettingsFile, EveryKeyHasARow) {
+  TSettings s;
+  s.Zoom = 2;
+  SaveSettings(FPath, s);
+  std::set<std::string> written, covered;
+  std::istringstream lines(ReadAll(FPath));
+  for (std::string line; std::getline(lines, line);)
+    if (line.find('=') != std::string::npos) written.insert(line.substr(0, line.find('=')));
+  for (const TKeyCase& c : kKeyCases) covered.insert(c.Key);
+  EXPECT_EQ(written, covered);
+}
+
+// The options dialog gets the settings it edits and hands back values that
+// are clamped as the file's are; the window's own (position, the two flags,
+// the zoom setting) are never touched.
+TEST(SettingsOptions, RoundTripAndClampWhatTheDialogReturns) {
+  const TSettings s{-100, 2000, 250, 77,          true,  true,   1, "skin a",
+                    2,    3000, 0,   12500000000, false, "eth1", 3};
+  TOptionInformation info;
+  info.Zoom = 2;
+  info.AutoScale_In = 5000;
+  SettingsToOptions(s, info);
+  EXPECT_EQ(info.Alpha, 77);
+  EXPECT_EQ(info.Interval, 250);
+  EXPECT_EQ(info.GraphType, 1);
+  EXPECT_EQ(info.SkinDirectory, "skin a");
+  EXPECT_EQ(info.Adapter, 2);
+  EXPECT_EQ(info.AdapterName, "eth1");
+  EXPECT_EQ(info.MaxTransfer_Total, 3000);
+  EXPECT_EQ(info.MaxTransfer_In, 0);
+  EXPECT_EQ(info.MaxTransfer_Out, 12500000000);
+  EXPECT_FALSE(info.UnitBps);
+  EXPECT_EQ(info.Zoom, 2);
+  EXPECT_EQ(info.AutoScale_In, 5000);
+
+  TSettings back = s;
+  OptionsToSettings(info, back);
+  EXPECT_EQ(back, s);
+
+  info.Interval = 0;
+  info.GraphType = 257;
+  info.MaxTransfer_Total = -5;
+  info.MaxTransfer_In = 99'999'999'999'999;
+  info.Zoom = 4;
+  OptionsToSettings(info, back);
+  TSettings expected = s;
+  expected.Interval = 100;
+  expected.GraphType = 1;
+  expected.MaxTransferTotal = 0;
+  expected.MaxTransferIn = kMaxFullScale;
+  EXPECT_EQ(back, expected);
 }
 
 struct TPathCase {

@@ -23,9 +23,9 @@
 #include <string>
 #include <vector>
 
-#include "app/MessageBox.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/FolderListBox.h"
+#include "ui/MessageBox.h"
 
 namespace fs = std::filesystem;
 

@@ -18,45 +18,45 @@
 namespace {
 
 // The size of the window's form design, with three 40-pixel graphs.
-void SyntheticSkin(TMeterSkin& m) {
+void SyntheticSkin(TMeterSkin& m, TMeterFrame& f) {
   m.FBackground = skintest::Solid(126, 29, 0xFF203040u);
-  m.FBuffer.SetSize(126, 29);
+  f.FBuffer.SetSize(126, 29);
   m.FCharBitmap = skintest::GlyphStrip(5, 7);
   m.FCharRect = {0, 0, 5, 7};
   m.FUnitKB = m.FUnitMB = m.FUnitKbps = m.FUnitMbps = skintest::Solid(16, 7, 0xFFFFFFFFu);
   TSkinSection* sections[] = {&m.FSectionTotal, &m.FSectionIn, &m.FSectionOut};
-  TBitmap* graphs[] = {&m.FGraphTotal, &m.FGraphIn, &m.FGraphOut};
   TBitmap* bars[] = {&m.FGraphBarTotal, &m.FGraphBarIn, &m.FGraphBarOut};
   for (int d = 0; d < 3; ++d) {
     const std::int32_t top = 1 + 9 * d;
-    *sections[d] = {{0, top, 5, 7}, {30, top, 5, 7}, {84, top, 40, 8}, {68, top, 16, 7}};
-    graphs[d]->SetSize(40, 8);
-    graphs[d]->PenColor = graphs[d]->BrushColor = 0x200000;
-    graphs[d]->FillRect(0, 0, 40, 8);
+    *sections[d] = {{0, top, 5, 7}, {30, top, 5, 7}, {84, top, 40, 8}, {68, top, 16, 7}, 0x200000};
+    f.Graph(d).SetSize(40, 8);
+    f.Graph(d).PenColor = f.Graph(d).BrushColor = 0x200000;
+    f.Graph(d).FillRect(0, 0, 40, 8);
     *bars[d] = skintest::Bar(8);
   }
 }
 
 void BM_RenderMeter(benchmark::State& state) {
   TMeterSkin meter;
+  TMeterFrame frame;
   bool loaded = false;
   if (std::filesystem::exists(ZINDREL_SKIN_DIR)) {
     try {
-      meter.LoadSkin(ZINDREL_SKIN_DIR);
+      LoadMeterSkin(meter, frame, TSkinFolder(ZINDREL_SKIN_DIR));
       loaded = true;
     } catch (const EZDError& e) {
       std::fprintf(stderr, "default skin: %s\n", e.what());
     }
   }
-  if (!loaded) SyntheticSkin(meter);
+  if (!loaded) SyntheticSkin(meter, frame);
   state.SetLabel(loaded ? "skin/default" : "synthetic 126x29");
-  meter.FGraphType = static_cast<std::uint8_t>(state.range(0));
+  frame.FGraphType = static_cast<std::uint8_t>(state.range(0));
   std::int64_t i = 0;
   for (auto _ : state) {
     ++i;
-    RenderMeter(meter, (i * 37) % 10000, i * 12345 % 200000000, (i * 53) % 10000,
+    RenderMeter(meter, frame, (i * 37) % 10000, i * 12345 % 200000000, (i * 53) % 10000,
                 i * 999 % 20000000, (i * 71) % 10000, i % 1000000);
-    benchmark::DoNotOptimize(meter.FBuffer.Pixels());
+    benchmark::DoNotOptimize(frame.FBuffer.Pixels());
     benchmark::ClobberMemory();
   }
 }

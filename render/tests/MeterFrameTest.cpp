@@ -97,7 +97,7 @@ TEST(DrawNumber, NeverReadsPastTheStrip) {
 class RenderMeterTest : public ::testing::Test {
  protected:
   RenderMeterTest() {
-    m.FBuffer = Solid(60, 60, 0xFFFFFFFFu);
+    f.FBuffer = Solid(60, 60, 0xFFFFFFFFu);
     m.FBackground = Solid(60, 60, kBack);
     m.FCharBitmap = GlyphStrip(kCellW, kCellH);
     m.FCharRect = {0, 0, kCellW, kCellH};
@@ -106,28 +106,28 @@ class RenderMeterTest : public ::testing::Test {
     m.FUnitKbps = Solid(2, 2, kKbps);
     m.FUnitMbps = Solid(2, 2, kMbps);
     TSkinSection* sections[] = {&m.FSectionTotal, &m.FSectionIn, &m.FSectionOut};
-    TBitmap* graphs[] = {&m.FGraphTotal, &m.FGraphIn, &m.FGraphOut};
     TBitmap* bars[] = {&m.FGraphBarTotal, &m.FGraphBarIn, &m.FGraphBarOut};
     for (int d = 0; d < 3; ++d) {
       const std::int32_t top = 20 * d;
       *sections[d] = {{2, top, kCellW, kCellH},
                       {2, top + 4, kCellW, kCellH},
                       {30, top, 3, 20},
-                      {24, top + 4, 9, 9}};
-      graphs[d]->SetSize(3, 20);
-      graphs[d]->PenColor = 0x0000FF;
-      graphs[d]->FillRect(0, 0, 3, 20);
+                      {24, top + 4, 9, 9},
+                      0x0000FF};
+      f.Graph(d).SetSize(3, 20);
+      f.Graph(d).FillRect(0, 0, 3, 20);
       *bars[d] = Bar(20);
     }
   }
 
-  std::string Usage(int d) { return Cells(m.FBuffer, 0, 20 * d, 7); }
-  std::string Value(int d) { return Cells(m.FBuffer, 0, 20 * d + 4, 10); }
-  TPixel Badge(int d) { return m.FBuffer.Pixel(24, 20 * d + 4); }
+  std::string Usage(int d) { return Cells(f.FBuffer, 0, 20 * d, 7); }
+  std::string Value(int d) { return Cells(f.FBuffer, 0, 20 * d + 4, 10); }
+  TPixel Badge(int d) { return f.FBuffer.Pixel(24, 20 * d + 4); }
 
   static constexpr TPixel kKB = 0xFF0000A1u, kMB = 0xFF0000A2u, kKbps = 0xFF0000A3u,
                           kMbps = 0xFF0000A4u;
   TMeterSkin m;
+  TMeterFrame f;
 };
 
 struct TRateCase {
@@ -142,8 +142,8 @@ class RenderRateTest : public RenderMeterTest, public ::testing::WithParamInterf
 
 TEST_P(RenderRateTest, ShowsKiloOrMegaWithTheMatchingBadge) {
   const TRateCase& c = GetParam();
-  m.FUnitBps = c.Bits;
-  RenderMeter(m, 0, c.Rate, 0, 0, 0, 0);
+  f.FUnitBps = c.Bits;
+  RenderMeter(m, f, 0, c.Rate, 0, 0, 0, 0);
   EXPECT_EQ(Value(0), c.Value);
   const TPixel badge = c.Unit == 'k' ? kKB : c.Unit == 'M' ? kMB : c.Unit == 'b' ? kKbps : kMbps;
   EXPECT_EQ(Badge(0), badge);
@@ -172,8 +172,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(RenderMeterTest, EachDirectionShowsItsOwnSample) {
-  m.FUnitBps = false;
-  RenderMeter(m, 5000, 1234567, 12345, 100000000, 0, 1000);
+  f.FUnitBps = false;
+  RenderMeter(m, f, 5000, 1234567, 12345, 100000000, 0, 1000);
   EXPECT_EQ(Usage(0), "__50.00");
   EXPECT_EQ(Value(0), "__1234.56_");
   EXPECT_EQ(Badge(0), kKB);
@@ -186,26 +186,26 @@ TEST_F(RenderMeterTest, EachDirectionShowsItsOwnSample) {
 }
 
 TEST_F(RenderMeterTest, StartsEveryFrameFromTheBackground) {
-  RenderMeter(m, 99999, 99999999, 99999, 99999999, 99999, 99999999);
-  RenderMeter(m, 0, 0, 0, 0, 0, 0);
+  RenderMeter(m, f, 99999, 99999999, 99999, 99999999, 99999, 99999999);
+  RenderMeter(m, f, 0, 0, 0, 0, 0, 0);
   for (int d = 0; d < 3; ++d) {
     EXPECT_EQ(Usage(d), "___0.00");
     EXPECT_EQ(Value(d), "_____0.00_");
   }
-  EXPECT_EQ(m.FBuffer.Pixel(59, 59), kBack);
+  EXPECT_EQ(f.FBuffer.Pixel(59, 59), kBack);
 }
 
 TEST_F(RenderMeterTest, GraphGetsTheUsageInWholePercentTruncated) {
   // A 100-row graph makes one percent one row: 9999 is 99 %, so row 0 of
   // the new column keeps the graph colour and row 1 shows the bar.
   m.FSectionIn.Graph = {30, 20, 3, 100};
-  m.FGraphIn.SetSize(3, 100);
-  m.FGraphIn.FillRect(0, 0, 3, 100);
+  f.FGraphIn.SetSize(3, 100);
+  f.FGraphIn.FillRect(0, 0, 3, 100);
   m.FGraphBarIn = Bar(100);
-  RenderMeter(m, 0, 0, 9999, 0, 0, 0);
-  EXPECT_EQ(m.FGraphIn.Pixel(2, 0), ColorToPixel(0x0000FF));
-  EXPECT_EQ(m.FGraphIn.Pixel(2, 1), BarPixel(1));
-  EXPECT_EQ(m.FBuffer.Pixel(32, 21), BarPixel(1));
+  RenderMeter(m, f, 0, 0, 9999, 0, 0, 0);
+  EXPECT_EQ(f.FGraphIn.Pixel(2, 0), ColorToPixel(0x0000FF));
+  EXPECT_EQ(f.FGraphIn.Pixel(2, 1), BarPixel(1));
+  EXPECT_EQ(f.FBuffer.Pixel(32, 21), BarPixel(1));
 }
 
 // The renderer that skips settled frames must leave exactly the frames (and
@@ -213,10 +213,10 @@ TEST_F(RenderMeterTest, GraphGetsTheUsageInWholePercentTruncated) {
 TEST_F(RenderMeterTest, RendererSkipsOnlyFramesThatCannotChange) {
   // A graph bitmap wider than its place on the frame scrolls columns the
   // frame never shows; they too must settle before a step is skipped.
-  m.FGraphOut.SetSize(6, 20);
-  m.FGraphOut.FillRect(0, 0, 6, 20);
-  for (std::int32_t y = 0; y < 20; ++y) m.FGraphOut.SetPixel(5, y, 0xFF123456u);
-  TMeterSkin every = m;
+  f.FGraphOut.SetSize(6, 20);
+  f.FGraphOut.FillRect(0, 0, 6, 20);
+  for (std::int32_t y = 0; y < 20; ++y) f.FGraphOut.SetPixel(5, y, 0xFF123456u);
+  TMeterFrame every = f;
   TMeterRenderer renderer;
   struct TRun {
     std::int64_t Usage, Rate;
@@ -231,26 +231,26 @@ TEST_F(RenderMeterTest, RendererSkipsOnlyFramesThatCannotChange) {
   int step = 0;
   for (const TRun& run : runs) {
     for (int i = 0; i < run.Steps; ++i, ++step) {
-      m.FUnitBps = every.FUnitBps = run.Unit;
-      m.FGraphType = every.FGraphType = run.GraphType;
-      RenderMeter(every, run.Usage, run.Rate, run.Usage / 2, run.Rate / 2, run.Usage / 3,
+      f.FUnitBps = every.FUnitBps = run.Unit;
+      f.FGraphType = every.FGraphType = run.GraphType;
+      RenderMeter(m, every, run.Usage, run.Rate, run.Usage / 2, run.Rate / 2, run.Usage / 3,
                   run.Rate / 3);
-      if (!renderer.Render(m, run.Usage, run.Rate, run.Usage / 2, run.Rate / 2, run.Usage / 3,
+      if (!renderer.Render(m, f, run.Usage, run.Rate, run.Usage / 2, run.Rate / 2, run.Usage / 3,
                            run.Rate / 3))
         ++skipped;
-      ASSERT_EQ(m.FBuffer, every.FBuffer) << "step " << step;
+      ASSERT_EQ(f.FBuffer, every.FBuffer) << "step " << step;
     }
   }
   // Runs of 12 and 15 steps outlast the widest graph (6 columns).
   EXPECT_GT(skipped, 0);
 
   // A changed graph (as a skin load leaves it) is drawn again after Reset.
-  m.FGraphIn.FillRect(0, 0, 3, 20);
+  f.FGraphIn.FillRect(0, 0, 3, 20);
   every.FGraphIn.FillRect(0, 0, 3, 20);
   renderer.Reset();
-  EXPECT_TRUE(renderer.Render(m, 2500, 400, 1250, 200, 833, 133));
-  RenderMeter(every, 2500, 400, 1250, 200, 833, 133);
-  EXPECT_EQ(m.FBuffer, every.FBuffer);
+  EXPECT_TRUE(renderer.Render(m, f, 2500, 400, 1250, 200, 833, 133));
+  RenderMeter(m, every, 2500, 400, 1250, 200, 833, 133);
+  EXPECT_EQ(f.FBuffer, every.FBuffer);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test skins written to a temporary folder: every picture is a solid or
+// Test skins, in memory or written to a temporary folder: every picture is a solid or
 // striped BMP whose pixels say where they came from, and the variant number
 // makes two skins differ in every picture, size and position.
 #include <cstdint>
@@ -11,9 +11,12 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "core/Bitmap.h"
 #include "core/BmpWriter.h"
+#include "skin/SkinSource.h"
 
 namespace skintest {
 
@@ -140,21 +143,39 @@ inline std::string SkinIni(int v, const std::map<std::string, std::string>& over
   return text;
 }
 
-inline void WritePictures(const std::string& folder, int v) {
+// The pictures of variant v as BMP files, by the names SkinIni gives them.
+inline std::map<std::string, std::vector<std::uint8_t>> PictureFiles(int v) {
   const TVariantPictures p = Pictures(v);
-  WriteBmp(folder + "/back.bmp", p.Background);
-  WriteBmp(folder + "/char.bmp", p.Char);
-  WriteBmp(folder + "/kb.bmp", p.UnitKB);
-  WriteBmp(folder + "/mb.bmp", p.UnitMB);
-  WriteBmp(folder + "/kbps.bmp", p.UnitKbps);
-  WriteBmp(folder + "/mbps.bmp", p.UnitMbps);
-  for (int d = 0; d < 3; ++d) WriteBmp(folder + "/bar" + std::to_string(d) + ".bmp", p.Bars[d]);
+  std::map<std::string, std::vector<std::uint8_t>> files = {
+      {"back.bmp", EncodeBmp24(p.Background)}, {"char.bmp", EncodeBmp24(p.Char)},
+      {"kb.bmp", EncodeBmp24(p.UnitKB)},       {"mb.bmp", EncodeBmp24(p.UnitMB)},
+      {"kbps.bmp", EncodeBmp24(p.UnitKbps)},   {"mbps.bmp", EncodeBmp24(p.UnitMbps)}};
+  for (int d = 0; d < 3; ++d) files["bar" + std::to_string(d) + ".bmp"] = EncodeBmp24(p.Bars[d]);
+  return files;
 }
 
-// A complete skin of variant v in folder.
+inline void WritePictures(const std::string& folder, int v) {
+  for (const auto& [name, bytes] : PictureFiles(v)) {
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder + "/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  }
+}
+
+// A complete skin of variant v in memory, its files named below root.
+inline TSkinFiles MemorySkin(int v, const std::map<std::string, std::string>& override = {},
+                             const std::set<std::string>& drop = {},
+                             const std::string& root = "skin") {
+  TSkinFiles files(root);
+  for (auto& [name, bytes] : PictureFiles(v)) files.Put(name, std::move(bytes));
+  files.Put("skin.ini", SkinIni(v, override, drop));
+  return files;
+}
+
 // An RLE8 picture of any size in a few dozen bytes: its end-of-picture code
 // leaves every pixel colour 0 (0x102030).
-inline void WriteRleBmp(const std::string& path, std::int32_t w, std::int32_t h) {
+inline std::string RleBmp(std::int32_t w, std::int32_t h) {
   auto u16 = [](std::string& s, std::uint32_t v) {
     s += static_cast<char>(v & 0xFF);
     s += static_cast<char>((v >> 8) & 0xFF);
@@ -180,9 +201,14 @@ inline void WriteRleBmp(const std::string& path, std::int32_t w, std::int32_t h)
   u32(bmp, 0);
   u32(bmp, 2);  // colours used
   u32(bmp, 0);
-  WriteText(path, bmp + palette + data);
+  return bmp + palette + data;
 }
 
+inline void WriteRleBmp(const std::string& path, std::int32_t w, std::int32_t h) {
+  WriteText(path, RleBmp(w, h));
+}
+
+// A complete skin of variant v in folder.
 inline void WriteSkin(const std::string& folder, int v,
                       const std::map<std::string, std::string>& override = {},
                       const std::set<std::string>& drop = {}) {

@@ -89,11 +89,12 @@ int RunFrameTool(const std::vector<std::string>& args, std::istream& in, std::os
     return 2;
   }
 
-  TMeterSkin meter;
-  meter.FUnitBps = !options->Bytes;
-  meter.FGraphType = options->GraphType;
+  TMeterSkin skin;
+  TMeterFrame frame;
+  frame.FUnitBps = !options->Bytes;
+  frame.FGraphType = options->GraphType;
   try {
-    meter.LoadSkin(options->SkinDir);
+    LoadMeterSkin(skin, frame, TSkinFolder(options->SkinDir));
   } catch (const EZDError& e) {
     err << e.what() << '\n';
     return 1;
@@ -109,13 +110,13 @@ int RunFrameTool(const std::vector<std::string>& args, std::istream& in, std::os
       return 2;
     }
     const auto& s = *sample;
-    RenderMeter(meter, s[0], s[1], s[2], s[3], s[4], s[5]);
+    RenderMeter(skin, frame, s[0], s[1], s[2], s[3], s[4], s[5]);
     any = true;
   }
-  if (!any) RenderMeter(meter, 0, 0, 0, 0, 0, 0);
+  if (!any) RenderMeter(skin, frame, 0, 0, 0, 0, 0, 0);
 
   try {
-    SaveBitmapToFile(meter.FBuffer, options->Out);
+    SaveBitmapToFile(frame.FBuffer, options->Out);
   } catch (const EZDError& e) {
     err << e.what() << '\n';
     return 1;
