@@ -52,8 +52,9 @@ void BM_ReadInNamespace(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadInNamespace)->Arg(3)->Arg(2000)->Unit(benchmark::kMicrosecond);
 
-// The rule over a namespace's links; links without a kind ask sysfs up to
-// three times each, so here every link is made to look like one.
+// The rule over a namespace's links: as the kernel gave them (ifb: the
+// kind decides, no file is asked), and with the kinds taken away, so that
+// each link asks sysfs up to three times, as a card does (the worst case).
 void BM_ClassifyInNamespace(benchmark::State& state) {
   const std::string why = EnterNamespaceWith(static_cast<int>(state.range(0)));
   if (!why.empty()) {
@@ -62,12 +63,19 @@ void BM_ClassifyInNamespace(benchmark::State& state) {
   }
   std::vector<TLink> links;
   if (!MakeKernelLinkSource()->Read(links)) state.SkipWithError("no answer from the kernel");
-  for (TLink& link : links) link.Kind.clear();
+  if (state.range(1) == 0)
+    for (TLink& link : links) link.Kind.clear();
   const TSysfsNet sysfs;
   for (auto _ : state) benchmark::DoNotOptimize(ClassifyLinks(links, sysfs));
   state.counters["links"] = static_cast<double>(links.size());
 }
-BENCHMARK(BM_ClassifyInNamespace)->Arg(3)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ClassifyInNamespace)
+    ->ArgNames({"links", "kinds"})
+    ->Args({3, 1})
+    ->Args({2000, 1})
+    ->Args({3, 0})
+    ->Args({2000, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
