@@ -38,12 +38,12 @@ class KernelLinkSource : public ::testing::Test {
 
 TEST_F(KernelLinkSource, ReadsKindsRelationsAndCountersOfEveryLink) {
   // A veth pair (the card's stand-in: this kernel has no device-backed test
-  // interface) as a bridge's port, a macvlan on its peer, and an ifb.
+  // interface) as a bridge's port, a macvlan on its peer, and an ifb. The
+  // bridge stays down: up, it sends frames of its own through its port.
   ASSERT_TRUE(TNetnsSandbox::Run(
       "ip link add vcard type veth peer name vpeer && ip link add br0 type bridge && "
       "ip link set vcard master br0 && ip link add link vpeer name mv0 type macvlan && "
-      "ip link add ifb5 type ifb && ip link set vcard up && ip link set vpeer up && "
-      "ip link set br0 up"));
+      "ip link add ifb5 type ifb && ip link set vcard up && ip link set vpeer up"));
   const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(SendFrame("vcard", anywhere, 1000));
 
