@@ -6,6 +6,7 @@
 
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "links/Links.h"
 
 namespace {
 
@@ -37,7 +38,50 @@ std::int64_t FullScale(std::int64_t v) {
   return std::clamp<std::int64_t>(v, 0, kMaxFullScale);
 }
 
+// The kernel's rule for a name (dev_valid_name): at most 15 bytes, not "."
+// or "..", and no '/', ':' or blank.
+bool CanBeInterfaceName(std::string_view word) {
+  if (word.empty() || word.size() > 15 || word == "." || word == "..") return false;
+  return word.find_first_of("/:") == std::string_view::npos;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 }  // namespace
+
+bool IsAllPhysical(const std::string& adapterName) {
+  return adapterName == kAllPhysicalName;
+}
+
+bool IsReservedAdapterName(const std::string& adapterName) {
+  return !adapterName.empty() && adapterName.front() == ':';
+}
+
+std::vector<std::string> ParseAdapterNames(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    const std::string_view word = text.substr(at, end - at);
+    if (CanBeInterfaceName(word) && std::find(names.begin(), names.end(), word) == names.end())
+      names.emplace_back(word);
+    at = end;
+  }
+  return names;
+}
+
+std::string AdapterNamesText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += ' ';
+    text += name;
+  }
+  return text;
+}
 
 std::int32_t EffectiveInterval(std::int32_t interval) {
   return interval < kMinInterval ? kMinInterval : interval;
@@ -57,11 +101,14 @@ TSettings LoadSettings(const std::string& path,
   s.SkinDirectory = CutString(ini.ReadString(kMain, "SkinDirectory", "default"));
   s.Adapter = ini.ReadInteger(kMain, "Adapter", 0);
   s.AdapterName = CutString(ini.ReadString(kMain, "AdapterName", ""));
-  s.MaxTransferTotal = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Total", speedOfSelected() / 8));
-  s.MaxTransferIn = FullScale(ini.ReadInt64(kMain, "MaxTransfer_In", speedOfSelected() / 8));
-  s.MaxTransferOut = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Out", speedOfSelected() / 8));
+  // All physical interfaces have no one link speed: their default is automatic.
+  const auto speed = [&] { return IsAllPhysical(s.AdapterName) ? 0 : speedOfSelected(); };
+  s.MaxTransferTotal = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Total", speed() / 8));
+  s.MaxTransferIn = FullScale(ini.ReadInt64(kMain, "MaxTransfer_In", speed() / 8));
+  s.MaxTransferOut = FullScale(ini.ReadInt64(kMain, "MaxTransfer_Out", speed() / 8));
   s.UnitBps = ini.ReadBool(kMain, "UnitBps", true);
   s.Zoom = std::clamp(ini.ReadInteger(kMain, "Zoom", 0), 0, 4);
+  s.ExcludedAdapters = ParseAdapterNames(ini.ReadString(kMain, "ExcludedAdapters", ""));
   return s;
 }
 
@@ -82,6 +129,9 @@ void SaveSettings(const std::string& path, const TSettings& s) {
   ini.WriteInteger(kMain, "MaxTransfer_Out", s.MaxTransferOut);
   ini.WriteBool(kMain, "UnitBps", s.UnitBps);
   if (s.Zoom > 0) ini.WriteInteger(kMain, "Zoom", s.Zoom);
+  // Emptied, the key stays (empty) so that no old list comes back.
+  if (!s.ExcludedAdapters.empty() || ini.HasKey(kMain, "ExcludedAdapters"))
+    ini.WriteString(kMain, "ExcludedAdapters", AdapterNamesText(s.ExcludedAdapters));
   ini.SaveAs(path);
 }
 
