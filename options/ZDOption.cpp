@@ -14,8 +14,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSlider>
 #include <QSignalBlocker>
+#include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -470,8 +470,8 @@ void TZDOptionWindow::FillPhysical() {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
   const auto add = [&](const std::string& name, bool there) {
-    auto* item = new QListWidgetItem(
-        there ? Text(name) : tr("%1 (見つかりません)").arg(Text(name)), CheckListBox_Physical);
+    auto* item = new QListWidgetItem(there ? Text(name) : tr("%1 (見つかりません)").arg(Text(name)),
+                                     CheckListBox_Physical);
     item->setData(Qt::UserRole, Text(name));
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(contains(excluded, name) ? Qt::Unchecked : Qt::Checked);

@@ -100,8 +100,11 @@ TEST(LinkSum, PhysicalMembersAreThePhysicalLinksNotExcluded) {
   const std::vector<TLink> links = {Link(1, "lo", 0, 0), Link(2, "eth0", 0, 0),
                                     Link(3, "eth1", 0, 0), Link(4, "wg0", 0, 0),
                                     Link(5, "wlan0", 0, 0)};
-  const std::vector<TLinkVerdict> verdicts = {
-      {false, "loopback"}, {true, "device"}, {true, "device"}, {false, "wireguard"}, {true, "wireless"}};
+  const std::vector<TLinkVerdict> verdicts = {{false, "loopback"},
+                                              {true, "device"},
+                                              {true, "device"},
+                                              {false, "wireguard"},
+                                              {true, "wireless"}};
   EXPECT_EQ(PhysicalMembers(links, verdicts, {}), (std::vector<std::int32_t>{2, 3, 5}));
   // Excluded by name; a name that is not there, or not physical, changes nothing.
   EXPECT_EQ(PhysicalMembers(links, verdicts, {"eth1", "gone0", "wg0"}),
