@@ -71,7 +71,7 @@ TEST_F(HistoryStore, SchemaAndTheUsersView) {
   }
   TOtherConnection db(Path);
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(db.Int("PRAGMA user_version"), 1);
+  EXPECT_EQ(db.Int("PRAGMA user_version"), 2);
   EXPECT_EQ(db.Int("SELECT COUNT(*) FROM traffic_by_hour"), 2);
   EXPECT_EQ(db.Text("SELECT interface || ' ' || hour_utc || ' ' || received || ' ' || sent "
                     "FROM traffic_by_hour WHERE interface = 'eth0'"),
