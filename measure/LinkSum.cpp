@@ -55,7 +55,8 @@ void TLinkSum::Add(const std::vector<TLink>& links, std::chrono::nanoseconds now
     // Gone from the dump: nothing moved; the next refresh drops it.
     if (link == nullptr) continue;
     if (rates.Name != link->Name) rates.Name = link->Name;
-    const bool counts = previous.Known && link->Received >= previous.In && link->Sent >= previous.Out;
+    const bool counts =
+        previous.Known && link->Received >= previous.In && link->Sent >= previous.Out;
     if (counts) {
       const std::uint64_t dIn = link->Received - previous.In;
       const std::uint64_t dOut = link->Sent - previous.Out;

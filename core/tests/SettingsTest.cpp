@@ -157,7 +157,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLoadCase{"NewerChoiceKeptAsWritten", "[Main]\nAdapterName=:bond-of-the-future\n", 8000,
                   [](TSettings& s) { s.AdapterName = ":bond-of-the-future"; }},
         TLoadCase{"ExcludedAdapters", "[Main]\nExcludedAdapters=eth1 wlan1\n", 0,
-                  [](TSettings& s) { s.ExcludedAdapters = {"eth1", "wlan1"}; }},
+                  [](TSettings& s) {
+                    s.ExcludedAdapters = {"eth1", "wlan1"};
+                  }},
         // Tabs and runs of blanks separate; a name twice is one; words the
         // kernel would refuse as a name ('/', ':', 16 bytes, "." and "..")
         // are dropped; 15 bytes and a comma are a name.
