@@ -39,6 +39,7 @@
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter.h"
+#include "links/Links.h"
 #include "render/FrameDamage.h"
 #include "render/MeterFrame.h"
 #include "ui/Translations.h"
@@ -193,6 +194,9 @@ void TZDMainWindow::InitHistory() {
     FTodayText = TodayTipLine();
     if (FHaveFrame) UpdateTrayTip(FLastSample);
   });
+  // Every interface's bytes go into the history too, from one dump of all
+  // links per flush.
+  FHistory->SetLinkSource(MakeKernelLinkSource());
   if (FHistory->Open()) FTodayText = TodayTipLine();
 }
 

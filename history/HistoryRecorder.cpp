@@ -13,6 +13,25 @@ std::string AddressText(const std::array<std::uint8_t, 6>& address) {
   return text;
 }
 
+bool ParseAddressText(const std::string& text, std::array<std::uint8_t, 6>& address) {
+  address = {};
+  std::array<std::uint8_t, 6> parsed{};
+  if (text.size() != 17) return false;
+  const auto hex = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (std::size_t i = 0; i < 6; ++i) {
+    const int high = hex(text[3 * i]), low = hex(text[3 * i + 1]);
+    if (high < 0 || low < 0 || (i < 5 && text[3 * i + 2] != ':')) return false;
+    parsed[i] = static_cast<std::uint8_t>(high << 4 | low);
+  }
+  address = parsed;
+  return true;
+}
+
 THistoryRecorder::THistoryRecorder() {
   // Room for a few interfaces over a few quarter hours: the tick does not
   // allocate between flushes in the usual case.
@@ -62,8 +81,13 @@ void THistoryRecorder::Record(const char* name, const std::uint8_t* address, std
   FPending[at].Bytes += TTrafficTotals{received, sent};
 }
 
+void THistoryRecorder::SetClasses(std::vector<TClass> classes) {
+  FClasses = std::move(classes);
+}
+
 void THistoryRecorder::ClearPending() {
   FPending.clear();
+  FClasses.clear();
   FLastPending = SIZE_MAX;
 }
 

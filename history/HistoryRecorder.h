@@ -24,12 +24,22 @@ class THistoryRecorder {
   void Record(const char* name, const std::uint8_t* address, std::int64_t received,
               std::int64_t sent, std::int64_t utcSeconds);
 
+  // Whether an interface is physical, as the last look at the links found.
+  struct TClass {
+    TInterfaceKey Key;
+    bool Physical = false;
+  };
+  // The classes the next flush stores (for interfaces that have rows),
+  // replacing any not written yet.
+  void SetClasses(std::vector<TClass> classes);
+  const std::vector<TClass>& Classes() const { return FClasses; }
+
   // Every interface seen since construction, in the order first seen.
   const std::vector<TInterfaceKey>& Interfaces() const { return FInterfaces; }
   // What no flush has written yet.
   const std::vector<TPending>& Pending() const { return FPending; }
   bool Empty() const { return FPending.empty(); }
-  // After a flush committed: the pending buckets are on disk.
+  // After a flush committed: the pending buckets and classes are on disk.
   void ClearPending();
 
   // The pending bytes of one interface in [fromUtc, toUtc).
@@ -41,6 +51,7 @@ class THistoryRecorder {
 
   std::vector<TInterfaceKey> FInterfaces;
   std::vector<TPending> FPending;
+  std::vector<TClass> FClasses;
   std::size_t FLastInterface = SIZE_MAX;
   std::size_t FLastPending = SIZE_MAX;
 };

@@ -27,6 +27,8 @@ struct TInterfaceKey {
 
 // "aa:bb:cc:dd:ee:ff", or "" for an interface without an address (all zeros).
 std::string AddressText(const std::array<std::uint8_t, 6>& address);
+// The reverse: false (address all zeros) for text that is not six hex pairs.
+bool ParseAddressText(const std::string& text, std::array<std::uint8_t, 6>& address);
 
 // Bytes received and sent.
 struct TTrafficTotals {

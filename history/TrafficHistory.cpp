@@ -47,6 +47,11 @@ CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
   FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
   GROUP BY i.name, t.slot / 4;
 )sql",
+    // Whether the interface was physical when last seen (the link table's
+    // rule), for the totals of "all physical interfaces".
+    R"sql(
+ALTER TABLE interfaces ADD COLUMN physical INTEGER NOT NULL DEFAULT 0;
+)sql",
     // A monthly allowance on a group of interfaces rather than one: all
     // physical interfaces (name ':physical'), summed over the interfaces
     // stored as physical and not excluded by the user.
@@ -164,19 +169,24 @@ class TStatement {
 struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
-      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SelectGroupAllowance,
-      UpsertGroupAllowance, DeleteGroupAllowance;
+      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical,
+      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
+  // What the interfaces table says of each stored interface's physical
+  // flag, as this store last wrote or found it: an unchanged class costs
+  // no write.
+  std::map<std::pair<std::string, std::string>, bool> Physical;
 
   ~TImpl() { Close(); }
 
   void Close() {
     for (TStatement* s :
          {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
-          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance,
+          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical,
           &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance})
       *s = TStatement();
     Ids.clear();
+    Physical.clear();
     if (Db != nullptr) sqlite3_close_v2(Db);
     Db = nullptr;
   }
@@ -237,7 +247,10 @@ struct THistoryStore::TImpl {
                            "INSERT INTO traffic(interface_id, slot, received, sent) "
                            "VALUES(?1, ?2, ?3, ?4) ON CONFLICT(interface_id, slot) DO UPDATE SET "
                            "received = received + excluded.received, sent = sent + excluded.sent");
-    ListInterfaces = TStatement(Db, "SELECT id, name, address FROM interfaces ORDER BY id");
+    ListInterfaces =
+        TStatement(Db, "SELECT id, name, address, physical FROM interfaces ORDER BY id");
+    SetPhysical =
+        TStatement(Db, "UPDATE interfaces SET physical = ?3 WHERE name = ?1 AND address = ?2");
     SelectBuckets = TStatement(Db,
                                "SELECT slot, received, sent FROM traffic WHERE interface_id = ?1 "
                                "AND slot >= ?2 AND slot < ?3 ORDER BY slot");
@@ -397,9 +410,10 @@ void THistoryStore::TakeWriterLock() {
 }
 
 void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc) {
-  if (recorder.Empty()) return;
+  if (recorder.Empty() && recorder.Classes().empty()) return;
   TImpl& db = *FImpl;
   std::map<std::pair<std::string, std::string>, std::int64_t> added;
+  std::map<std::pair<std::string, std::string>, bool> classified;
   try {
     db.Begin.Run();
     try {
@@ -413,6 +427,15 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc)
         db.AddBucket.Bind(1, id).Bind(2, p.Slot).Bind(3, p.Bytes.Received).Bind(4, p.Bytes.Sent);
         db.AddBucket.Run();
       }
+      // After the buckets, so that an interface stored by this flush gets
+      // its class too. Interfaces with no row (no traffic yet) get none.
+      for (const THistoryRecorder::TClass& c : recorder.Classes()) {
+        auto key = std::pair{c.Key.Name, AddressText(c.Key.Address)};
+        if (auto it = db.Physical.find(key); it != db.Physical.end() && it->second == c.Physical)
+          continue;
+        db.SetPhysical.Bind(1, key.first).Bind(2, key.second).Bind(3, c.Physical ? 1 : 0).Run();
+        if (sqlite3_changes(db.Db) > 0) classified.insert_or_assign(std::move(key), c.Physical);
+      }
       db.Commit.Run();
     } catch (const ESqlite&) {
       db.Rollback.Reset();
@@ -423,17 +446,30 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc)
     throw WriteFailure(FPath, e.Code);
   }
   db.Ids.merge(added);
+  for (auto& [key, physical] : classified) db.Physical.insert_or_assign(key, physical);
 }
 
 std::vector<TStoredInterface> THistoryStore::Interfaces() {
   std::vector<TStoredInterface> list;
   try {
     TStatement& s = FImpl->ListInterfaces;
-    while (s.Step()) list.push_back({s.Int(0), s.Text(1), s.Text(2)});
+    while (s.Step()) list.push_back({s.Int(0), s.Text(1), s.Text(2), s.Int(3) != 0});
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
   return list;
+}
+
+std::vector<TInterfaceKey> THistoryStore::PhysicalInterfaces() {
+  std::vector<TInterfaceKey> keys;
+  for (const TStoredInterface& i : Interfaces()) {
+    if (!i.Physical) continue;
+    TInterfaceKey key;
+    key.Name = i.Name;
+    ParseAddressText(i.Address, key.Address);
+    keys.push_back(std::move(key));
+  }
+  return keys;
 }
 
 std::optional<std::int64_t> THistoryStore::FindInterface(const TInterfaceKey& key) {

@@ -18,6 +18,8 @@ struct TStoredInterface {
   std::int64_t Id = 0;
   std::string Name;
   std::string Address;  // "aa:bb:cc:dd:ee:ff" or ""
+  // Physical (a card, Wi-Fi, a modem: see links/Links.h) when last seen.
+  bool Physical = false;
 };
 
 // A monthly allowance: LimitBytes of received plus sent per period, the
@@ -38,7 +40,7 @@ class THistoryStore {
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
   static constexpr const char* kFileSuffix = "-history.sqlite3";
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it
@@ -58,13 +60,17 @@ class THistoryStore {
   // What the user should be told about the opening ("" when nothing).
   const std::optional<EZDError>& Notice() const { return FNotice; }
 
-  // Adds every pending bucket of the recorder to the stored one, in one
-  // transaction: all of them or, on a failure (which throws), none.
+  // Adds every pending bucket of the recorder to the stored one, and stores
+  // its classes (physical or not) of the interfaces that have rows, in one
+  // transaction: all of it or, on a failure (which throws), nothing.
   void Flush(const THistoryRecorder& recorder, std::int64_t nowUtc);
 
   // Every interface ever recorded, in the order first seen.
   std::vector<TStoredInterface> Interfaces();
   std::optional<std::int64_t> FindInterface(const TInterfaceKey& key);
+  // The stored interfaces that were physical when last seen, in the order
+  // first seen. An interface that is gone keeps its last class.
+  std::vector<TInterfaceKey> PhysicalInterfaces();
   // The stored buckets of an interface in [fromUtc, toUtc), oldest first.
   std::vector<TTrafficBucket> Buckets(std::int64_t interfaceId, std::int64_t fromUtc,
                                       std::int64_t toUtc);

@@ -50,6 +50,12 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
 
 THistoryKeeper::~THistoryKeeper() = default;
 
+void THistoryKeeper::SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
+  FLinkSource = std::move(source);
+  FSysfs = std::move(sysfs);
+  FLinkTraffic.Restart();
+}
+
 bool THistoryKeeper::Open() {
   try {
     // The settings' folder, which the first save would make (the user's
@@ -66,6 +72,7 @@ bool THistoryKeeper::Open() {
     emit Message(FProblem, false);
   }
   FDay = LocalDayOf(FClock());
+  DumpLinks();
   FTimer->start();
   return true;
 }
@@ -92,10 +99,27 @@ void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::
     }
   }
   FRecorder.Record(name, address, received, sent, FClock());
+  FLinkTraffic.Ticked(name, address, received, sent);
+}
+
+// On the flush timer (and at every ending), never on the tick. A dump that
+// fails adds nothing; the next whole one spans both periods.
+void THistoryKeeper::DumpLinks() {
+  if (!FLinkSource || !FLinkSource->Read(FLinks)) return;
+  FLinkTraffic.Dumped(FLinks, FClock(), FRecorder);
+  const std::vector<TLinkVerdict> verdicts = ClassifyLinks(FLinks, FSysfs);
+  std::vector<THistoryRecorder::TClass> classes(FLinks.size());
+  for (std::size_t i = 0; i < FLinks.size(); ++i) {
+    classes[i].Key.Name = FLinks[i].Name;
+    classes[i].Key.Address = FLinks[i].Address;
+    classes[i].Physical = verdicts[i].Physical;
+  }
+  FRecorder.SetClasses(std::move(classes));
 }
 
 void THistoryKeeper::Flush() {
   if (!FStore) return;
+  DumpLinks();
   try {
     FStore->Flush(FRecorder, FClock());
     FRecorder.ClearPending();
@@ -114,6 +138,7 @@ void THistoryKeeper::Flush() {
 void THistoryKeeper::FlushAtEnd(bool quiet) {
   if (!quiet) return Flush();
   if (!FStore) return;
+  DumpLinks();
   try {
     FStore->Flush(FRecorder, FClock());
     FRecorder.ClearPending();

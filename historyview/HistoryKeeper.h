@@ -8,16 +8,19 @@
 #include <string>
 
 #include "history/HistoryRecorder.h"
+#include "history/LinkTraffic.h"
 #include "history/LocalCalendar.h"
 #include "history/TrafficHistory.h"
+#include "links/Links.h"
 
 class QTimer;
 
 // The meter's traffic history at run time: the sampler's deltas recorded in
-// memory on each tick, written to the database by a timer (once a minute)
-// and at every ending, today's totals for the tray tooltip, and the monthly
-// allowance's notifications. A database that cannot be used costs the meter
-// nothing: one message, and the meter goes on without history.
+// memory on each tick, every interface's bytes from one dump of all links
+// per flush (TLinkTraffic counts each byte once), written to the database
+// by a timer (once a minute) and at every ending, today's totals for the tray tooltip, and the
+// monthly allowance's notifications. A database that cannot be used costs the meter nothing: one
+// message, and the meter goes on without history.
 class THistoryKeeper : public QObject {
   Q_OBJECT
 
@@ -33,8 +36,15 @@ class THistoryKeeper : public QObject {
                  QObject* parent = nullptr);
   ~THistoryKeeper() override;
 
-  // Opens the database and starts the flush timer; false (after a Message)
-  // when there is no history this run.
+  // Where every interface's counters come from: one Read per flush (the
+  // kernel's dump in the program, a script in tests), and the sysfs that
+  // tells the physical ones. Without a source only the watched interface's
+  // ticks are recorded. Call before Open.
+  void SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs = TSysfsNet());
+
+  // Opens the database, takes the first look at the links (the baseline)
+  // and starts the flush timer; false (after a Message) when there is no
+  // history this run.
   bool Open();
   bool Active() const { return FStore != nullptr; }
   // The last thing Message told ("" when nothing), for whoever asks later.
@@ -45,8 +55,9 @@ class THistoryKeeper : public QObject {
   // Touches no file.
   void Record(const char* name, const std::uint8_t* address, std::int64_t received,
               std::int64_t sent);
-  // Writes what was recorded, in one transaction. A failure is told once;
-  // the bytes stay pending and go in with a later flush.
+  // Reads every link's counters, then writes what was recorded, in one
+  // transaction. A failure is told once; the bytes stay pending and go in
+  // with a later flush.
   void Flush();
   // The flush at an ending: quiet tells a failure on stderr (nothing may
   // wait for the user then), else as Flush does.
@@ -73,6 +84,7 @@ class THistoryKeeper : public QObject {
   void Changed();
 
  private:
+  void DumpLinks();
   void AfterFlush();
   void RefreshToday();
   void CheckAllowances();
@@ -82,6 +94,10 @@ class THistoryKeeper : public QObject {
   QTimer* FTimer;
   std::unique_ptr<THistoryStore> FStore;
   THistoryRecorder FRecorder;
+  std::unique_ptr<ILinkSource> FLinkSource;
+  TSysfsNet FSysfs;
+  TLinkTraffic FLinkTraffic;
+  std::vector<TLink> FLinks;
   TInterfaceKey FWatched;
   bool FWatchedKnown = false;
   bool FRefreshQueued = false;

@@ -16,12 +16,12 @@ struct TLink {
   std::int32_t Index = 0;  // kernel ifindex
   std::string Name;
   std::array<std::uint8_t, 6> Address{};  // zeros where there is none
-  std::string Kind;          // IFLA_INFO_KIND ("veth", "bond", ...); "" for none
-  std::int32_t Link = 0;     // IFLA_LINK: the interface it sits on, 0 for none
-  std::int32_t Master = 0;   // IFLA_MASTER: its bond or bridge, 0 for none
-  bool Loopback = false;     // IFF_LOOPBACK
-  std::uint64_t Received = 0;  // IFLA_STATS64 rx_bytes
-  std::uint64_t Sent = 0;      // IFLA_STATS64 tx_bytes
+  std::string Kind;                       // IFLA_INFO_KIND ("veth", "bond", ...); "" for none
+  std::int32_t Link = 0;                  // IFLA_LINK: the interface it sits on, 0 for none
+  std::int32_t Master = 0;                // IFLA_MASTER: its bond or bridge, 0 for none
+  bool Loopback = false;                  // IFF_LOOPBACK
+  std::uint64_t Received = 0;             // IFLA_STATS64 rx_bytes
+  std::uint64_t Sent = 0;                 // IFLA_STATS64 tx_bytes
 
   bool operator==(const TLink&) const = default;
 };
@@ -45,6 +45,9 @@ class TSysfsNet {
   // False when root itself is missing (no sysfs in this container):
   // classification then falls back to names.
   bool Present() const;
+  // Whether NAME has a folder there at all: one that has none is not of
+  // the namespace this sysfs shows (a container that did not mount its own).
+  bool HasEntry(const std::string& name) const;
   bool HasDevice(const std::string& name) const;
   bool IsWireless(const std::string& name) const;
 
@@ -58,6 +61,19 @@ struct TLinkVerdict {
   bool Physical = false;
   const char* Rule = "";
 };
+
+// The rules, as TLinkVerdict::Rule names them (the README's table, row by
+// row). Stable English texts; a user interface translates them.
+inline constexpr const char* kRuleLoopback = "loopback";
+inline constexpr const char* kRuleAggregate = "bond or team: its member cards count";
+inline constexpr const char* kRuleVirtualKind = "virtual kind";
+inline constexpr const char* kRuleStacked = "stacked on another interface";
+inline constexpr const char* kRuleAggregateMember = "card in a bond or team";
+inline constexpr const char* kRuleWireless = "wireless";
+inline constexpr const char* kRuleDevice = "device";
+inline constexpr const char* kRuleNoDevice = "no device";
+inline constexpr const char* kRuleNameCard = "no sysfs entry: a card's name";
+inline constexpr const char* kRuleNameOther = "no sysfs entry: not a card's name";
 
 // One verdict per link, same order. See the README's table.
 std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const TSysfsNet& sysfs);

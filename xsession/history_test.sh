@@ -18,6 +18,10 @@ source "$(dirname "$0")/session.sh"
 # Local days are UTC days here, so the database's own UTC hours add up to them.
 export TZ=UTC
 BUSY_LINK=("if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 100000 10000")
+# The scripted eth0 by its whole key: the meter also records the real
+# interfaces of its namespace (from the kernel's dump), and the machine may
+# have an eth0 of its own.
+FAKE_ETH0="i.name = 'eth0' AND i.address = '02:00:00:00:00:01'"
 DB_NAME=Zindrel-history.sqlite3
 
 settings() {
@@ -86,7 +90,7 @@ case_sigkill() {
     wait "$METER_PID" 2>/dev/null
     METER_PID=""
     [ "$(sql "$db" 'PRAGMA quick_check')" = ok ] || fail "run $run: the database is damaged: $(sql "$db" 'PRAGMA quick_check')"
-    got=$(sql "$db" "SELECT TOTAL(received) FROM traffic_by_hour WHERE interface = 'eth0'")
+    got=$(sql "$db" "SELECT TOTAL(t.received) FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id WHERE $FAKE_ETH0")
     case $got in error*) fail "run $run: $got" ;; esac
     now_total=${got%.*}
     local delta=$((now_total - total))
@@ -187,7 +191,8 @@ import sqlite3, sys, time
 db = sqlite3.connect(sys.argv[1])
 db.execute("INSERT OR IGNORE INTO interfaces(name, address, first_seen_utc) "
            "VALUES('eth0', '02:00:00:00:00:01', 0)")
-iid = db.execute("SELECT id FROM interfaces WHERE name = 'eth0'").fetchone()[0]
+iid = db.execute("SELECT id FROM interfaces WHERE name = 'eth0' "
+                 "AND address = '02:00:00:00:00:01'").fetchone()[0]
 today = int(time.time()) // 86400 * 86400
 for back in range(35):
     slot = (today - back * 86400 + 12 * 3600) // 900
@@ -237,8 +242,9 @@ PY
 import csv, sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
 days = dict((d, (r, s)) for d, r, s in db.execute(
-    "SELECT substr(hour_utc, 1, 10), SUM(received), SUM(sent) FROM traffic_by_hour "
-    "WHERE interface = 'eth0' GROUP BY 1"))
+    "SELECT strftime('%Y-%m-%d', t.slot * 900, 'unixepoch'), SUM(t.received), SUM(t.sent) "
+    "FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id "
+    "WHERE i.name = 'eth0' AND i.address = '02:00:00:00:00:01' GROUP BY 1"))
 rows = list(csv.reader(open(sys.argv[2], newline="")))
 assert rows[0] == ["date", "interface", "received_bytes", "sent_bytes"], rows[0]
 assert len(rows) == 31, len(rows)

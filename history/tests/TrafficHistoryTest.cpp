@@ -56,7 +56,7 @@ TEST_F(HistoryStore, FlushesAddUpAndSurviveReopening) {
   EXPECT_EQ(buckets[1].Bytes, (TTrafficTotals{7, 0}));
 }
 
-// The documented schema: WAL journal, version 1, and the stable view with
+// The documented schema: WAL journal, version 2, and the stable view with
 // UTC hours that sum the quarter hours and the devices sharing a name.
 TEST_F(HistoryStore, SchemaAndTheUsersView) {
   const std::uint8_t a[6] = {2, 0, 0, 0, 0, 1}, b[6] = {2, 0, 0, 0, 0, 2};
@@ -71,7 +71,7 @@ TEST_F(HistoryStore, SchemaAndTheUsersView) {
   }
   TOtherConnection db(Path);
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(db.Int("PRAGMA user_version"), 2);
+  EXPECT_EQ(db.Int("PRAGMA user_version"), 3);
   EXPECT_EQ(db.Int("SELECT COUNT(*) FROM traffic_by_hour"), 2);
   EXPECT_EQ(db.Text("SELECT interface || ' ' || hour_utc || ' ' || received || ' ' || sent "
                     "FROM traffic_by_hour WHERE interface = 'eth0'"),
@@ -206,6 +206,94 @@ TEST_F(HistoryStore, ALogThatCannotBeMovedWithADamagedFileStopsANewHistory) {
   EXPECT_EQ(ReadAll(Path), std::string(3000, 'y')) << "the damaged file was not put back";
   EXPECT_TRUE(fs::exists(log));
   EXPECT_FALSE(fs::exists(Path + ".damaged-20240501-102000"));
+}
+
+// A history of the first version (the schema it documented, made here by
+// hand) is brought up to date in place: its traffic, allowances and view
+// stay, and its interfaces start as not physical.
+TEST_F(HistoryStore, AFirstVersionFileIsMigratedInPlace) {
+  {
+    TOtherConnection db(Path);
+    ASSERT_EQ(db.Exec(R"sql(
+CREATE TABLE interfaces(id INTEGER PRIMARY KEY, name TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '', first_seen_utc INTEGER NOT NULL, UNIQUE(name, address));
+CREATE TABLE traffic(interface_id INTEGER NOT NULL REFERENCES interfaces(id),
+  slot INTEGER NOT NULL, received INTEGER NOT NULL DEFAULT 0, sent INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(interface_id, slot)) WITHOUT ROWID;
+CREATE TABLE allowances(interface_id INTEGER PRIMARY KEY REFERENCES interfaces(id),
+  limit_bytes INTEGER NOT NULL, reset_day INTEGER NOT NULL,
+  notified_period_utc INTEGER NOT NULL DEFAULT 0, notified_percent INTEGER NOT NULL DEFAULT 0);
+CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
+  SELECT i.name, strftime('%Y-%m-%dT%H', (t.slot / 4) * 3600, 'unixepoch'),
+         SUM(t.received), SUM(t.sent)
+  FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
+  GROUP BY i.name, t.slot / 4;
+INSERT INTO interfaces VALUES(1, 'eth0', '02:00:00:00:00:01', 0);
+INSERT INTO traffic VALUES(1, 1904, 500, 50);
+INSERT INTO allowances VALUES(1, 1000000, 5, 0, 0);
+PRAGMA user_version=1;)sql"),
+              SQLITE_OK);
+  }
+  {
+    THistoryStore store(Path, Now);
+    const auto id = store.FindInterface({"eth0", {2, 0, 0, 0, 0, 1}});
+    ASSERT_TRUE(id);
+    EXPECT_EQ(store.Totals(*id, 1904 * kSlotSeconds, 1905 * kSlotSeconds),
+              (TTrafficTotals{500, 50}));
+    EXPECT_EQ(store.Allowance(*id), (TAllowance{1000000, 5, 0, 0}));
+    EXPECT_TRUE(store.PhysicalInterfaces().empty());
+  }
+  TOtherConnection db(Path);
+  EXPECT_EQ(db.Int("PRAGMA user_version"), THistoryStore::kSchemaVersion);
+  EXPECT_EQ(db.Int("SELECT received FROM traffic_by_hour WHERE interface = 'eth0'"), 500);
+  EXPECT_EQ(db.Int("SELECT physical FROM interfaces WHERE name = 'eth0'"), 0);
+}
+
+// Each flush stores the classes the last look at the links found, for the
+// interfaces that have rows (one that gets its first bytes in that flush
+// too); an interface that is gone keeps its last class.
+TEST_F(HistoryStore, RemembersWhichInterfacesArePhysical) {
+  const TInterfaceKey eth0{"eth0", {2, 0, 0, 0, 0, 1}}, wlan0{"wlan0", {2, 0, 0, 0, 0, 2}},
+      veth0{"veth0", {2, 0, 0, 0, 0, 3}};
+  const auto keys = [](std::vector<TInterfaceKey> list) { return list; };
+  THistoryStore store(Path, Now);
+  THistoryRecorder recorder;
+  recorder.Record("eth0", eth0.Address.data(), 10, 1, Now);
+  recorder.Record("veth0", veth0.Address.data(), 10, 1, Now);
+  recorder.SetClasses({{eth0, true}, {veth0, false}, {wlan0, true}});
+  store.Flush(recorder, Now);
+  recorder.ClearPending();
+  EXPECT_EQ(store.PhysicalInterfaces(), keys({eth0}));
+  EXPECT_FALSE(store.FindInterface(wlan0)) << "a class alone made a row";
+
+  // wlan0's first bytes: stored with its class. eth0 is gone: kept.
+  recorder.Record("wlan0", wlan0.Address.data(), 5, 5, Now + 60);
+  recorder.SetClasses({{veth0, false}, {wlan0, true}});
+  store.Flush(recorder, Now + 60);
+  recorder.ClearPending();
+  EXPECT_EQ(store.PhysicalInterfaces(), keys({eth0, wlan0}));
+
+  // A class that changed is written, with no traffic to flush.
+  recorder.SetClasses({{eth0, false}});
+  store.Flush(recorder, Now + 120);
+  recorder.ClearPending();
+  EXPECT_EQ(store.PhysicalInterfaces(), keys({wlan0}));
+  const auto listed = store.Interfaces();
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_FALSE(listed[0].Physical);
+  EXPECT_TRUE(listed[2].Physical);
+}
+
+TEST(HistoryAddress, TextRoundTrip) {
+  std::array<std::uint8_t, 6> address{};
+  EXPECT_TRUE(ParseAddressText("aa:0b:CC:00:ee:ff", address));
+  EXPECT_EQ(address, (std::array<std::uint8_t, 6>{0xaa, 0x0b, 0xcc, 0x00, 0xee, 0xff}));
+  EXPECT_EQ(AddressText(address), "aa:0b:cc:00:ee:ff");
+  for (const char* bad :
+       {"", "aa:bb:cc:dd:ee", "aa-bb-cc-dd-ee-ff", "aa:bb:cc:dd:ee:fg", "aa:bb:cc:dd:ee:ff:00"}) {
+    EXPECT_FALSE(ParseAddressText(bad, address)) << bad;
+    EXPECT_EQ(address, (std::array<std::uint8_t, 6>{})) << bad;
+  }
 }
 
 TEST_F(HistoryStore, ANewerSchemaIsLeftAlone) {

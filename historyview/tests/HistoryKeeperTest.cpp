@@ -4,7 +4,9 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "history/tests/HistoryTestSupport.h"
@@ -153,6 +155,80 @@ TEST(HistoryKeeperFlushPeriod, FromTheEnvironment) {
   EXPECT_EQ(with("2000"), 2000);
   EXPECT_EQ(with("0"), 60'000);
   EXPECT_EQ(with("soon"), 60'000);
+}
+
+// A scripted dump of every link: each Read hands the next list, or fails
+// where the script holds none.
+class TScriptedLinks : public ILinkSource {
+ public:
+  explicit TScriptedLinks(std::vector<std::optional<std::vector<TLink>>> script, int* reads)
+      : FScript(std::move(script)), FReads(reads) {}
+  bool Read(std::vector<TLink>& links) override {
+    ++*FReads;
+    if (FNext >= FScript.size() || !FScript[FNext]) return ++FNext, false;
+    links = *FScript[FNext++];
+    return true;
+  }
+
+ private:
+  std::vector<std::optional<std::vector<TLink>>> FScript;
+  std::size_t FNext = 0;
+  int* FReads;
+};
+
+TLink Link(std::int32_t index, const char* name, const char* kind, std::uint64_t received,
+           std::uint64_t sent) {
+  TLink l;
+  l.Index = index;
+  l.Name = name;
+  l.Kind = kind;
+  l.Address = {2, 0, 0, 0, 0, static_cast<std::uint8_t>(index)};
+  l.Received = received;
+  l.Sent = sent;
+  return l;
+}
+
+// Each flush reads every link once and adds each interface's bytes to its
+// own rows; the watched one's ticks are not added again; a failed read adds
+// nothing and the next one makes up for it; the physical ones are
+// remembered. The tick itself never reads the links.
+TEST_F(HistoryKeeper, EveryFlushRecordsEveryInterfaceOnce) {
+  int reads = 0;
+  const auto dump = [](std::uint64_t card, std::uint64_t cardSent, std::uint64_t veth) {
+    return std::vector<TLink>{Link(2, "eth0", "", card, cardSent),
+                              Link(3, "veth0", "veth", veth, 0)};
+  };
+  TScratchDir sysfs;
+  std::filesystem::create_directories(sysfs.File("eth0/device"));
+  std::filesystem::create_directories(sysfs.File("veth0"));
+  Keeper.SetLinkSource(
+      std::make_unique<TScriptedLinks>(
+          std::vector<std::optional<std::vector<TLink>>>{dump(1000, 100, 50), dump(1500, 150, 80),
+                                                         std::nullopt, dump(1700, 150, 100)},
+          &reads),
+      TSysfsNet(sysfs.Path()));
+  ASSERT_TRUE(Keeper.Open());
+  EXPECT_EQ(reads, 1) << "the first look at the links is taken at the start";
+  const std::uint8_t card[6] = {2, 0, 0, 0, 0, 2};
+  for (int i = 0; i < 3; ++i) Keeper.Record("eth0", card, 100, 10);
+  EXPECT_EQ(reads, 1) << "a tick read the links";
+
+  Keeper.Flush();
+  const TInterfaceKey eth0{"eth0", {2, 0, 0, 0, 0, 2}}, veth0{"veth0", {2, 0, 0, 0, 0, 3}};
+  const auto stored = [&](const TInterfaceKey& key) {
+    const auto id = Keeper.Store()->FindInterface(key);
+    return id ? Keeper.Store()->Totals(*id, 0, Now + 86400) : TTrafficTotals{};
+  };
+  EXPECT_EQ(stored(eth0), (TTrafficTotals{500, 50}));
+  EXPECT_EQ(stored(veth0), (TTrafficTotals{30, 0}));
+  Keeper.Flush();  // the read fails: nothing
+  EXPECT_EQ(stored(eth0), (TTrafficTotals{500, 50}));
+  Keeper.Flush();
+  EXPECT_EQ(reads, 4);
+  EXPECT_EQ(stored(eth0), (TTrafficTotals{700, 50}));
+  EXPECT_EQ(stored(veth0), (TTrafficTotals{50, 0}));
+  EXPECT_EQ(Keeper.Today(), (TTrafficTotals{700, 50}));
+  EXPECT_EQ(Keeper.Store()->PhysicalInterfaces(), std::vector<TInterfaceKey>{eth0});
 }
 
 }  // namespace

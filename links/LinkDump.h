@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "ifmeter/linux/NetlinkReply.h"
+#include "links/Links.h"
+
+// The answer to one RTM_GETLINK dump, datagram by datagram, as plain bytes,
+// so that hand-made datagrams can test and fuzz it.
+class TLinkDump {
+ public:
+  explicit TLinkDump(std::uint32_t sequence) : FReader(sequence) {}
+
+  // Feeds one received datagram (truncated: the socket cut it to fit).
+  // Messages of other requests are passed over.
+  void Feed(const char* data, std::size_t size, bool truncated);
+
+  // The dump's end has arrived: read no further.
+  bool Finished() const { return FReader.Finished(); }
+  // Finished, and nothing missing, interrupted or refused: Links() is the
+  // whole list.
+  bool Complete() const { return FReader.Complete(); }
+  // Every link read so far, in the order the kernel sent them.
+  std::vector<TLink>& Links() { return FLinks; }
+
+ private:
+  ifmeter::TDumpReader FReader;
+  std::vector<TLink> FLinks;
+};
+
+// One RTM_NEWLINK message into link. False for a message that is not one,
+// or that names no interface or carries no byte counters (IFLA_STATS64, else
+// the 32-bit IFLA_STATS): such a link is left out rather than read as zeros,
+// which would look like counters that went down. Attributes too short for
+// what they should hold are ignored.
+bool ParseLinkMessage(const ifmeter::TMessage& message, TLink& link);

@@ -1,0 +1,105 @@
+// The kernel link source against the real kernel, in a network namespace of
+// its own: kinds, relations and counters as the kernel and sysfs state them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ifmeter/tests/Netns.h"
+#include "links/Links.h"
+
+namespace {
+
+const TLink* Find(const std::vector<TLink>& links, const std::string& name) {
+  const auto it =
+      std::find_if(links.begin(), links.end(), [&](const TLink& l) { return l.Name == name; });
+  return it == links.end() ? nullptr : &*it;
+}
+
+std::uint64_t SysfsCounter(const std::string& name, const char* counter) {
+  std::ifstream in("/sys/class/net/" + name + "/statistics/" + counter);
+  std::uint64_t value = 0;
+  in >> value;
+  return value;
+}
+
+class KernelLinkSource : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string why = TNetnsSandbox::Unavailable();
+    if (!why.empty()) GTEST_SKIP() << why;
+    FSandbox = std::make_unique<TNetnsSandbox>();
+    ASSERT_EQ(FSandbox->Error(), "");
+  }
+  std::unique_ptr<TNetnsSandbox> FSandbox;
+};
+
+TEST_F(KernelLinkSource, ReadsKindsRelationsAndCountersOfEveryLink) {
+  // A veth pair (the card's stand-in: this kernel has no device-backed test
+  // interface) as a bridge's port, a macvlan on its peer, and an ifb. The
+  // bridge stays down: up, it sends frames of its own through its port.
+  ASSERT_TRUE(TNetnsSandbox::Run(
+      "ip link add vcard type veth peer name vpeer && ip link add br0 type bridge && "
+      "ip link set vcard master br0 && ip link add link vpeer name mv0 type macvlan && "
+      "ip link add ifb5 type ifb && ip link set vcard up && ip link set vpeer up"));
+  const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(SendFrame("vcard", anywhere, 1000));
+
+  auto source = MakeKernelLinkSource();
+  std::vector<TLink> links;
+  ASSERT_TRUE(source->Read(links));
+  ASSERT_TRUE(std::is_sorted(links.begin(), links.end(),
+                             [](const TLink& a, const TLink& b) { return a.Index < b.Index; }));
+  const TLink* lo = Find(links, "lo");
+  const TLink* card = Find(links, "vcard");
+  const TLink* peer = Find(links, "vpeer");
+  const TLink* bridge = Find(links, "br0");
+  const TLink* macvlan = Find(links, "mv0");
+  const TLink* ifb = Find(links, "ifb5");
+  ASSERT_TRUE(lo && card && peer && bridge && macvlan && ifb);
+  EXPECT_EQ(links.size(), 6u);
+  EXPECT_TRUE(lo->Loopback);
+  EXPECT_FALSE(card->Loopback);
+  EXPECT_EQ(card->Kind, "veth");
+  EXPECT_EQ(card->Master, bridge->Index);
+  EXPECT_EQ(card->Link, peer->Index);
+  EXPECT_EQ(bridge->Kind, "bridge");
+  EXPECT_EQ(macvlan->Kind, "macvlan");
+  EXPECT_EQ(macvlan->Link, peer->Index);
+  EXPECT_EQ(ifb->Kind, "ifb");
+  EXPECT_NE(card->Address, (std::array<std::uint8_t, 6>{}));
+
+  // The counters are the kernel's (nothing else moves here: no IPv6).
+  EXPECT_EQ(card->Sent, 5000u);
+  EXPECT_EQ(peer->Received, 5000u);
+  if (FSandbox->HasOwnSysfs()) {
+    EXPECT_EQ(card->Sent, SysfsCounter("vcard", "tx_bytes"));
+    EXPECT_EQ(peer->Received, SysfsCounter("vpeer", "rx_bytes"));
+    // None of them is device-backed.
+    const TSysfsNet sysfs;
+    for (const TLinkVerdict& v : ClassifyLinks(links, sysfs)) EXPECT_FALSE(v.Physical) << v.Rule;
+  }
+
+  // The same socket, again: the counters moved on.
+  ASSERT_TRUE(SendFrame("vcard", anywhere, 500));
+  ASSERT_TRUE(source->Read(links));
+  card = Find(links, "vcard");
+  ASSERT_NE(card, nullptr);
+  EXPECT_EQ(card->Sent, 5500u);
+}
+
+// Thousands of links span many datagrams; each is read once.
+TEST_F(KernelLinkSource, ReadsAListSpanningManyDatagrams) {
+  ASSERT_TRUE(TNetnsSandbox::Run(
+      "for i in $(seq 0 399); do echo link add ifb$i type ifb; done | ip -batch -"));
+  std::vector<TLink> links;
+  ASSERT_TRUE(MakeKernelLinkSource()->Read(links));
+  EXPECT_EQ(links.size(), 401u);
+  EXPECT_TRUE(std::adjacent_find(links.begin(), links.end(), [](const TLink& a, const TLink& b) {
+                return a.Index == b.Index;
+              }) == links.end());
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#!/usr/bin/env python3
+"""Writes the link dump fuzz seeds (fuzz/seeds/links/): hand-built answers to
+an RTM_GETLINK dump in the fuzz target's input format, one byte choosing the
+sequence number, then datagrams as a 2-byte little-endian length, a flag
+byte (1: cut by the socket) and the bytes. Run it again after changing a
+seed."""
+import os
+import struct
+
+NLMSG_ERROR, NLMSG_DONE = 2, 3
+RTM_NEWLINK = 16
+NLM_F_MULTI, NLM_F_DUMP_INTR = 2, 16
+IFLA_ADDRESS, IFLA_IFNAME, IFLA_LINK, IFLA_MASTER, IFLA_STATS = 1, 3, 5, 10, 7
+IFLA_LINKINFO, IFLA_STATS64, IFLA_INFO_KIND = 18, 23, 1
+IFF_UP, IFF_LOOPBACK = 1, 8
+SEQ = 1
+
+
+def pad(b):
+    return b + b"\0" * (-len(b) % 4)
+
+
+def attr(kind, value):
+    return pad(struct.pack("=HH", 4 + len(value), kind) + value)
+
+
+def msg(kind, flags, seq, payload=b"", extra=0):
+    return pad(struct.pack("=IHHII", 16 + len(payload) + extra, kind, flags, seq, 0) + payload)
+
+
+def link(index, name, kind=None, lower=0, master=0, flags=IFF_UP, stats64=64, stats32=False):
+    body = struct.pack("=BBHiII", 0, 0, 1, index, flags, 0)
+    body += attr(IFLA_IFNAME, name.encode() + b"\0")
+    body += attr(IFLA_ADDRESS, bytes([2, 0, 0, 0, 0, index & 0xff]))
+    if kind:
+        body += attr(IFLA_LINKINFO, attr(IFLA_INFO_KIND, kind.encode() + b"\0"))
+    if lower:
+        body += attr(IFLA_LINK, struct.pack("=i", lower))
+    if master:
+        body += attr(IFLA_MASTER, struct.pack("=i", master))
+    if stats32:
+        body += attr(IFLA_STATS, struct.pack("=6I", 1, 2, 300, 400, 0, 0))
+    if stats64:
+        body += attr(IFLA_STATS64, struct.pack("=8Q", 10, 20, 1000, 2000, 0, 0, 0, 0)[:stats64])
+    return body
+
+
+def done(seq, error=0, flags=NLM_F_MULTI):
+    return msg(NLMSG_DONE, flags, seq, struct.pack("=i", error))
+
+
+def newlink(body, flags=NLM_F_MULTI, seq=SEQ, extra=0):
+    return msg(RTM_NEWLINK, flags, seq, body, extra)
+
+
+def seed(*datagrams, seq=SEQ):
+    out = bytes([seq])
+    for d in datagrams:
+        truncated = 0
+        if isinstance(d, tuple):
+            d, truncated = d
+        out += struct.pack("<HB", len(d), truncated) + d
+    return out
+
+
+SEEDS = {
+    "host_complete": seed(
+        newlink(link(1, "lo", flags=IFF_UP | IFF_LOOPBACK)) + newlink(link(2, "bond0", "bond"))
+        + newlink(link(3, "eno1", master=2)) + newlink(link(4, "eno2", master=2)),
+        newlink(link(5, "eno1.10", "vlan", lower=3)) + newlink(link(6, "br0", "bridge"))
+        + newlink(link(7, "veth0", "veth", lower=8, master=6)) + newlink(link(9, "wg0", "wireguard"))
+        + done(SEQ)),
+    "other_sequence": seed(newlink(link(9, "old"), seq=0) + done(0),
+                           newlink(link(2, "eth0")) + done(SEQ)),
+    "dump_interrupted": seed(newlink(link(2, "eth0"), NLM_F_MULTI | NLM_F_DUMP_INTR)
+                             + done(SEQ, 0, NLM_F_MULTI | NLM_F_DUMP_INTR)),
+    "truncated_message": seed(newlink(link(2, "eth0"), extra=40), done(SEQ)),
+    "cut_by_socket": seed((newlink(link(2, "eth0")), 1), done(SEQ)),
+    "short_attributes": seed(newlink(link(2, "eth0", stats64=12, stats32=True))
+                             + newlink(link(3, "eth1", stats64=0)) + done(SEQ)),
+    "error_reply": seed(msg(NLMSG_ERROR, 0, SEQ, struct.pack("=i", -1) + b"\0" * 16)),
+}
+
+if __name__ == "__main__":
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "seeds",
+                        "links")
+    os.makedirs(root, exist_ok=True)
+    for name, data in SEEDS.items():
+        with open(os.path.join(root, name), "wb") as f:
+            f.write(data)
