@@ -56,7 +56,7 @@ TEST_F(HistoryStore, FlushesAddUpAndSurviveReopening) {
   EXPECT_EQ(buckets[1].Bytes, (TTrafficTotals{7, 0}));
 }
 
-// The documented schema: WAL journal, version 2, and the stable view with
+// The documented schema: WAL journal, version 3, and the stable view with
 // UTC hours that sum the quarter hours and the devices sharing a name.
 TEST_F(HistoryStore, SchemaAndTheUsersView) {
   const std::uint8_t a[6] = {2, 0, 0, 0, 0, 1}, b[6] = {2, 0, 0, 0, 0, 2};
