@@ -94,8 +94,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
       FClock(clock ? std::move(clock) : TTrafficSampler::TClock([] {
         return std::chrono::steady_clock::now().time_since_epoch();
       })),
-      FSampler(FClock),
-      FLinkSource(MakeKernelLinkSource()) {
+      FSampler(FClock) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   FClientSize = QSize(kDesignWidth, kDesignHeight);
@@ -183,11 +182,18 @@ void TZDMainWindow::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysf
   RefreshPhysical();
 }
 
+// The kernel's, made when first needed: a meter of one interface keeps no
+// socket for it.
+ILinkSource* TZDMainWindow::LinkSource() {
+  if (FLinkSource == nullptr) FLinkSource = MakeKernelLinkSource();
+  return FLinkSource.get();
+}
+
 // Not on the tick: classifying reads sysfs. The network watch calls it when
 // links come, go or change.
 void TZDMainWindow::RefreshPhysical() {
   std::vector<TLink> links;
-  if (FLinkSource == nullptr || !FLinkSource->Read(links)) return;
+  if (!LinkSource()->Read(links)) return;
   const std::vector<TLinkVerdict> verdicts = ClassifyLinks(links, FSysfs);
   FPhysicalNames.clear();
   for (std::size_t i = 0; i < links.size() && i < verdicts.size(); ++i)
@@ -199,7 +205,7 @@ void TZDMainWindow::RefreshPhysical() {
 // counter that never goes down, so the rules of one interface apply.
 TTrafficSample TZDMainWindow::TakePhysicalSample() {
   const std::chrono::nanoseconds now = FClock();
-  const bool fresh = FLinkSource != nullptr && FLinkSource->Read(FLinks);
+  const bool fresh = LinkSource()->Read(FLinks);
   if (fresh) FLinkSum.Add(FLinks, now);
   return FSampler.Step(kAllPhysicalName, FLinkSum.In(), FLinkSum.Out(), now, fresh);
 }

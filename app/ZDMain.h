@@ -211,6 +211,7 @@ class TZDMainWindow : public QWidget {
   // Reads the links and decides afresh which are physical, and which of
   // them are added up; a failed read keeps the members as they were.
   void RefreshPhysical();
+  ILinkSource* LinkSource();
   TTrafficSample TakePhysicalSample();
   void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
