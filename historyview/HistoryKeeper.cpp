@@ -2,15 +2,18 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <utility>
 
 #include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
+#include "links/Links.h"
 #include "ui/Translations.h"
 
 namespace {
@@ -155,14 +158,32 @@ void THistoryKeeper::AfterFlush() {
   emit Changed();
 }
 
+void THistoryKeeper::SetAllPhysical(bool shown, std::vector<std::string> excluded) {
+  FAllPhysicalShown = shown;
+  FExcluded = std::move(excluded);
+  RefreshToday();
+}
+
+std::vector<std::int64_t> THistoryKeeper::AllPhysicalIds() const {
+  std::vector<std::int64_t> ids;
+  if (!FStore) return ids;
+  for (const TStoredInterface& i : FStore->Interfaces())
+    if (i.Physical && std::find(FExcluded.begin(), FExcluded.end(), i.Name) == FExcluded.end())
+      ids.push_back(i.Id);
+  return ids;
+}
+
 void THistoryKeeper::RefreshToday() {
   if (!FStore) return;
   FDay = LocalDayOf(FClock());
   FTodayStored = {};
-  if (!FWatchedKnown) return;
   try {
-    if (const auto id = FStore->FindInterface(FWatched))
-      FTodayStored = FStore->Totals(*id, FDay.Start, FDay.End);
+    if (FAllPhysicalShown) {
+      FTodayStored = FStore->Totals(AllPhysicalIds(), FDay.Start, FDay.End);
+    } else if (FWatchedKnown) {
+      if (const auto id = FStore->FindInterface(FWatched))
+        FTodayStored = FStore->Totals(*id, FDay.Start, FDay.End);
+    }
   } catch (const std::exception&) {
     // Reading can fail where writing did: the tooltip shows what it has.
   }
@@ -170,6 +191,8 @@ void THistoryKeeper::RefreshToday() {
 
 TTrafficTotals THistoryKeeper::Today() const {
   const std::int64_t now = FClock();
+  // All physical: what the flushes stored, read again after each one.
+  if (FAllPhysicalShown) return now < FDay.End ? FTodayStored : TTrafficTotals{};
   if (now < FDay.End) {
     TTrafficTotals sum = FTodayStored;
     sum += FRecorder.PendingTotals(FWatched, FDay.Start, FDay.End);
@@ -186,19 +209,35 @@ QString THistoryKeeper::TodayText() const {
       .arg(Bytes(today.Received), Bytes(today.Sent));
 }
 
+QString THistoryKeeper::AllPhysicalName() {
+  return Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
+}
+
 void THistoryKeeper::CheckAllowances() {
   try {
     const std::int64_t now = FClock();
-    for (const TStoredInterface& i : FStore->Interfaces()) {
-      std::optional<TAllowance> allowance = FStore->Allowance(i.Id);
+    // The interfaces one by one, then all physical interfaces as one.
+    std::vector<TStoredInterface> checked = FStore->Interfaces();
+    checked.push_back({-1, kAllPhysicalName, {}});
+    for (const TStoredInterface& i : checked) {
+      const bool group = i.Id < 0;
+      std::optional<TAllowance> allowance =
+          group ? FStore->GroupAllowance(kAllPhysicalName) : FStore->Allowance(i.Id);
       if (!allowance) continue;
       const TAllowance before = *allowance;
       const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
-      const std::int64_t used = FStore->Totals(i.Id, period.Start, period.End).Both();
+      const std::int64_t used = (group ? FStore->Totals(AllPhysicalIds(), period.Start, period.End)
+                                       : FStore->Totals(i.Id, period.Start, period.End))
+                                    .Both();
       const int level = AllowanceToAnnounce(*allowance, period, used);
-      if (!(*allowance == before)) FStore->SetAllowance(i.Id, allowance);
+      if (!(*allowance == before)) {
+        if (group)
+          FStore->SetGroupAllowance(kAllPhysicalName, allowance);
+        else
+          FStore->SetAllowance(i.Id, allowance);
+      }
       if (level == 0) continue;
-      const QString name = QString::fromStdString(i.Name);
+      const QString name = group ? AllPhysicalName() : QString::fromStdString(i.Name);
       const QString text =
           level >= 100
               ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",

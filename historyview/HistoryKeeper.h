@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "history/HistoryRecorder.h"
 #include "history/LinkTraffic.h"
@@ -63,8 +64,20 @@ class THistoryKeeper : public QObject {
   // wait for the user then), else as Flush does.
   void FlushAtEnd(bool quiet);
 
+  // What "all physical interfaces" adds up: every interface stored as
+  // physical, less the names excluded (kept also while the meter shows one
+  // interface, for the allowance of the group); shown: the meter shows
+  // them, and today's totals are their sum. Reads the database.
+  void SetAllPhysical(bool shown, std::vector<std::string> excluded);
+  bool AllPhysicalShown() const { return FAllPhysicalShown; }
+  // The stored interfaces all physical interfaces add up now.
+  std::vector<std::int64_t> AllPhysicalIds() const;
+  // "すべての物理インターフェース", in the language in use.
+  static QString AllPhysicalName();
+
   // Today's bytes (local day) of the interface the meter reads: stored plus
-  // pending.
+  // pending; for all physical interfaces, their stored bytes (the history
+  // records every interface at each flush).
   TTrafficTotals Today() const;
   // "今日 ↓ 1.23 GB ↑ 456 MB" for the tray tooltip; empty without history.
   QString TodayText() const;
@@ -105,4 +118,6 @@ class THistoryKeeper : public QObject {
   TTrafficTotals FTodayStored;
   bool FWriteFailureTold = false;
   QString FProblem;
+  bool FAllPhysicalShown = false;
+  std::vector<std::string> FExcluded;
 };
