@@ -14,7 +14,7 @@
 #include "app/SignalBridge.h"
 #include "app/SingleInstance.h"
 #include "app/ZDMain.h"
-#include "ifmeter/ifmeter.h"
+#include "netwatch/StatsLibrary.h"
 #include "platform/Platform.h"
 #include "ui/Translations.h"
 
@@ -69,9 +69,7 @@ int RunZindrel(int argc, char** argv) {
   // Whole scale factors only, so the skin's pixels stay crisp.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
 
-  Ifmeter_Initialize();
-  Ifmeter_SetIndex(0);
-  Ifmeter_Update();
+  StatsLibrary::Open();
 
   TNoSharedImages noSharedImages;
   TZDApplication app(argc, argv);
@@ -115,7 +113,7 @@ int RunZindrel(int argc, char** argv) {
   // if no end saved before.
   programEnd.Detach();
   QObject::disconnect(showRequests);
-  Ifmeter_Finalize();
+  StatsLibrary::Close();
   window.reset();
   instance.Release();
   return result;

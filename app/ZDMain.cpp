@@ -36,11 +36,10 @@
 #include "core/SettingsLocation.h"
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
+#include "historyview/HistorySink.h"
 #include "historyview/HistoryWindow.h"
-#include "ifmeter/ifmeter.h"
 #include "links/Links.h"
-#include "render/FrameDamage.h"
-#include "render/MeterFrame.h"
+#include "netwatch/StatsLibrary.h"
 #include "ui/MessageBox.h"
 #include "ui/Translations.h"
 #include "ui/WindowPlacement.h"
@@ -90,10 +89,7 @@ void TZDMainWindow::Guard(F&& handler) {
 TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       FPaths(std::move(paths)),
-      FClock(clock ? std::move(clock) : TTrafficSampler::TClock([] {
-        return std::chrono::steady_clock::now().time_since_epoch();
-      })),
-      FSampler(FClock),
+      FTick(std::move(clock)),
       FPlatform(MakePlatform(QGuiApplication::platformName())) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -119,7 +115,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())
-    FTrayTip.SetSettingsName(
+    FTick.TrayTip().SetSettingsName(
         QString::fromLocal8Bit(std::filesystem::path(FPaths.ConfigOption).filename().string()));
   FTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // Only while hidden: a tray that goes away must not take the meter with it.
@@ -142,7 +138,7 @@ void TZDMainWindow::StartNetworkWatch() {
   FNetworkFollow = new TNetworkFollow(kNetworkSettleMs, this);
   connect(FNetworkFollow, &TNetworkFollow::Settled, this,
           [this] { Guard([this] { RefreshAdapters(); }); });
-  FTrayTip.SetNetworkFollowed(FNetworkFollow->Following());
+  FTick.TrayTip().SetNetworkFollowed(FNetworkFollow->Following());
 }
 
 void TZDMainWindow::NetworkChanged() {
@@ -160,15 +156,16 @@ void TZDMainWindow::RefreshAdapters() {
     return;
   }
   FNetworkRefreshPending = false;
-  FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
-  const bool same = FSelection.Refresh();
-  FSettings.Adapter = FSelection.Adapter();
+  TAdapterSelection& selection = FTick.Selection();
+  selection.Choose(FSettings.Adapter, FSettings.AdapterName);
+  const bool same = selection.Refresh();
+  FSettings.Adapter = selection.Adapter();
   // The sum goes on through any change: each member keeps its reading, and
   // one that comes or goes costs the others nothing.
-  if (AllPhysical()) return RefreshPhysical();
+  if (AllPhysical()) return FTick.RefreshPhysical();
   // A change elsewhere costs the watched interface nothing; another
   // interface, or one re-created, starts a new measurement.
-  if (!same) FSampler.Restart();
+  if (!same) FTick.Sampler().Restart();
 }
 
 bool TZDMainWindow::AllPhysical() const {
@@ -176,44 +173,15 @@ bool TZDMainWindow::AllPhysical() const {
 }
 
 void TZDMainWindow::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
-  FLinkSource = std::move(source);
-  FSysfs = std::move(sysfs);
-  RefreshPhysical();
-}
-
-// The kernel's, made when first needed: a meter of one interface keeps no
-// socket for it.
-ILinkSource* TZDMainWindow::LinkSource() {
-  if (FLinkSource == nullptr) FLinkSource = MakeKernelLinkSource();
-  return FLinkSource.get();
-}
-
-// Not on the tick: classifying reads sysfs. The network watch calls it when
-// links come, go or change.
-void TZDMainWindow::RefreshPhysical() {
-  std::vector<TLink> links;
-  if (!LinkSource()->Read(links)) return;
-  const std::vector<TLinkVerdict> verdicts = ClassifyLinks(links, FSysfs);
-  FPhysicalNames.clear();
-  for (std::size_t i = 0; i < links.size() && i < verdicts.size(); ++i)
-    if (verdicts[i].Physical) FPhysicalNames.push_back(links[i].Name);
-  FLinkSum.SetMembers(PhysicalMembers(links, verdicts, FSettings.ExcludedAdapters));
-}
-
-// One dump of every link; the sampler sees the members' running total, a
-// counter that never goes down, so the rules of one interface apply.
-TTrafficSample TZDMainWindow::TakePhysicalSample() {
-  const std::chrono::nanoseconds now = FClock();
-  const bool fresh = LinkSource()->Read(FLinks);
-  if (fresh) FLinkSum.Add(FLinks, now);
-  return FSampler.Step(kAllPhysicalName, FLinkSum.In(), FLinkSum.Out(), now, fresh);
+  FTick.SetLinks(std::move(source), std::move(sysfs));
 }
 
 // Finds the configured interface in the library's list as it stands.
 void TZDMainWindow::SelectAdapter() {
-  FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
-  FSelection.Select();
-  FSettings.Adapter = FSelection.Adapter();
+  TAdapterSelection& selection = FTick.Selection();
+  selection.Choose(FSettings.Adapter, FSettings.AdapterName);
+  selection.Select();
+  FSettings.Adapter = selection.Adapter();
 }
 
 // The history sits beside the settings file, wherever that is.
@@ -235,16 +203,18 @@ void TZDMainWindow::InitHistory() {
           });
   // Today's totals reach the tooltip with each flush, not on every tick.
   connect(FHistory, &THistoryKeeper::Changed, this, [this] {
-    FTodayText = TodayTipLine();
-    if (FHaveFrame) UpdateTrayTip(FLastSample);
+    FTick.SetToday(TodayTipLine());
+    if (FHaveFrame) ShowTip(FTick.FollowTip());
   });
   // Every interface's bytes go into the history too, from one dump of all
   // links per flush.
   FHistory->SetLinkSource(MakeKernelLinkSource());
   if (FHistory->Open()) {
     FHistory->SetAllPhysical(AllPhysical(), FSettings.ExcludedAdapters);
-    FTodayText = TodayTipLine();
+    FTick.SetToday(TodayTipLine());
   }
+  FHistorySink = std::make_unique<THistorySink>(FHistory);
+  FTick.SetSink(FHistorySink.get());
 }
 
 // Today's totals for the tooltip; nothing until today has seen traffic.
@@ -313,10 +283,6 @@ void TZDMainWindow::FormCreate() {
   setWindowTitle(kTitle);
   FAppIcon = QGuiApplication::windowIcon();
   CreateTrayIcon();
-
-  Ifmeter_SetIndex(0);
-  Ifmeter_Update();
-
   LoadActivityIcons();
 
   Guard([this] { LoadSettings(); });
@@ -346,18 +312,18 @@ void TZDMainWindow::FormCreate() {
           Qt::QueuedConnection);
   if (!skinLoaded) return;
   // A file from before interface names were kept names its choice by index.
-  FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
-  FSelection.AdoptLegacyIndex();
-  FSettings.AdapterName = FSelection.Name();
+  FTick.Selection().Choose(FSettings.Adapter, FSettings.AdapterName);
+  FTick.Selection().AdoptLegacyIndex();
+  FSettings.AdapterName = FTick.Selection().Name();
   SelectAdapter();
-  Ifmeter_Update();
-  if (AllPhysical()) RefreshPhysical();
+  if (AllPhysical()) FTick.RefreshPhysical();
 }
 
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
-  FTrayIcon->SetTip(FTrayTip.Text().isEmpty() ? kTitle : FTrayTip.Text(), FTrayTip.MaxBytes());
+  const TTrayTipFollower& tip = FTick.TrayTip();
+  FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text(), tip.MaxBytes());
   FTrayIcon->SetRMenu(FPopupMenu);
   FTrayIcon->SetOnLeftClick([this] { Guard([this] { ToggleShown(); }); });
 }
@@ -372,8 +338,12 @@ void TZDMainWindow::LoadActivityIcons() {
 void TZDMainWindow::LoadSettings() {
   const std::string readPath = SettingsReadPath({FPaths.SettingsPath, FPaths.SettingsSeedPath});
   TIniRead read = TIniRead::Read;
+  // A first run's full scales are the speed of the interface the file
+  // chooses, whatever the library read last.
   FSettings = ::LoadSettings(
-      readPath, [] { return Ifmeter_GetSpeed64(); }, &read);
+      readPath,
+      [](const TSettings& s) { return TAdapterSelection::SpeedOf(s.Adapter, s.AdapterName); },
+      &read);
   move(FSettings.Left, FSettings.Top);
   FTimer->setInterval(FSettings.Interval);
   setWindowOpacity(FSettings.Alpha / 255.0);
@@ -392,11 +362,7 @@ void TZDMainWindow::LoadSettings() {
 // Hands the settings that drawing and sampling read to the meter and the
 // sampler.
 void TZDMainWindow::ApplyToMeter() {
-  FFrame.FGraphType = FSettings.GraphType;
-  FFrame.FUnitBps = FSettings.UnitBps;
-  FSampler.SetMaxTransfer(FSettings.MaxTransferTotal, FSettings.MaxTransferIn,
-                          FSettings.MaxTransferOut);
-  FSampler.SetUnitBits(FSettings.UnitBps);
+  FTick.Configure(FSettings);
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {
@@ -453,31 +419,18 @@ std::string TZDMainWindow::SkinFolder() const {
 }
 
 void TZDMainWindow::LoadSkin() {
-  FRepaintAll = true;
-  FRenderer.Reset();
-  // Each load empties the graphs, and so the automatic scales' windows.
-  const auto graphWindows = [this] {
-    FSampler.SetGraphWindow(FSkin.FSectionTotal.Graph.Width, FSkin.FSectionIn.Graph.Width,
-                            FSkin.FSectionOut.Graph.Width);
-    FGraphScales.Reset();
-  };
   try {
-    LoadMeterSkin(FSkin, FFrame, TSkinFolder(SkinFolder()),
-                  [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); });
+    FTick.LoadSkin(TSkinFolder(SkinFolder()),
+                   [this](std::int32_t w, std::int32_t h) { SetClientSize(w, h); });
   } catch (...) {
-    graphWindows();
     WrapFrame();
     update();
     throw;
   }
-  graphWindows();
   WrapFrame();
-  // A reload shows the new skin at once, from the last sample, rather than
-  // an empty buffer until the next tick.
-  if (FHaveFrame) {
-    ComposeLastSample(FSkin, FFrame, FRenderer, FLastSample);
-    ShowFrame();
-  }
+  // A reload shows the new skin at once rather than an empty buffer until
+  // the next tick.
+  if (FHaveFrame) ShowFrame(FTick.TakeFrame());
   update();
 }
 
@@ -501,8 +454,8 @@ void TZDMainWindow::ApplyZoom() {
   FZoomInEffect = zoom;
   setFixedSize(FClientSize * zoom);
   if (FPlaced) KeepOnScreen();
-  FRepaintAll = true;
-  if (FHaveFrame) ShowFrame();
+  FTick.ShowWhole();
+  if (FHaveFrame) ShowFrame(FTick.TakeFrame());
 }
 
 void TZDMainWindow::KeepOnScreen() {
@@ -542,94 +495,55 @@ void TZDMainWindow::ApplyStayOnTop(bool value) {
 }
 
 void TZDMainWindow::TimerTimer() {
-  const bool allPhysical = AllPhysical();
-  // The selection is the whole process's: the options dialog selects the
-  // interface it shows, and the meter reads its own regardless.
-  if (!allPhysical) Ifmeter_SetIndex(FSelection.Index());
-  const TTrafficSample s = allPhysical ? TakePhysicalSample() : FSampler.TakeSample();
+  const TTickResult tick = FTick.Run();
+  const TTrafficSample& s = tick.Sample;
   // Written before the frame goes out: a window stopped at any point shows
   // the last line's frame or the one before.
   if (FSampleLog != nullptr)
     std::fprintf(FSampleLog,
                  "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
                  s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
-  FLastSample = s;
-  // All physical interfaces record nothing here: the history's flush reads
-  // every interface in one dump and adds each one's bytes to its own rows,
-  // members included, so recording the sum too would count them twice.
-  if (!allPhysical) {
-    const TTrafficDelta& moved = FSampler.LastDelta();
-    FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
-  }
-  // The first tick names the interface: a flush now reads today's stored
-  // totals, so the first tip has them rather than the first timed flush's.
-  if (FFirstTick) {
-    FFirstTick = false;
-    FHistory->Flush();
-  }
-  // A frame the renderer left as it was needs no compare and no repaint.
-  const bool composed = FRenderer.Render(FSkin, FFrame, s.UsageTotal, s.RateTotal, s.UsageIn,
-                                         s.RateIn, s.UsageOut, s.RateOut);
-  const bool rescaled = FGraphScales.Rescale(
-      FSkin, FFrame, FRenderer,
-      {FSettings.MaxTransferTotal, FSettings.MaxTransferIn, FSettings.MaxTransferOut}, s, FSampler);
-  if (rescaled || composed || FRepaintAll)
-    ShowFrame();
-  else
-    FLastDirty = QRect();
+  ShowFrame(tick.Frame);
   const QIcon& icon = FActivityIcons.For(s.Activity);
   if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
-  UpdateTrayTip(s);
+  ShowTip(tick.Tip);
 }
 
-// The tooltip follows the figures.
-void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
-  const auto tip = AllPhysical()
-                       ? FTrayTip.FollowGroup(FLinkSum.Members(), sample.RateIn, sample.RateOut,
-                                              FSettings.UnitBps, FTodayText)
-                       : FTrayTip.Follow(Ifmeter_GetName(), sample.RateIn, sample.RateOut,
-                                         FSettings.UnitBps, FTodayText);
-  if (tip) FTrayIcon->SetTip(*tip, FTrayTip.MaxBytes());
+void TZDMainWindow::ShowTip(const std::optional<QString>& tip) {
+  if (tip) FTrayIcon->SetTip(*tip, FTick.TrayTip().MaxBytes());
 }
 
 // Wraps the frame buffer for painting, again whenever a skin load moved or
-// resized its pixels.
+// resized its pixels (the tick then tells the next frame whole).
 void TZDMainWindow::WrapFrame() {
-  TBitmap& buffer = FFrame.FBuffer;
+  const TBitmap& buffer = FTick.Frame().FBuffer;
   const TPixel* pixels = buffer.Empty() ? nullptr : buffer.Pixels();
   if (pixels == FWrappedPixels && FFrameImage.width() == buffer.Width() &&
       FFrameImage.height() == buffer.Height())
     return;
   FWrappedPixels = pixels;
-  if (pixels == nullptr) {
-    FFrameImage = QImage();
-    FShownFrame.clear();
-  } else {
-    FFrameImage =
-        QImage(reinterpret_cast<const uchar*>(pixels), buffer.Width(), buffer.Height(),
-               static_cast<qsizetype>(buffer.Width()) * sizeof(TPixel), QImage::Format_RGB32);
-    FShownFrame.assign(static_cast<std::size_t>(buffer.Width()) * buffer.Height(), 0);
-  }
-  FRepaintAll = true;
+  FFrameImage =
+      pixels == nullptr
+          ? QImage()
+          : QImage(reinterpret_cast<const uchar*>(pixels), buffer.Width(), buffer.Height(),
+                   static_cast<qsizetype>(buffer.Width()) * sizeof(TPixel), QImage::Format_RGB32);
 }
 
-// Repaints only the bounding box of the pixels that changed since the frame
-// last shown; an unchanged frame repaints nothing.
-void TZDMainWindow::ShowFrame() {
-  WrapFrame();
-  FHaveFrame = true;
-  const TBitmap& buffer = FFrame.FBuffer;
-  const int w = buffer.Width();
-  const int h = FFrameImage.isNull() ? 0 : buffer.Height();
-  const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(TPixel);
-  if (FRepaintAll) {
-    if (h > 0) std::memcpy(FShownFrame.data(), buffer.Pixels(), rowBytes * h);
-    FRepaintAll = false;
-    FLastDirty = rect();
-    update();
+// Repaints only the box of the pixels that changed since the frame last
+// shown; an unchanged frame repaints nothing.
+void TZDMainWindow::ShowFrame(const TFrameUpdate& update) {
+  if (!update.Any) {
+    FLastDirty = QRect();
     return;
   }
-  const TDamageBox box = TakeDamage(buffer, FShownFrame);
+  WrapFrame();
+  FHaveFrame = true;
+  if (update.Whole) {
+    FLastDirty = rect();
+    QWidget::update();
+    return;
+  }
+  const TDamageBox& box = update.Box;
   if (box.Empty()) {
     FLastDirty = QRect();
     return;
@@ -638,8 +552,10 @@ void TZDMainWindow::ShowFrame() {
   // Unzoomed, the changed box goes straight to the X server where it takes
   // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.
-  if (FZoomInEffect != 1 || !FPlatform->PutFrame(this, buffer.Pixels(), w, h, box.Left, box.Top,
-                                                 box.Width(), box.Height()))
+  const TBitmap& buffer = FTick.Frame().FBuffer;
+  if (FZoomInEffect != 1 ||
+      !FPlatform->PutFrame(this, buffer.Pixels(), buffer.Width(), buffer.Height(), box.Left,
+                           box.Top, box.Width(), box.Height()))
     repaint(FLastDirty);
 }
 
@@ -669,7 +585,7 @@ void TZDMainWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   // Pixels put past Qt's backing store cover the frame only: the next frame
   // goes through Qt whole, so the window's new part is painted too.
-  FRepaintAll = true;
+  FTick.ShowWhole();
   update();
 }
 
@@ -719,13 +635,14 @@ void TZDMainWindow::MI_OptionClick() {
   TOptionInformation info;
   SettingsToOptions(FSettings, info);
   info.SkinRoot = "skin";
-  info.AutoScale_Total = FSampler.AutoTotal().Scale();
-  info.AutoScale_In = FSampler.AutoIn().Scale();
-  info.AutoScale_Out = FSampler.AutoOut().Scale();
+  const TTrafficSampler& sampler = FTick.Sampler();
+  info.AutoScale_Total = sampler.AutoTotal().Scale();
+  info.AutoScale_In = sampler.AutoIn().Scale();
+  info.AutoScale_Out = sampler.AutoOut().Scale();
   info.Zoom = FZoomInEffect;
   // The dialog offers the physical interfaces there are now.
-  RefreshPhysical();
-  info.PhysicalAdapters = FPhysicalNames;
+  FTick.RefreshPhysical();
+  info.PhysicalAdapters = FTick.PhysicalNames();
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
   OptionsToSettings(info, FSettings);
@@ -742,9 +659,9 @@ void TZDMainWindow::MI_OptionClick() {
     SelectAdapter();
   // Exclusions may have changed: the members are found again; those that
   // stay keep their readings.
-  if (AllPhysical()) RefreshPhysical();
+  if (AllPhysical()) FTick.RefreshPhysical();
   FHistory->SetAllPhysical(AllPhysical(), FSettings.ExcludedAdapters);
-  FTodayText = TodayTipLine();
+  FTick.SetToday(TodayTipLine());
   LoadSkin();
 }
 

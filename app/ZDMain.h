@@ -14,16 +14,11 @@
 #include <vector>
 
 #include "app/ActivityIcons.h"
-#include "app/TrayTip.h"
 #include "core/Settings.h"
 #include "links/Links.h"
-#include "measure/LinkSum.h"
 #include "measure/TrafficSampler.h"
-#include "netwatch/AdapterSelection.h"
 #include "platform/Platform.h"
-#include "render/MeterFrame.h"
-#include "render/MeterGraphs.h"
-#include "skin/Skin.h"
+#include "tick/MeterTick.h"
 
 class QAction;
 class QActionGroup;
@@ -141,25 +136,25 @@ class TZDMainWindow : public QWidget {
   // both). The members are found again at once.
   void SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs);
   // The physical interfaces found at the last look, by name.
-  const std::vector<std::string>& PhysicalNames() const { return FPhysicalNames; }
+  const std::vector<std::string>& PhysicalNames() const { return FTick.PhysicalNames(); }
   // The members of all physical interfaces and their rates at the last tick.
-  const std::vector<TMemberRates>& Members() const { return FLinkSum.Members(); }
+  const std::vector<TMemberRates>& Members() const { return FTick.Members(); }
   // Whether the meter shows all physical interfaces.
   bool AllPhysical() const;
   static constexpr int kNetworkSettleMs = 200;
   QTimer* NetworkSettleTimer() const;
   // The sample the last step took.
-  const TTrafficSample& LastSample() const { return FLastSample; }
+  const TTrafficSample& LastSample() const { return FTick.LastSample(); }
   // Where the configured interface is in the list, -1 while it is absent.
-  std::int32_t SelectedAdapter() const { return FSelection.Index(); }
+  std::int32_t SelectedAdapter() const { return FTick.Selection().Index(); }
 
   bool FixPosition() const { return FSettings.FixPosition; }
   bool StayOnTop() const { return FSettings.StayOnTop; }
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
   QMenu* PopupMenu() const { return FPopupMenu; }
   QTimer* Timer() const { return FTimer; }
-  const TMeterSkin& Skin() const { return FSkin; }
-  const TMeterFrame& Frame() const { return FFrame; }
+  const TMeterSkin& Skin() const { return FTick.Skin(); }
+  const TMeterFrame& Frame() const { return FTick.Frame(); }
   THistoryKeeper* History() const { return FHistory; }
   THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
   // The part of the window the last step asked to repaint (empty: nothing),
@@ -207,18 +202,13 @@ class TZDMainWindow : public QWidget {
   void LoadSettings();
   void LoadSkin();
   void ApplyToMeter();
-  void UpdateTrayTip(const TTrafficSample& sample);
+  void ShowTip(const std::optional<QString>& tip);
   QString TodayTipLine() const;
   void SelectAdapter();
-  // Reads the links and decides afresh which are physical, and which of
-  // them are added up; a failed read keeps the members as they were.
-  void RefreshPhysical();
-  ILinkSource* LinkSource();
-  TTrafficSample TakePhysicalSample();
   void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ApplyZoom();
-  void ShowFrame();
+  void ShowFrame(const TFrameUpdate& update);
   void WrapFrame();
   std::string SkinFolder() const;
   bool AutostartEnabled() const;
@@ -240,44 +230,23 @@ class TZDMainWindow : public QWidget {
   QSize FClientSize;
 
   TTaskTrayIcon* FTrayIcon = nullptr;
-  // What the tooltip was last made of, and the text it got.
-  TTrayTipFollower FTrayTip;
-  QString FTodayText;  // today's totals from the history, as the tooltip shows them
   QIcon FAppIcon;
   TActivityIcons FActivityIcons;
 
-  TTrafficSampler::TClock FClock;
-  TTrafficSampler FSampler;
-  // All physical interfaces: the links of one dump a tick, added up member
-  // by member.
-  std::unique_ptr<ILinkSource> FLinkSource;
-  TSysfsNet FSysfs;
-  std::vector<TLink> FLinks;
-  TLinkSum FLinkSum;
-  std::vector<std::string> FPhysicalNames;
+  // The tick: sampling, the history's bytes, the skin and its frame, the
+  // tooltip's text. The window shows what it returns.
+  TMeterTick FTick;
+  // The history as the tick's sink.
+  std::unique_ptr<ITrafficSink> FHistorySink;
   THistoryKeeper* FHistory = nullptr;
   THistoryWindow* FHistoryWindow = nullptr;
-  TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};
-  TAdapterSelection FSelection;
-  // The automatic full scales the graphs are drawn against.
-  TGraphScales FGraphScales;
   TNetworkFollow* FNetworkFollow = nullptr;
   bool FNetworkRefreshPending = false;
-  // The skin as loaded, and what is drawn from it tick after tick.
-  TMeterSkin FSkin;
-  TMeterFrame FFrame;
-  TMeterRenderer FRenderer;
 
-  // The frame as painted: QImage over FFrame.FBuffer's pixels (no copy), and
-  // the previous frame to find which pixels changed.
+  // The frame as painted: QImage over the tick's frame buffer (no copy).
   QImage FFrameImage;
   const TPixel* FWrappedPixels = nullptr;
-  std::vector<TPixel> FShownFrame;
-  bool FRepaintAll = true;
   bool FHaveFrame = false;
-  // Until the first tick has read today's stored totals (a skin that failed
-  // to load shows no frame, so FHaveFrame cannot tell).
-  bool FFirstTick = true;
   QRect FLastDirty;
   std::unique_ptr<TPlatform> FPlatform;
   // ZINDREL_SAMPLE_LOG: each tick's sample as a line for zindrel-frame, so

@@ -202,7 +202,8 @@ std::int32_t EffectiveInterval(std::int32_t interval) {
 }
 
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int64_t()>& speedOfSelected, TIniRead* read) {
+                       const std::function<std::int64_t(const TSettings&)>& speedOf,
+                       TIniRead* read) {
   const TIniFile ini = TIniFile::Open(path, read);
   TSettings s;
   for (const TSettingKey& key : kKeys) {
@@ -218,10 +219,9 @@ TSettings LoadSettings(const std::string& path,
           } else {
             // The link speed is asked before each read that falls back on it;
             // AdapterName is read by then.
-            const std::int64_t fallback =
-                std::holds_alternative<TLinkSpeed>(key.Default)
-                    ? (IsAllPhysical(s.AdapterName) ? 0 : speedOfSelected() / 8)
-                    : std::get<std::int64_t>(key.Default);
+            const std::int64_t fallback = std::holds_alternative<TLinkSpeed>(key.Default)
+                                              ? (IsAllPhysical(s.AdapterName) ? 0 : speedOf(s) / 8)
+                                              : std::get<std::int64_t>(key.Default);
             if constexpr (std::is_same_v<T, bool>)
               value = ini.ReadBool(kMain, key.Key, fallback != 0);
             else if constexpr (std::is_same_v<T, std::int64_t>)

@@ -77,14 +77,15 @@ inline constexpr std::int64_t kMaxFullScale = 12'500'000'000;
 // The sampling period the timer actually runs at.
 std::int32_t EffectiveInterval(std::int32_t interval);
 
-// Reads the settings at path. speedOfSelected gives the link speed (bits per
-// second, Ifmeter_GetSpeed64) of the selected interface; it is asked before each of the three
-// full-scale reads, whose default is that speed div 8. read (when given)
+// Reads the settings at path. speedOf gives the link speed (bits per second)
+// of the interface the settings read so far choose (Adapter, AdapterName);
+// it is asked before each of the three full-scale reads, whose default is
+// that speed div 8. read (when given)
 // tells an absent file (defaults, to be created at the first save) from one
 // that is there but could not be read (defaults too, but a run that started
 // so must never write the file back, or the user's values would be lost).
 TSettings LoadSettings(const std::string& path,
-                       const std::function<std::int64_t()>& speedOfSelected,
+                       const std::function<std::int64_t(const TSettings&)>& speedOf,
                        TIniRead* read = nullptr);
 
 // Whether AdapterName chooses all physical interfaces.

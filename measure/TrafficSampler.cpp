@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "ifmeter/ifmeter.h"
+#include "netwatch/StatsLibrary.h"
 
 namespace {
 
@@ -93,13 +93,9 @@ void TTrafficSampler::SetGraphWindow(std::int32_t total, std::int32_t in, std::i
   FAutoOut.SetWindow(out);
 }
 
-TTrafficSample TTrafficSampler::TakeSample() {
-  Ifmeter_Update();
-  const bool fresh = Ifmeter_IsFresh() != 0;
-  const char* name = Ifmeter_GetName();
-  const std::int64_t in = Ifmeter_GetInOctets64();
-  const std::int64_t out = Ifmeter_GetOutOctets64();
-  return Step(name, in, out, FClock(), fresh);
+TTrafficSample TTrafficSampler::TakeSample(std::int32_t index) {
+  const StatsLibrary::TInterfaceReading reading = StatsLibrary::Read(index);
+  return Step(reading.Name.c_str(), reading.In, reading.Out, FClock(), reading.Fresh);
 }
 
 void TTrafficSampler::Restart() {

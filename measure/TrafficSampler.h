@@ -71,8 +71,9 @@ class TTrafficSampler {
   // scales, which start empty. Allocates.
   void SetGraphWindow(std::int32_t total, std::int32_t in, std::int32_t out);
 
-  // Updates the library and reads the selected interface; allocates nothing.
-  TTrafficSample TakeSample();
+  // Updates and reads the library's interface at index (StatsLibrary);
+  // allocates nothing.
+  TTrafficSample TakeSample(std::int32_t index);
 
   // Forgets the baseline: the next sample shows no traffic.
   void Restart();
@@ -87,7 +88,7 @@ class TTrafficSampler {
 
   // The step without the library: the interface's name (nullptr reads as
   // ""), its counters and the clock's reading; fresh false when the read
-  // failed (Ifmeter_IsFresh) and the counters are an earlier read's.
+  // failed and the counters are an earlier read's.
   TTrafficSample Step(const char* name, std::int64_t in, std::int64_t out,
                       std::chrono::nanoseconds now, bool fresh = true);
 

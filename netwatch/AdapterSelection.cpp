@@ -2,21 +2,10 @@
 
 #include <net/if.h>
 
-#include <cstring>
+#include <vector>
 
-#include "ifmeter/ifmeter.h"
 #include "netwatch/NetworkWatch.h"
-
-std::vector<std::string> ListedNames() {
-  std::vector<std::string> names;
-  const std::int32_t count = Ifmeter_Num();
-  for (std::int32_t i = 0; i < count; ++i) {
-    Ifmeter_SetIndex(i);
-    const char* name = Ifmeter_GetName();
-    names.emplace_back(name != nullptr ? name : "");
-  }
-  return names;
-}
+#include "netwatch/StatsLibrary.h"
 
 void TAdapterSelection::Choose(std::int32_t adapter, const std::string& name) {
   FAdapter = adapter;
@@ -25,34 +14,43 @@ void TAdapterSelection::Choose(std::int32_t adapter, const std::string& name) {
 
 void TAdapterSelection::AdoptLegacyIndex() {
   if (!FName.empty() || FAdapter == 0) return;
-  const std::vector<std::string> names = ListedNames();
+  const std::vector<std::string> names = StatsLibrary::Names();
   if (FAdapter > 0 && static_cast<std::size_t>(FAdapter) < names.size())
     FName = names[static_cast<std::size_t>(FAdapter)];
-  Ifmeter_SetIndex(FIndex);
 }
 
-void TAdapterSelection::Select() {
-  FIndex = FName.empty() ? FAdapter : ResolveAdapter(FName, FAdapter, ListedNames());
-  if (FIndex >= 0) FAdapter = FIndex;
-  Ifmeter_SetIndex(FIndex);
-  FIdentity = SelectedIdentity();
+std::int32_t TAdapterSelection::Find(std::int32_t adapter, const std::string& name) {
+  return name.empty() ? adapter : ResolveAdapter(name, adapter, StatsLibrary::Names());
 }
 
-bool TAdapterSelection::Refresh() {
+std::int64_t TAdapterSelection::SpeedOf(std::int32_t adapter, const std::string& name) {
+  return StatsLibrary::Describe(Find(adapter, name)).Speed;
+}
+
+bool TAdapterSelection::Select() {
   const TIdentity before = FIdentity;
-  Ifmeter_Finalize();
-  Ifmeter_Initialize();
-  Select();
+  FIndex = Find(FAdapter, FName);
+  if (FIndex >= 0) FAdapter = FIndex;
+  FIdentity = IdentityOf(FIndex);
+  FGeneration = StatsLibrary::Generation();
   return FIdentity == before;
 }
 
-TAdapterSelection::TIdentity TAdapterSelection::SelectedIdentity() {
+bool TAdapterSelection::Refresh() {
+  StatsLibrary::Reload();
+  return Select();
+}
+
+bool TAdapterSelection::Current() const {
+  return FGeneration == StatsLibrary::Generation();
+}
+
+TAdapterSelection::TIdentity TAdapterSelection::IdentityOf(std::int32_t index) {
+  const StatsLibrary::TInterfaceReading reading = StatsLibrary::Describe(index);
   TIdentity identity;
-  const char* name = Ifmeter_GetName();
-  identity.Name = name != nullptr ? name : "";
+  identity.Name = reading.Name;
   // A name re-created since has a new kernel index.
   if (!identity.Name.empty()) identity.KernelIndex = ::if_nametoindex(identity.Name.c_str());
-  if (const std::uint8_t* address = Ifmeter_GetAddress(); address != nullptr)
-    std::memcpy(identity.Address.data(), address, identity.Address.size());
+  identity.Address = reading.Address;
   return identity;
 }

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 // Which interface the meter watches, kept across changes of the library's
 // list. With no name it is the list's entry `Adapter` (0: the interface of
@@ -23,23 +22,32 @@ class TAdapterSelection {
   // names no entry.
   void AdoptLegacyIndex();
 
-  // Finds the chosen interface in the library's list as it stands and
-  // selects it (Ifmeter_SetIndex, no update).
-  void Select();
-  // Rebuilds the library's list (Finalize, Initialize), then Select. True
-  // when the selection is still the very interface it was (same name, same
-  // kernel index, same address), whose counters go on where they were: a
-  // change elsewhere, or a default route that moved between gateways of the
-  // same interface. False for another interface, or one re-created.
+  // Finds the chosen interface in the library's list as it stands. True
+  // when it is still the very interface it was (same name, same kernel
+  // index, same address), whose counters go on where they were: a change
+  // elsewhere, or a default route that moved between gateways of the same
+  // interface. False for another interface, or one re-created.
+  bool Select();
+  // Rebuilds the library's list, then Select.
   bool Refresh();
+  // Whether Index() is of the library's list as it stands: false once
+  // anyone rebuilt the list since the last Select.
+  bool Current() const;
 
-  // The selected index, -1 when the named interface is absent.
+  // The index in the library's list, -1 when the named interface is absent.
   std::int32_t Index() const { return FIndex; }
   // What to store as Adapter: the index where the interface was last found.
   std::int32_t Adapter() const { return FAdapter; }
   // What to store as AdapterName; empty when following the default route or
   // an index.
   const std::string& Name() const { return FName; }
+
+  // Where the stored choice is in the library's list as it stands (-1:
+  // absent), without selecting it.
+  static std::int32_t Find(std::int32_t adapter, const std::string& name);
+  // The link speed of the stored choice, bits per second; 0 where unknown
+  // or absent.
+  static std::int64_t SpeedOf(std::int32_t adapter, const std::string& name);
 
  private:
   // The selected interface as the kernel knows it; an empty name for none.
@@ -49,13 +57,11 @@ class TAdapterSelection {
     std::array<std::uint8_t, 6> Address{};
     bool operator==(const TIdentity&) const = default;
   };
-  static TIdentity SelectedIdentity();
+  static TIdentity IdentityOf(std::int32_t index);
 
   TIdentity FIdentity;
   std::int32_t FAdapter = 0;
   std::string FName;
   std::int32_t FIndex = 0;
+  std::uint64_t FGeneration = 0;
 };
-
-// The names of the library's list, in its order. Changes the selection.
-std::vector<std::string> ListedNames();

@@ -23,7 +23,6 @@
 #include <algorithm>
 
 #include "core/Settings.h"
-#include "ifmeter/ifmeter.h"
 #include "links/Links.h"
 #include "options/FolderListBox.h"
 #include "ui/MessageBox.h"
@@ -417,7 +416,6 @@ void TZDOptionWindow::InitAdapterPage() {
       if (i != FAllPhysicalEntry && ComboBox_Adapter->itemText(i) == Text(name)) entry = i;
   }
   ComboBox_Adapter->setCurrentIndex(entry);
-  Ifmeter_SetIndex(LibraryIndex(ComboBox_Adapter->currentIndex()));
   // 0 (or below, from the file) is automatic. The boxes first: an automatic
   // value's spin edit then shows the scale in use and changes nothing.
   CheckBox_MaxTransfer_TotalAuto->setChecked(OptionInformation.MaxTransfer_Total <= 0);
@@ -429,7 +427,7 @@ void TZDOptionWindow::InitAdapterPage() {
         std::pair{SpinEdit_MaxTransfer_Out, OptionInformation.MaxTransfer_Out}}) {
     if (value > 0) spin->setValue(OptionRules::BytesToKbps(value));
   }
-  ShowAdapterDetails();
+  ShowAdapterDetails(StatsLibrary::Describe(LibraryIndex(ComboBox_Adapter->currentIndex())));
   FillPhysical();
   ShowChoice();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
@@ -447,11 +445,11 @@ void TZDOptionWindow::ShowInterval() {
       OptionRules::PositionToInterval(TrackBar_Interval->value()), separator))));
 }
 
-void TZDOptionWindow::ShowAdapterDetails() {
-  const int64_t speed = Ifmeter_GetSpeed64();
+void TZDOptionWindow::ShowAdapterDetails(const StatsLibrary::TInterfaceReading& shown) {
+  const int64_t speed = shown.Speed;
   Label_MaxSpeed_Value->setText(speed > 0 ? Text(OptionRules::SpeedLabel(speed)) : tr("不明"));
-  Label_MTU_Value->setText(Text(OptionRules::MtuLabel(Ifmeter_GetMTU())));
-  Label_MAC_Value->setText(Text(OptionRules::MacLabel(Ifmeter_GetAddress())));
+  Label_MTU_Value->setText(Text(OptionRules::MtuLabel(shown.Mtu)));
+  Label_MAC_Value->setText(Text(OptionRules::MacLabel(shown.Address.data())));
 }
 
 void TZDOptionWindow::ShowChoice() {
@@ -509,18 +507,12 @@ void TZDOptionWindow::Button_OKClick() {
   done(QDialog::Accepted);
 }
 
+// The list as the network stands now; the meter finds its own interface in
+// it again (its selection sees that the list was rebuilt).
 void TZDOptionWindow::Button_UpdateClick() {
-  Ifmeter_Finalize();
-  Ifmeter_Initialize();
-  Ifmeter_Update();
+  const std::vector<std::string> names = StatsLibrary::ReloadAndUpdate();
   ComboBox_Adapter->clear();
-  const int32_t count = Ifmeter_Num();
-  for (int32_t i = 0; i < count; ++i) {
-    Ifmeter_SetIndex(i);
-    Ifmeter_Update();
-    const char* name = Ifmeter_GetName();
-    ComboBox_Adapter->addItem(QString::fromUtf8(name ? name : ""));
-  }
+  for (const std::string& name : names) ComboBox_Adapter->addItem(QString::fromStdString(name));
   // Right after the default route's interface; with no interface listed,
   // nothing is.
   FAllPhysicalEntry = ComboBox_Adapter->count() > 0 ? 1 : -1;
@@ -548,9 +540,11 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
   // is followed as such. Any other is remembered by its name.
   OptionInformation.AdapterName =
       OptionInformation.Adapter > 0 ? ComboBox_Adapter->currentText().toStdString() : std::string();
-  Ifmeter_SetIndex(OptionInformation.Adapter);
-  ShowAdapterDetails();
-  const int64_t speed = Ifmeter_GetSpeed64();
+  // Only this page looks at the interface under the cursor: the meter reads
+  // its own by index regardless.
+  const StatsLibrary::TInterfaceReading shown = StatsLibrary::Describe(OptionInformation.Adapter);
+  ShowAdapterDetails(shown);
+  const int64_t speed = shown.Speed;
   // An unknown speed (Wi-Fi, virtual links) proposes the automatic scale,
   // whose box then shows the scale in use.
   if (speed > 0) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/OptionRules.h"
+#include "netwatch/StatsLibrary.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -141,7 +142,7 @@ class TZDOptionWindow : public QDialog {
   void InitZoom();
   void InitSkinFolder();
   void InitAdapterPage();
-  void ShowAdapterDetails();
+  void ShowAdapterDetails(const StatsLibrary::TInterfaceReading& shown);
   void ShowChoice();
   void FillPhysical();
   int ComboEntry(int libraryIndex) const;

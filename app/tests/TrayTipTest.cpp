@@ -1,4 +1,4 @@
-#include "app/TrayTip.h"
+#include "tick/TrayTip.h"
 
 #include <gtest/gtest.h>
 

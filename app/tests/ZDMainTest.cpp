@@ -42,6 +42,7 @@
 #include "historyview/HistoryWindow.h"
 #include "historyview/TrafficBars.h"
 #include "ifmeter/ifmeter_fake.h"
+#include "netwatch/StatsLibrary.h"
 #include "options/FolderListBox.h"
 #include "options/ZDOption.h"
 #include "render/Graph.h"
@@ -99,18 +100,19 @@ class MainWindow : public testing::Test, protected TMeterFolder {
 TEST_F(MainWindow, StartsUpInTheLibraryOrder) {
   WriteSettings("[Main]\nAdapter=1\n");
   auto window = Make();
-  // Interface 0 for the three full-scale defaults, the configured one last
-  // (found by the name it has, after reading the list's names; its name and
-  // address kept to know it again after a list change).
+  // The configured interface for the three full-scale defaults, whatever
+  // was selected before, and the configured one last (found by the name it
+  // has, after reading the list's names; its name and address kept to know
+  // it again after a list change).
   const std::string calls = Calls();
-  EXPECT_EQ(calls.rfind("SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, ", 0), 0u)
-      << calls;
-  const std::string last = ", SetIndex(1), GetName, GetAddress, Update";
+  EXPECT_EQ(calls.rfind("SetIndex(1), GetName, GetAddress, GetSpeed64, GetMTU, ", 0), 0u) << calls;
+  const std::string last = ", SetIndex(1), GetName, GetAddress, GetSpeed64, GetMTU";
   ASSERT_GE(calls.size(), last.size());
   EXPECT_EQ(calls.substr(calls.size() - last.size()), last) << calls;
   EXPECT_EQ(calls.find("Initialize"), std::string::npos) << calls;
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
   // Nothing is sampled until the window shows.
+  EXPECT_EQ(calls.find("Update"), std::string::npos) << calls;
   EXPECT_EQ(window->LastDirtyRect(), QRect());
 }
 
@@ -235,7 +237,9 @@ TEST_F(MainWindow, ASkinThatFailsLeavesInterfaceZeroSelected) {
   auto window = Make();
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Errors[0].contains(QStringLiteral("missing"))) << Errors[0].toStdString();
-  EXPECT_EQ(Calls(), "SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64");
+  // The full scales' defaults were of the configured interface.
+  const std::string described = "SetIndex(1), GetName, GetAddress, GetSpeed64, GetMTU";
+  EXPECT_EQ(Calls(), described + ", " + described + ", " + described);
   // The form's design size stays.
   EXPECT_EQ(window->size(), QSize(126, 29));
   // The meter still runs (an empty frame) and the settings still go back.
@@ -256,9 +260,8 @@ TEST_F(MainWindow, FailingIconsAreReportedAndTheSettingsStillRoundTrip) {
   EXPECT_FALSE(Errors[0].contains(QStringLiteral("idle.ico")));
   // Start-up went on: the skin loaded and the configured interface was chosen.
   EXPECT_NE(window->size(), QSize(126, 29));
-  EXPECT_EQ(Calls(),
-            "SetIndex(0), Update, GetSpeed64, GetSpeed64, GetSpeed64, SetIndex(0), GetName, "
-            "GetAddress, Update");
+  const std::string described = "SetIndex(0), GetName, GetAddress, GetSpeed64, GetMTU";
+  EXPECT_EQ(Calls(), described + ", " + described + ", " + described + ", " + described);
   Tick(*window);
   window.reset();
   const TIniFile ini = Settings();
@@ -450,7 +453,7 @@ TEST_F(MainWindow, TheTrayTipFollowsTheUnitAndKeepsItsFirst63Bytes) {
 TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {
   auto window = Make();
   window->show();
-  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 3);  // two at start-up, one at show
+  EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Update"), 1);  // the show's tick
   IfmeterFake_ClearCalls();
   window->repaint();
   window->update();
@@ -652,7 +655,8 @@ TEST_F(MainWindow, CancelledOptionsStillReselectTheInterfaceAndReloadTheSkin) {
   EXPECT_EQ(OpenOptionWindow(), nullptr);
   // The configured interface again, with no update; then the skin reloads.
   const std::string calls = Calls();
-  EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")), ", SetIndex(1), GetName, GetAddress");
+  EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")),
+            ", SetIndex(1), GetName, GetAddress, GetSpeed64, GetMTU");
   EXPECT_TRUE(window->Frame().FGraphTotal == fresh.FGraphTotal);
   EXPECT_EQ(window->Timer()->interval(), 150);
   window.reset();
@@ -687,7 +691,8 @@ TEST_F(MainWindow, OptionsApplyWhateverTheSkinReloadDoes) {
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 100 / 255.0);
   EXPECT_EQ(window->Frame().FGraphType, 1);
   const std::string calls = Calls();
-  EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")), ", SetIndex(1), GetName, GetAddress");
+  EXPECT_EQ(calls.substr(calls.rfind(", SetIndex")),
+            ", SetIndex(1), GetName, GetAddress, GetSpeed64, GetMTU");
   window.reset();
   EXPECT_EQ(Settings().ReadInteger("Main", "GraphType", -1), 1);
   EXPECT_EQ(Settings().ReadInteger("Main", "Alpha", -1), 100);
@@ -961,7 +966,7 @@ TEST_F(MainWindow, NamedInterfaceIsFollowedThroughListChanges) {
   WaitForNetworkSettle(*window);
   EXPECT_EQ(IfmeterFake_CallCount("Ifmeter_Initialize"), 1);
   EXPECT_EQ(window->SelectedAdapter(), 0);
-  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  EXPECT_EQ(StatsLibrary::Describe(0).Name, "wlan0");
   // The first sample after the switch is a baseline, the next one a rate.
   Tick(*window);
   EXPECT_EQ(window->LastSample().RateIn, 0);
@@ -1065,11 +1070,95 @@ TEST_F(MainWindow, CancellingOptionsNeverChangesWhatIsWatched) {
   IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
   window->MI_OptionClick();
   EXPECT_EQ(window->SelectedAdapter(), 0);
-  EXPECT_STREQ(Ifmeter_GetName(), "wlan0");
+  EXPECT_EQ(StatsLibrary::Describe(0).Name, "wlan0");
   // The change that came while it was open was applied once it closed.
   const std::string calls = Calls();
   EXPECT_NE(calls.rfind("Finalize, Initialize"), calls.find("Finalize, Initialize")) << calls;
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// Whatever happens between start and the next tick, the meter reads the
+// interface its settings choose, at the full scale of that interface's
+// speed: the library's selection is no state it depends on.
+TEST_F(MainWindow, WhatIsReadAndItsFullScaleFollowTheSettingsWhateverTheOrderOfCalls) {
+  // wlan0 (54 Mbit/s) is chosen; eth0, the default route, is 100 Mbit/s.
+  constexpr std::int64_t kWlanFullScale = 54'000'000 / 8;
+  const auto dialog = [](TZDMainWindow& window, const std::function<void(TZDOptionWindow&)>& act) {
+    QTimer::singleShot(0, [&window, act] {
+      TZDOptionWindow* open = OpenOptionWindow();
+      ASSERT_NE(open, nullptr);
+      act(*open);
+      (void)window;
+    });
+    window.MI_OptionClick();
+  };
+  const struct {
+    const char* Name;
+    std::function<void(TZDMainWindow&)> Act;
+  } cases[] = {
+      {"AtLoad", [](TZDMainWindow&) {}},
+      {"OptionsPreviewAnotherAndCancel",
+       [&](TZDMainWindow& window) {
+         dialog(window, [](TZDOptionWindow& open) {
+           open.ComboBox_Adapter->setCurrentIndex(0);  // eth0's details
+           open.reject();
+         });
+       }},
+      {"TickWhileTheDialogPreviewsAnother",
+       [&](TZDMainWindow& window) {
+         dialog(window, [this, &window](TZDOptionWindow& open) {
+           open.ComboBox_Adapter->setCurrentIndex(0);
+           Tick(window);
+           open.reject();
+         });
+       }},
+      {"NetworkChangesWhileTheDialogIsOpen",
+       [&](TZDMainWindow& window) {
+         dialog(window, [&window](TZDOptionWindow& open) {
+           IfmeterFake_Reset();
+           IfmeterFake_AddInterface("wlan0", nullptr, 54000000, 1500);
+           IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+           window.RefreshAdapters();   // waits for the dialog
+           open.Button_UpdateClick();  // the dialog's own list: wlan0 first now
+           open.ComboBox_Adapter->setCurrentIndex(2);
+           open.reject();
+         });
+       }},
+      {"SkinReloadedByOptionsAccepted",
+       [&](TZDMainWindow& window) {
+         dialog(window, [](TZDOptionWindow& open) { open.accept(); });
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    IfmeterFake_Reset();
+    IfmeterFake_AddInterface("eth0", nullptr, 100000000, 1500);
+    IfmeterFake_AddInterface("wlan0", nullptr, 54000000, 1500);
+    Ifmeter_Finalize();
+    Ifmeter_Initialize();
+    Ifmeter_SetIndex(0);  // what anyone selected last is no matter
+    WriteSettings("[Main]\nAdapterName=wlan0\n");
+    auto window = Make();
+    Tick(*window);
+    c.Act(*window);
+    const auto wlan0 = [] {
+      const std::vector<std::string> names = StatsLibrary::Names();
+      return static_cast<std::int32_t>(std::find(names.begin(), names.end(), "wlan0") -
+                                       names.begin());
+    };
+    IfmeterFake_SetCounters(wlan0(), 1'000'000, 0);
+    Tick(*window);  // a baseline where the interface moved in the list
+    IfmeterFake_SetCounters(wlan0(), 1'000'000 + kWlanFullScale / 2, 0);
+    Tick(*window);
+    EXPECT_EQ(window->LastSample().RateIn, kWlanFullScale / 2);
+    EXPECT_EQ(window->LastSample().FullScaleIn, kWlanFullScale);
+    EXPECT_EQ(window->LastSample().UsageIn, 5000);
+    window.reset();
+    EXPECT_EQ(Settings().ReadString("Main", "AdapterName", "?"), "wlan0");
+    EXPECT_EQ(Settings().ReadInt64("Main", "MaxTransfer_Total", -1), kWlanFullScale);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+    Errors.clear();
+  }
 }
 
 TEST_F(MainWindow, UnknownSpeedAtFirstRunIsAutomaticAndTheGraphsDraw) {

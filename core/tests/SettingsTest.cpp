@@ -56,8 +56,8 @@ class SettingsFile : public testing::Test {
   std::string FPath;
 };
 
-std::function<std::int64_t()> Speed(std::int64_t bitsPerSecond) {
-  return [bitsPerSecond] { return bitsPerSecond; };
+std::function<std::int64_t(const TSettings&)> Speed(std::int64_t bitsPerSecond) {
+  return [bitsPerSecond](const TSettings&) { return bitsPerSecond; };
 }
 
 // The defaults with full-scale values of speed div 8.
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SettingsFile, AsksForTheSpeedBeforeEachFullScaleRead) {
   WriteFile(FPath, "[Main]\nMaxTransfer_In=5\n");
   int calls = 0;
-  const TSettings s = LoadSettings(FPath, [&calls] { return 80 * ++calls; });
+  const TSettings s = LoadSettings(FPath, [&calls](const TSettings&) { return 80 * ++calls; });
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(s.MaxTransferTotal, 10);
   EXPECT_EQ(s.MaxTransferIn, 5);

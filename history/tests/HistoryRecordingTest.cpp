@@ -155,7 +155,7 @@ TEST_P(HistoryRecording, TotalsAreTheBytesTheSamplerSaw) {
         Ifmeter_SetIndex(IndexOf(step.Name));
         mono += std::chrono::seconds(1);
         now += 7 * 60;  // ticks far apart, so buckets change on the way
-        sampler->TakeSample();
+        sampler->TakeSample(IndexOf(step.Name));
         const TTrafficDelta& d = sampler->LastDelta();
         recorder.Record(Ifmeter_GetName(), Ifmeter_GetAddress(), d.In, d.Out, now);
         // Flushes now and then, as the program's timer does.

@@ -66,7 +66,7 @@ void BM_TakeSample(benchmark::State& state) {
   for (auto _ : state) {
     counter += 1'234'567;
     IfmeterFake_SetCounters(index, counter, counter / 2);
-    benchmark::DoNotOptimize(sampler.TakeSample());
+    benchmark::DoNotOptimize(sampler.TakeSample(index));
   }
   Ifmeter_Finalize();
 }

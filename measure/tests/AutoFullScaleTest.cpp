@@ -235,23 +235,23 @@ TEST(TrafficSamplerFailedRead, TakeSampleAsksTheLibraryWhetherTheReadWasFresh) {
   nanoseconds now(0);
   TTrafficSampler sampler([&] { return now; });
   sampler.SetMaxTransfer(10000, 10000, 10000);
-  sampler.TakeSample();
+  sampler.TakeSample(eth0);
   now += nanoseconds(Ms(1000));
   IfmeterFake_SetCounters(eth0, 1000, 500);
-  EXPECT_EQ(1000, sampler.TakeSample().RateIn);
+  EXPECT_EQ(1000, sampler.TakeSample(eth0).RateIn);
   // Two ticks the library cannot read: it keeps 1000/500.
   IfmeterFake_SetCounters(eth0, 2000, 1000);
   IfmeterFake_FailUpdates(eth0, 2);
   for (int i = 0; i < 2; ++i) {
     now += nanoseconds(Ms(1000));
-    const TTrafficSample s = sampler.TakeSample();
+    const TTrafficSample s = sampler.TakeSample(eth0);
     EXPECT_EQ(0, s.RateIn);
     EXPECT_EQ(0, s.RateOut);
   }
   EXPECT_EQ(0, Ifmeter_IsFresh());
   now += nanoseconds(Ms(1000));
   IfmeterFake_SetCounters(eth0, 4000, 2000);
-  const TTrafficSample s = sampler.TakeSample();
+  const TTrafficSample s = sampler.TakeSample(eth0);
   EXPECT_EQ(1, Ifmeter_IsFresh());
   EXPECT_EQ(1000, s.RateIn);  // 3000 octets in the 3 s since the last good read
   EXPECT_EQ(500, s.RateOut);

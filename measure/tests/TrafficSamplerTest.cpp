@@ -333,9 +333,9 @@ class TakeSampleWithFake : public testing::Test {
   }
   void TearDown() override { IfmeterFake_Reset(); }
 
-  TTrafficSample Tick() {
+  TTrafficSample Tick(std::int32_t index = 0) {
     FNow += nanoseconds(Ms(1000));
-    return FSampler.TakeSample();
+    return FSampler.TakeSample(index);
   }
 
   nanoseconds FNow{0};
@@ -353,14 +353,14 @@ TEST_F(TakeSampleWithFake, ReadsTheSelectedInterfacesCountersIn64Bits) {
   IfmeterFake_SetCounters(eth0, 5'000'001'500, 600);
   ExpectSample({2000, 2000, 1500, 1500, 500, 500, kInOut}, Tick());
 
-  // Each step updates, then reads; it never selects and never takes the
-  // 32-bit counters.
+  // Each step selects its interface, updates, then reads; it never takes
+  // the 32-bit counters.
   EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_Update"));
   EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_GetInOctets64"));
   EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_GetOutOctets64"));
   EXPECT_EQ(0, IfmeterFake_CallCount("Ifmeter_GetInOctets"));
   EXPECT_EQ(0, IfmeterFake_CallCount("Ifmeter_GetOutOctets"));
-  EXPECT_EQ(0, IfmeterFake_CallCount("Ifmeter_SetIndex"));
+  EXPECT_EQ(2, IfmeterFake_CallCount("Ifmeter_SetIndex"));
 }
 
 TEST_F(TakeSampleWithFake, InterfaceChangedBehindItsBackShowsNoTraffic) {
@@ -369,25 +369,21 @@ TEST_F(TakeSampleWithFake, InterfaceChangedBehindItsBackShowsNoTraffic) {
   IfmeterFake_SetCounters(eth0, 1000, 1000);
   IfmeterFake_SetCounters(wlan0, 9'000'000, 9'000'000);
   Ifmeter_Initialize();
-  Ifmeter_SetIndex(eth0);
-  Tick();
+  Tick(eth0);
 
-  // Another selection (the options dialog's): wlan0's higher counters are
-  // not traffic, only the next baseline.
-  Ifmeter_SetIndex(wlan0);
-  ExpectSample(kNothing, Tick());
+  // Another interface: wlan0's higher counters are not traffic, only the
+  // next baseline.
+  ExpectSample(kNothing, Tick(wlan0));
   IfmeterFake_SetCounters(wlan0, 9'001'000, 9'000'000);
-  ExpectSample({1000, 1000, 1000, 1000, 0, 0, kIn}, Tick());
+  ExpectSample({1000, 1000, 1000, 1000, 0, 0, kIn}, Tick(wlan0));
 
   // A fresh list under the same index 0 names another interface now.
-  Ifmeter_SetIndex(eth0);
-  Tick();
+  Tick(eth0);
   IfmeterFake_RemoveInterface(eth0);
   Ifmeter_Finalize();
   Ifmeter_Initialize();
-  Ifmeter_SetIndex(0);
   IfmeterFake_SetCounters(wlan0, 9'002'000, 9'000'000);
-  ExpectSample(kNothing, Tick());
+  ExpectSample(kNothing, Tick(0));
 }
 
 TEST_F(TakeSampleWithFake, SameInterfaceAfterRefreshKeepsMeasuring) {

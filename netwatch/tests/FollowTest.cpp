@@ -20,6 +20,7 @@
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
 #include "netwatch/NetworkWatch.h"
+#include "netwatch/StatsLibrary.h"
 
 namespace {
 
@@ -85,10 +86,14 @@ class FollowTest : public testing::Test {
   // One timer tick of exactly a second.
   TTrafficSample Tick() {
     FNow += seconds(1);
-    return FSampler.TakeSample();
+    return FSampler.TakeSample(FSelection.Index());
   }
 
-  static std::string Selected() { return Ifmeter_GetName(); }
+  // The name of the interface a selection reads.
+  std::string Selected(const TAdapterSelection& selection) const {
+    return StatsLibrary::Describe(selection.Index()).Name;
+  }
+  std::string Selected() const { return Selected(FSelection); }
 
   // The kernel's own count of bytes sent, from this namespace's sysfs.
   int64_t KernelTxBytes(const std::string& name) {
@@ -226,7 +231,7 @@ TEST_F(FollowTest, LinkChosenByNameStaysWatchedWhenTheOrderChangesAndAcrossARest
   StartWatch();
   Ifmeter_Initialize();
   // The user picks v2, listed second.
-  const std::vector<std::string> names = ListedNames();
+  const std::vector<std::string> names = StatsLibrary::Names();
   ASSERT_EQ("v2", names.at(1));
   FSelection.Choose(1, "v2");
   FSelection.Select();
@@ -251,13 +256,59 @@ TEST_F(FollowTest, LinkChosenByNameStaysWatchedWhenTheOrderChangesAndAcrossARest
   Ifmeter_Finalize();
   ASSERT_TRUE(TNetnsSandbox::Run("ip route replace default via 10.1.0.2 dev v1"));
   Ifmeter_Initialize();
-  const TSettings loaded = LoadSettings(path, [] { return 0; });
+  const TSettings loaded = LoadSettings(path, [](const TSettings&) { return 0; });
   std::filesystem::remove(path);
   TAdapterSelection restarted;
   restarted.Choose(loaded.Adapter, loaded.AdapterName);
   restarted.Select();
   EXPECT_EQ(1, restarted.Index());
-  EXPECT_EQ("v2", Selected());
+  EXPECT_EQ("v2", Selected(restarted));
+}
+
+// What was selected or listed last by anyone (a preview, a rebuilt list)
+// changes neither the full scale a first run takes from the interface its
+// settings name nor the counters the meter reads.
+TEST_F(FollowTest, TheChosenLinkIsReadAndScaledWhateverWasSelectedOrRebuiltBefore) {
+  // b2 (a bridge without ports: no speed) is made first; v1 (a veth)
+  // takes the default route and so the first place.
+  ASSERT_TRUE(TNetnsSandbox::Run("ip link add b2 type bridge && ip link set b2 up"));
+  AddVeth("v1", "p1");
+  ASSERT_TRUE(
+      TNetnsSandbox::Run("ip addr add 10.1.0.1/24 dev v1 && "
+                         "ip route add default via 10.1.0.2 dev v1"));
+  StatsLibrary::Open();
+  ASSERT_EQ("v1", StatsLibrary::Names().at(0));
+  ASSERT_EQ("b2", StatsLibrary::Names().at(1));
+  const std::string path = (std::filesystem::temp_directory_path() /
+                            ("zindrel-choice-" + std::to_string(getpid()) + ".ini"))
+                               .string();
+  const auto firstRunScale = [&](const std::string& name, std::int32_t selectedBefore) {
+    std::ofstream(path) << "[Main]\nAdapterName=" << name << "\n";
+    Ifmeter_SetIndex(selectedBefore);
+    return LoadSettings(path,
+                        [](const TSettings& chosen) {
+                          return TAdapterSelection::SpeedOf(chosen.Adapter, chosen.AdapterName);
+                        })
+        .MaxTransferTotal;
+  };
+  EXPECT_EQ(0, firstRunScale("b2", 0));  // automatic, though v1 was selected
+  EXPECT_EQ(StatsLibrary::Describe(0).Speed / 8, firstRunScale("v1", 1));
+  std::filesystem::remove(path);
+
+  FSelection.Choose(1, "b2");
+  FSelection.Select();
+  Tick();
+  // The options dialog shows v1, then rebuilds the list after the default
+  // route went: b2 is listed first now.
+  EXPECT_EQ("v1", StatsLibrary::Describe(0).Name);
+  ASSERT_TRUE(TNetnsSandbox::Run("ip route del default"));
+  StatsLibrary::Reload();
+  ASSERT_EQ("b2", StatsLibrary::Names().at(0));
+  EXPECT_FALSE(FSelection.Current());
+  EXPECT_TRUE(FSelection.Select());  // the very same link: its counting goes on
+  EXPECT_EQ(0, FSelection.Index());
+  ASSERT_TRUE(SendFrame("b2", kPeerMac, 700));
+  EXPECT_EQ(700, Tick().RateOut);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "ifmeter/ifmeter_fake.h"
 #include "ifmeter/tests/NetlinkFixtures.h"
 #include "netwatch/AdapterSelection.h"
+#include "netwatch/StatsLibrary.h"
 
 namespace {
 
@@ -85,7 +86,10 @@ class AdapterSelectionWithFake : public testing::Test {
  protected:
   void SetUp() override { IfmeterFake_Reset(); }
   void TearDown() override { IfmeterFake_Reset(); }
-  static std::string SelectedName() { return Ifmeter_GetName(); }
+  // The name of the interface a selection reads.
+  static std::string NameOf(const TAdapterSelection& selection) {
+    return StatsLibrary::Describe(selection.Index()).Name;
+  }
 };
 
 TEST_F(AdapterSelectionWithFake, NamedInterfaceIsFollowedThroughAbsenceAndReturn) {
@@ -96,12 +100,12 @@ TEST_F(AdapterSelectionWithFake, NamedInterfaceIsFollowedThroughAbsenceAndReturn
   selection.Choose(1, "usb0");
   selection.Refresh();
   EXPECT_EQ(1, selection.Index());
-  EXPECT_EQ("usb0", SelectedName());
+  EXPECT_EQ("usb0", NameOf(selection));
 
   IfmeterFake_RemoveInterface(usb0);
   selection.Refresh();
   EXPECT_EQ(-1, selection.Index());
-  EXPECT_EQ("", SelectedName());
+  EXPECT_EQ("", NameOf(selection));
   EXPECT_EQ(1, selection.Adapter());  // where it was last seen, for older readers
   EXPECT_EQ("usb0", selection.Name());
 
@@ -112,7 +116,7 @@ TEST_F(AdapterSelectionWithFake, NamedInterfaceIsFollowedThroughAbsenceAndReturn
   selection.Refresh();
   EXPECT_EQ(0, selection.Index());
   EXPECT_EQ(0, selection.Adapter());
-  EXPECT_EQ("usb0", SelectedName());
+  EXPECT_EQ("usb0", NameOf(selection));
   (void)eth0;
 }
 
@@ -145,7 +149,7 @@ TEST_F(AdapterSelectionWithFake, RefreshKeepsTheReadingOfTheSameInterface) {
     TAdapterSelection selection;
     selection.Choose(row.Adapter, row.Chosen);
     selection.Refresh();
-    ASSERT_EQ("eth0", SelectedName()) << row.Name;
+    ASSERT_EQ("eth0", NameOf(selection)) << row.Name;
     IfmeterFake_Reset();
     for (const char* name : row.After)
       IfmeterFake_AddInterface(name, std::string(name) == "eth0" ? row.Eth0Address : nullptr, 0,
@@ -160,13 +164,13 @@ TEST_F(AdapterSelectionWithFake, DefaultRouteChoiceIsAlwaysTheFirstEntry) {
   TAdapterSelection selection;
   selection.Choose(0, "");
   selection.Refresh();
-  EXPECT_EQ("eth0", SelectedName());
+  EXPECT_EQ("eth0", NameOf(selection));
   IfmeterFake_Reset();
   IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
   IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
   selection.Refresh();
   EXPECT_EQ(0, selection.Index());
-  EXPECT_EQ("wlan0", SelectedName());
+  EXPECT_EQ("wlan0", NameOf(selection));
   EXPECT_EQ("", selection.Name());
 }
 
@@ -185,7 +189,43 @@ TEST_F(AdapterSelectionWithFake, AnOlderFilesIndexBecomesTheNameItHadAtStart) {
   EXPECT_EQ("", beyond.Name());
   beyond.Select();
   EXPECT_EQ(5, beyond.Index());
-  EXPECT_EQ("", SelectedName());
+  EXPECT_EQ("", NameOf(beyond));
+}
+
+// Every reading names its interface: what anyone selected in the library
+// before changes nothing, and a selection knows when the list it was found
+// in has been rebuilt under it.
+TEST_F(AdapterSelectionWithFake, ReadingsNameTheirInterfaceAndSelectionsSeeARebuiltList) {
+  const std::uint8_t kMac[6] = {2, 0, 0, 0, 0, 7};
+  IfmeterFake_AddInterface("eth0", kMac, 1'000'000'000, 1500);
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 2304);
+  IfmeterFake_SetCounters(0, 1000, 2000);
+  IfmeterFake_SetCounters(wlan0, 5, 6);
+  StatsLibrary::Open();
+  TAdapterSelection selection;
+  selection.Choose(0, "");
+  selection.Select();
+  EXPECT_TRUE(selection.Current());
+
+  Ifmeter_SetIndex(wlan0);  // someone else's choice
+  const StatsLibrary::TInterfaceReading eth0 = StatsLibrary::Read(selection.Index());
+  EXPECT_EQ("eth0", eth0.Name);
+  EXPECT_EQ(1000, eth0.In);
+  EXPECT_EQ(2000, eth0.Out);
+  EXPECT_EQ(7, eth0.Address[5]);
+  EXPECT_TRUE(eth0.Fresh);
+  const StatsLibrary::TInterfaceReading wlan = StatsLibrary::Describe(wlan0);
+  EXPECT_EQ(2304, wlan.Mtu);
+  EXPECT_EQ(0, wlan.Speed);
+  EXPECT_EQ(1'000'000'000, StatsLibrary::Describe(0).Speed);
+  EXPECT_EQ((std::vector<std::string>{"eth0", "wlan0"}), StatsLibrary::Names());
+
+  StatsLibrary::Reload();
+  EXPECT_FALSE(selection.Current());
+  EXPECT_TRUE(selection.Select());
+  EXPECT_TRUE(selection.Current());
+  StatsLibrary::Close();
+  EXPECT_EQ("", StatsLibrary::Read(0).Name);
 }
 
 }  // namespace

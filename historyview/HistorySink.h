@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+
+#include "historyview/HistoryKeeper.h"
+#include "tick/TrafficSink.h"
+
+// The history keeper as the tick's sink: each tick's bytes go to Record,
+// and the first tick's flush reads today's stored totals.
+class THistorySink : public ITrafficSink {
+ public:
+  explicit THistorySink(THistoryKeeper* history) : FHistory(history) {}
+  void Record(const char* name, const std::uint8_t* address, std::int64_t received,
+              std::int64_t sent) override {
+    FHistory->Record(name, address, received, sent);
+  }
+  void FirstTick() override { FHistory->Flush(); }
+
+ private:
+  THistoryKeeper* FHistory;
+};

@@ -1,0 +1,198 @@
+#include "tick/MeterTick.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/BmpReader.h"
+#include "ifmeter/ifmeter_fake.h"
+#include "tools/zindrel-frame/FrameTool.h"
+
+namespace {
+
+// What the history would be handed.
+class TTotalsSink : public ITrafficSink {
+ public:
+  void Record(const char* name, const std::uint8_t*, std::int64_t received,
+              std::int64_t sent) override {
+    Name = name;
+    In += received;
+    Out += sent;
+  }
+  void FirstTick() override { ++FirstTicks; }
+
+  std::string Name;
+  std::int64_t In = 0;
+  std::int64_t Out = 0;
+  int FirstTicks = 0;
+};
+
+struct TTickCase {
+  const char* Name;
+  bool UnitBps;
+  // eth0's counters, one pair per tick, a second apart.
+  std::vector<std::pair<std::int64_t, std::int64_t>> Counters;
+  // The samples as zindrel-frame reads them: its last frame is the tick's.
+  const char* Samples;
+  std::int64_t HistoryIn, HistoryOut;
+  TActivity Activity;
+  const char* Tip;
+};
+
+// Full scales of 100 Mbit/s: 12,500,000 bytes per second each way.
+constexpr std::int64_t kFullScale = 12'500'000;
+
+class MeterTickCase : public testing::TestWithParam<TTickCase> {
+ protected:
+  void SetUp() override {
+    IfmeterFake_Reset();
+    IfmeterFake_AddInterface("eth0", nullptr, 100'000'000, 1500);
+    IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+    StatsLibrary::Open();
+  }
+  void TearDown() override {
+    StatsLibrary::Close();
+    IfmeterFake_Reset();
+  }
+};
+
+TEST_P(MeterTickCase, SamplesRecordsDrawsAndTells) {
+  const TTickCase& c = GetParam();
+  std::chrono::nanoseconds now{0};
+  TMeterTick tick([&now] { return now; });
+  TSettings settings;
+  settings.UnitBps = c.UnitBps;
+  settings.MaxTransferTotal = settings.MaxTransferIn = settings.MaxTransferOut = kFullScale;
+  tick.Configure(settings);
+  TTotalsSink sink;
+  tick.SetSink(&sink);
+  tick.Selection().Choose(0, "");
+  tick.Selection().Select();
+  const std::string skin = ZINDREL_SOURCE_DIR "/skin/default";
+  tick.LoadSkin(TSkinFolder(skin));
+
+  TTickResult last;
+  bool first = true;
+  for (const auto& [in, out] : c.Counters) {
+    IfmeterFake_SetCounters(0, in, out);
+    // Another reader's choice in between changes nothing.
+    Ifmeter_SetIndex(1);
+    now += std::chrono::seconds(1);
+    last = tick.Run();
+    EXPECT_TRUE(last.Frame.Any);
+    EXPECT_EQ(last.Frame.Whole, first) << "the first frame is shown whole, the others by box";
+    first = false;
+  }
+  EXPECT_EQ(sink.FirstTicks, 1);
+  EXPECT_EQ(sink.Name, "eth0");
+  EXPECT_EQ(sink.In, c.HistoryIn);
+  EXPECT_EQ(sink.Out, c.HistoryOut);
+  EXPECT_EQ(last.Sample.Activity, c.Activity);
+  // The tip changes with the figures; the last tick's is handed out unless
+  // it reads as the one before.
+  EXPECT_EQ(tick.TrayTip().Text().toStdString(), c.Tip);
+
+  const std::string bmp = (std::filesystem::temp_directory_path() /
+                           ("zindrel-tick-" + std::to_string(getpid()) + ".bmp"))
+                              .string();
+  std::vector<std::string> args = {skin, bmp};
+  if (!c.UnitBps) args.emplace_back("--bytes");
+  std::istringstream samples(c.Samples);
+  std::ostringstream err;
+  ASSERT_EQ(RunFrameTool(args, samples, err), 0) << err.str();
+  TBitmap expected;
+  LoadBitmapFromFile(expected, bmp);
+  std::filesystem::remove(bmp);
+  const TBitmap& frame = tick.Frame().FBuffer;
+  ASSERT_EQ(frame.Width(), expected.Width());
+  ASSERT_EQ(frame.Height(), expected.Height());
+  int differing = 0;
+  for (std::int64_t i = 0; i < std::int64_t{frame.Width()} * frame.Height(); ++i)
+    differing += (frame.Pixels()[i] & 0xFFFFFFu) != (expected.Pixels()[i] & 0xFFFFFFu);
+  EXPECT_EQ(differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , MeterTickCase,
+    testing::Values(
+        // 10 Mbit/s in, 1 out: 10 % and 1 % of 100 Mbit/s, 11 % in all.
+        TTickCase{"BothWaysInBits",
+                  true,
+                  {{0, 0}, {1'250'000, 125'000}},
+                  "0 0 0 0 0 0\n1100 1375000 1000 1250000 100 125000\n",
+                  1'250'000,
+                  125'000,
+                  TActivity::InOut,
+                  "Zindrel — eth0 ↓ 10.00 Mbps ↑ 1.00 Mbps"},
+        // 500 KB/s in: 4 %.
+        TTickCase{"InOnlyInBytes",
+                  false,
+                  {{0, 0}, {500'000, 0}},
+                  "0 0 0 0 0 0\n400 500000 400 500000 0 0\n",
+                  500'000,
+                  0,
+                  TActivity::In,
+                  "Zindrel — eth0 ↓ 500.00 KB/s ↑ 0.00 KB/s"},
+        // A counter that went down starts a new baseline: that tick shows
+        // and records nothing. 1000 B/s is 0.008 %, shown as 0.01 %.
+        TTickCase{"CounterDownIsABaseline",
+                  true,
+                  {{0, 0}, {1000, 1000}, {500, 500}, {500, 1500}},
+                  "0 0 0 0 0 0\n2 2000 1 1000 1 1000\n0 0 0 0 0 0\n1 1000 0 0 1 1000\n",
+                  1000,
+                  2000,
+                  TActivity::Out,
+                  "Zindrel — eth0 ↓ 0.00 Kbps ↑ 8.00 Kbps"},
+        TTickCase{"Idle",
+                  true,
+                  {{5, 5}, {5, 5}, {5, 5}},
+                  "0 0 0 0 0 0\n0 0 0 0 0 0\n0 0 0 0 0 0\n",
+                  0,
+                  0,
+                  TActivity::Idle,
+                  "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"}),
+    [](const testing::TestParamInfo<TTickCase>& info) { return std::string(info.param.Name); });
+
+// The interface is read by its place in the list the library holds now: a
+// list rebuilt by someone else is searched again, and the same interface
+// goes on being counted.
+TEST(MeterTick, AListRebuiltUnderItIsSearchedAgain) {
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  const std::int32_t wlan0 = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  StatsLibrary::Open();
+  std::chrono::nanoseconds now{0};
+  TMeterTick tick([&now] { return now; });
+  TSettings settings;
+  settings.Adapter = 1;
+  settings.AdapterName = "wlan0";
+  settings.MaxTransferTotal = settings.MaxTransferIn = settings.MaxTransferOut = kFullScale;
+  tick.Configure(settings);
+  tick.Selection().Choose(1, "wlan0");
+  tick.Selection().Select();
+  IfmeterFake_SetCounters(wlan0, 1000, 0);
+  now += std::chrono::seconds(1);
+  tick.Run();
+  // wlan0 now carries the default route: listed first.
+  IfmeterFake_Reset();
+  const std::int32_t moved = IfmeterFake_AddInterface("wlan0", nullptr, 0, 1500);
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);
+  IfmeterFake_SetCounters(moved, 1000, 0);
+  StatsLibrary::Reload();
+  IfmeterFake_SetCounters(moved, 3000, 0);
+  now += std::chrono::seconds(1);
+  const TTickResult result = tick.Run();
+  EXPECT_EQ(tick.Selection().Index(), 0);
+  EXPECT_EQ(result.Sample.RateIn, 2000);
+  StatsLibrary::Close();
+  IfmeterFake_Reset();
+}
+
+}  // namespace
