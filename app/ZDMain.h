@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/ActivityIcons.h"
+#include "app/AppPaths.h"
 #include "core/Settings.h"
 #include "links/Links.h"
 #include "measure/TrafficSampler.h"
@@ -28,23 +29,6 @@ class QTimer;
 class TTaskTrayIcon;
 class THistoryKeeper;
 class THistoryWindow;
-
-// Where the program finds its files: skin/ and images/ in ExeDir, and its
-// settings file. Tests point both at a folder of their own.
-struct TAppPaths {
-  std::string ExeDir;
-  std::string SettingsPath;
-  // Read instead of SettingsPath while that file does not exist yet.
-  std::string SettingsSeedPath = {};
-  // What a login start runs: this program, with --config when given.
-  std::string ExePath = {};
-  std::string ConfigOption = {};
-  // The login-start entry; empty: the menu item stays disabled.
-  std::string AutostartPath = {};
-  // The running executable's folder and the settings file that the command
-  // line's --config (empty: none) and the user's folders decide.
-  static TAppPaths ForRunningProgram(const std::string& configOption = {});
-};
 
 // The meter: a small frameless window with no taskbar entry that shows the
 // skin's frame, a popup menu, and a tray icon telling the traffic activity.
