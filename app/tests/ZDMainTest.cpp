@@ -999,8 +999,8 @@ TEST_F(MainWindow, NamedInterfaceIsFollowedThroughListChanges) {
   EXPECT_EQ(Settings().ReadInteger("Main", "Adapter", -1), 1);
 }
 
-// While the options dialog shows another interface (the library's selection
-// is the whole process's), and when a change elsewhere rebuilds the list,
+// While the options dialog shows another interface (the library keeps one
+// selection for the whole process), and when a change elsewhere rebuilds the list,
 // the watched interface's bytes are still read, shown and recorded.
 TEST_F(MainWindow, PreviewsAndUnrelatedChangesCostTheWatchedInterfaceNothing) {
   auto window = Make();
