@@ -143,7 +143,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
 
   connect(FKeeper, &THistoryKeeper::Changed, this, [this] {
     // Hidden, it is read afresh when shown again (Refresh).
-    if (!FRefreshing && isVisible()) Reload();
+    if (isVisible() || std::exchange(FAwaitingFlush, false)) Reload();
   });
   connect(ComboBox_Interface, &QComboBox::currentIndexChanged, this,
           [this] { ComboBox_InterfaceChange(); });
@@ -164,10 +164,20 @@ std::int64_t THistoryWindow::SelectedId() const {
 }
 
 void THistoryWindow::Refresh() {
-  FRefreshing = true;
+  FAwaitingFlush = true;
   FKeeper->Flush();
-  FRefreshing = false;
   Reload();
+}
+
+THistoryStore* THistoryWindow::Reader() {
+  if (FReader == nullptr && FKeeper->Active()) {
+    try {
+      FReader = std::make_unique<THistoryStore>(FKeeper->DatabasePath(), THistoryStore::kReadOnly);
+    } catch (const std::exception& e) {
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    }
+  }
+  return FReader.get();
 }
 
 void THistoryWindow::Reload() {
@@ -176,7 +186,7 @@ void THistoryWindow::Reload() {
 }
 
 void THistoryWindow::FillInterfaces() {
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t selected = SelectedId();
   std::vector<TStoredInterface> before = std::move(FInterfaces);
   FInterfaces.clear();
@@ -188,7 +198,7 @@ void THistoryWindow::FillInterfaces() {
     }
   }
   // The interface the meter reads first, then the others as first seen.
-  const TInterfaceKey& watched = FKeeper->Watched();
+  const TInterfaceKey watched = FKeeper->Watched();
   const std::string watchedAddress = AddressText(watched.Address);
   std::stable_partition(FInterfaces.begin(), FInterfaces.end(), [&](const TStoredInterface& i) {
     return i.Name == watched.Name && i.Address == watchedAddress;
@@ -224,7 +234,7 @@ void THistoryWindow::ComboBox_InterfaceChange() {
 
 void THistoryWindow::ShowSummary() {
   FSummary = {};
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
   if (store != nullptr && id >= 0) {
     try {
@@ -260,7 +270,7 @@ void THistoryWindow::ShowSummary() {
 }
 
 void THistoryWindow::ShowAllowance() {
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
   std::optional<TAllowance> allowance;
   if (store != nullptr && id >= 0) {
@@ -302,7 +312,7 @@ void THistoryWindow::ShowAllowance() {
 
 void THistoryWindow::AllowanceChange() {
   if (FFilling) return;
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
   if (store == nullptr || id < 0) return;
   std::optional<TAllowance> allowance;
@@ -317,14 +327,15 @@ void THistoryWindow::AllowanceChange() {
     if (before && allowance && before->LimitBytes == allowance->LimitBytes &&
         before->ResetDay == allowance->ResetDay)
       return ShowAllowance();
-    store->SetAllowance(id, allowance);
   } catch (const std::exception& e) {
     ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    return;
   }
-  FRefreshing = true;
+  // Written by the keeper; the flush that follows announces it afresh, and
+  // its Changed shows it here.
+  FKeeper->SetAllowance(id, allowance);
+  FAwaitingFlush = true;
   FKeeper->Flush();
-  FRefreshing = false;
-  ShowAllowance();
 }
 
 bool THistoryWindow::ExportCsv(const QString& path) {
