@@ -45,12 +45,16 @@ int main(int argc, char** argv) {
       tick();
       QApplication::processEvents();
     }
+    // The history's worker has done what those ticks asked of it (traced
+    // too, it must be idle between the markers).
+    if (!window.History()->FlushAndWait()) status = 4;
+    QApplication::processEvents();
     [[maybe_unused]] ssize_t marker = write(-1, "ticks-begin", 11);
     for (int i = 0; i < 20'000; ++i) tick();
     marker = write(-1, "ticks-end", 9);
     QApplication::processEvents();
     // The ticks' bytes reached the history: the probe traced real recording.
-    window.History()->Flush();
+    if (!window.History()->FlushAndWait()) status = 4;
     if (window.History()->Today().Received == 0) status = 3;
   }
   Ifmeter_Finalize();

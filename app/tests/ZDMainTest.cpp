@@ -1371,6 +1371,8 @@ TEST_F(MainWindow, TheFirstTipHasTodaysTotalsFromTheDatabase) {
   window = Make();
   EXPECT_EQ(window->TrayIcon()->Tip(), QStringLiteral("Zindrel"));
   Tick(*window);
+  // The first tick's flush reads them, off this thread.
+  ASSERT_TRUE(window->History()->FlushAndWait());
   const QString tip = window->TrayIcon()->Tip();
   // The title gives way to today's line in the tray's 63 bytes.
   EXPECT_TRUE(tip.startsWith(QStringLiteral("eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n今日 ↓ ")))
