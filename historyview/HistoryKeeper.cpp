@@ -309,8 +309,8 @@ void THistoryKeeper::StopWorker() {
   const int timeoutMs = FAbandoned && shared.Asked != shared.Finished ? 0 : FEndWaitMs;
   shared.Quit = true;
   shared.Wake.notify_one();
-  const bool stopped =
-      shared.Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return shared.Stopped; });
+  const bool stopped = shared.Done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                            [&] { return shared.Stopped; });
   lock.unlock();
   if (stopped) {
     shared.Worker.join();

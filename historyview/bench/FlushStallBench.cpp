@@ -54,9 +54,11 @@ TFigures Run(THistoryKeeper& keeper) {
 }
 
 void Print(const char* what, const TFigures& f) {
-  std::printf("%-26s record p50 %6.2f us  p99 %6.2f us  max %8.1f us | gap-1ms p99 %8.1f us  max %8.1f us\n",
-              what, Percentile(f.Record, 0.5), Percentile(f.Record, 0.99),
-              Percentile(f.Record, 1.0), Percentile(f.Gap, 0.99), Percentile(f.Gap, 1.0));
+  std::printf(
+      "%-26s record p50 %6.2f us  p99 %6.2f us  max %8.1f us | gap-1ms p99 %8.1f us  max %8.1f "
+      "us\n",
+      what, Percentile(f.Record, 0.5), Percentile(f.Record, 0.99), Percentile(f.Record, 1.0),
+      Percentile(f.Gap, 0.99), Percentile(f.Gap, 1.0));
 }
 
 }  // namespace
@@ -80,9 +82,10 @@ int main(int argc, char** argv) {
     Print("flushes blocked", Run(keeper));
     const auto start = TClock::now();
     keeper.FlushAndWait();
-    std::printf("one blocked flush          %8.1f ms (a tick on the writer's thread would wait "
-                "this long)\n",
-                Micros(TClock::now() - start) / 1000.0);
+    std::printf(
+        "one blocked flush          %8.1f ms (a tick on the writer's thread would wait "
+        "this long)\n",
+        Micros(TClock::now() - start) / 1000.0);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
     if (!keeper.FlushAndWait() || keeper.Today().Received != 6000LL * 125'000) status = 4;

@@ -1,10 +1,10 @@
 #include "historyview/HistoryKeeper.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <atomic>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -246,8 +246,7 @@ TEST_F(HistoryKeeper, AnEndingGivesUpOnAStuckFlush) {
   testing::internal::CaptureStderr();
   Keeper.FlushAtEnd(true);
   const std::string told = testing::internal::GetCapturedStderr();
-  EXPECT_NE(told.find("traffic history not saved: " + Path + " did not answer"),
-            std::string::npos)
+  EXPECT_NE(told.find("traffic history not saved: " + Path + " did not answer"), std::string::npos)
       << told;
   testing::internal::CaptureStderr();
   Keeper.FlushAtEnd(true);  // a second ending does not wait again

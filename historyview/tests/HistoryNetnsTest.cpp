@@ -3,10 +3,10 @@
 // tunnel's stand-in), the watched interface switching midway. Every
 // interface's rows hold exactly what the kernel counted over the run, the
 // watched ones too: their ticks are not added to their dumps' bytes.
-#include <atomic>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>

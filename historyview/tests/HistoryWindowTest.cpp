@@ -1,6 +1,5 @@
 #include "historyview/HistoryWindow.h"
 
-#include <atomic>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -11,6 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <atomic>
 #include <map>
 #include <string>
 
