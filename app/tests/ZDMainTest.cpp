@@ -921,6 +921,8 @@ TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
   THistoryWindow* history = window->HistoryWindow();
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->isVisible());
+  // It shows the file at once and again when the flush it asked for is in.
+  ASSERT_TRUE(window->History()->FlushAndWait());
   EXPECT_EQ(history->Chart_Days->Bars().size(), 30u);
   EXPECT_EQ(history->Summary().Today, (TTrafficTotals{4000, 500}));
   window->MI_History->trigger();
