@@ -82,9 +82,9 @@ void TTaskTrayIcon::SetIcon(const QIcon* value) {
   Refresh();
 }
 
-void TTaskTrayIcon::SetTip(const QString& value) {
+void TTaskTrayIcon::SetTip(const QString& value, int maxBytes) {
   ++FRequests.TipSets;
-  FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), kMaxTipBytes));
+  FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), maxBytes));
   Refresh();
 }
 

@@ -48,15 +48,19 @@ class TTaskTrayIcon : public QObject {
   explicit TTaskTrayIcon(QWidget* owner);
   ~TTaskTrayIcon() override;
 
+  // The longest tip the notification area holds, in bytes.
+  static constexpr int kMaxTipBytes = 63;
+
   const QIcon& Icon() const { return FIcon; }
   // nullptr removes the icon from the notification area (the image is kept);
   // an icon is copied (shared, so the caller may drop its own) and shown.
   void SetIcon(const QIcon* value);
 
   const QString& Tip() const { return FTip; }
-  // Keeps at most 63 bytes of UTF-8, never cutting a character in two, and
-  // stops at an embedded NUL, as the notification area's tip field would.
-  void SetTip(const QString& value);
+  // Keeps at most 63 bytes of UTF-8 (maxBytes, for a tip that needs more
+  // lines), never cutting a character in two, and stops at an embedded NUL,
+  // as the notification area's tip field would.
+  void SetTip(const QString& value, int maxBytes = kMaxTipBytes);
 
   QMenu* LMenu() const { return FLMenu; }
   void SetLMenu(QMenu* menu) { FLMenu = menu; }
@@ -85,9 +89,6 @@ class TTaskTrayIcon : public QObject {
   // button raises the owner and opens that button's menu at the cursor;
   // anything else (double click, middle button) does nothing.
   void WMTrayCallback(QSystemTrayIcon::ActivationReason reason);
-
-  // The longest tip the notification area holds, in bytes.
-  static constexpr int kMaxTipBytes = 63;
 
   void SetTrayProbe(TTrayProbe probe) { FProbe = std::move(probe); }
   // While an added icon waits for a tray, PollForTray runs now and then.

@@ -1,6 +1,7 @@
 #include "app/TrayTip.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <initializer_list>
 
 #include "core/RateText.h"
@@ -36,13 +37,41 @@ QString SettingsTag(const QString& name) {
   return QStringLiteral("[%1] ").arg(shown);
 }
 
-}  // namespace
+QString RatesLine(const QString& name, std::int64_t in, std::int64_t out, bool unitBps) {
+  return name + QStringLiteral(" ↓ ") + QString::fromStdString(RateText(in, unitBps)) +
+         QStringLiteral(" ↑ ") + QString::fromStdString(RateText(out, unitBps));
+}
 
-QString TrayTipText(const TTrayTipParts& parts) {
-  const QString notice = parts.NetworkFollowed
-                             ? QString()
-                             : QCoreApplication::translate("TrayTip", "回線の変化を追えず");
-  const QString tag = SettingsTag(parts.Settings);
+QString GroupTipText(const TTrayTipParts& parts, const QString& notice, const QString& tag) {
+  const QString sum = QCoreApplication::translate("TrayTip", "物理合計");
+  const QString bare = RatesLine(sum, parts.RateIn, parts.RateOut, parts.UnitBps);
+  QStringList members;
+  for (const TTrayTipMember& m : parts.Members)
+    members << RatesLine(m.Name, m.RateIn, m.RateOut, parts.UnitBps);
+  const auto text = [&](const QString& first, const QStringList& lines) {
+    QString whole = tag + first;
+    for (const QString& line : lines) whole += QLatin1Char('\n') + line;
+    for (const QString& line : {notice, parts.Today})
+      if (!line.isEmpty()) whole += QLatin1Char('\n') + line;
+    return whole;
+  };
+  const auto fits = [](const QString& t) { return t.toUtf8().size() <= kTrayTipGroupBytes; };
+  const QString titled =
+      text(QCoreApplication::translate("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3")
+               .arg(sum, QString::fromStdString(RateText(parts.RateIn, parts.UnitBps)),
+                    QString::fromStdString(RateText(parts.RateOut, parts.UnitBps))),
+           members);
+  if (fits(titled)) return titled;
+  // The title first, then the last members, which an ellipsis stands for.
+  QString untitled = text(bare, members);
+  while (!fits(untitled) && !members.isEmpty()) {
+    members.removeLast();
+    untitled = text(bare, QStringList(members) << QString(QChar(0x2026)));
+  }
+  return untitled;
+}
+
+QString OneInterfaceTipText(const TTrayTipParts& parts, const QString& notice, const QString& tag) {
   if (parts.Interface.isEmpty())
     return Lines({tag + QStringLiteral("Zindrel"), notice, parts.Today});
   const std::string in = RateText(parts.RateIn, parts.UnitBps);
@@ -66,6 +95,17 @@ QString TrayTipText(const TTrayTipParts& parts) {
   return Lines({bare, notice});
 }
 
+}  // namespace
+
+QString TrayTipText(const TTrayTipParts& parts) {
+  const QString notice = parts.NetworkFollowed
+                             ? QString()
+                             : QCoreApplication::translate("TrayTip", "回線の変化を追えず");
+  const QString tag = SettingsTag(parts.Settings);
+  if (parts.Group) return GroupTipText(parts, notice, tag);
+  return OneInterfaceTipText(parts, notice, tag);
+}
+
 void TTrayTipFollower::SetNetworkFollowed(bool followed) {
   FNetworkFollowed = followed;
 }
@@ -74,18 +114,45 @@ void TTrayTipFollower::SetSettingsName(const QString& name) {
   FSettings = name;
 }
 
+std::optional<QString> TTrayTipFollower::FollowGroup(const std::vector<TMemberRates>& members,
+                                                     std::int64_t rateIn, std::int64_t rateOut,
+                                                     bool unitBps, const QString& today) {
+  if (FParts.Group && members == FMembers && rateIn == FParts.RateIn && rateOut == FParts.RateOut &&
+      unitBps == FParts.UnitBps && today == FParts.Today &&
+      FNetworkFollowed == FParts.NetworkFollowed && FSettings == FParts.Settings)
+    return std::nullopt;
+  FMembers = members;
+  FParts.Group = true;
+  FParts.Members.clear();
+  for (const TMemberRates& m : members)
+    FParts.Members.push_back({QString::fromStdString(m.Name), m.RateIn, m.RateOut});
+  FParts.RateIn = rateIn;
+  FParts.RateOut = rateOut;
+  FParts.UnitBps = unitBps;
+  FParts.Today = today;
+  FParts.NetworkFollowed = FNetworkFollowed;
+  FParts.Settings = FSettings;
+  QString text = TrayTipText(FParts);
+  if (text == FText) return std::nullopt;
+  FText = text;
+  return text;
+}
+
 std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t rateIn,
                                                 std::int64_t rateOut, bool unitBps,
                                                 const QString& today) {
   if (name == nullptr) name = "";
-  if (rateIn == FParts.RateIn && rateOut == FParts.RateOut && unitBps == FParts.UnitBps &&
-      FName == name && today == FParts.Today && FNetworkFollowed == FParts.NetworkFollowed &&
-      FSettings == FParts.Settings)
+  if (!FParts.Group && rateIn == FParts.RateIn && rateOut == FParts.RateOut &&
+      unitBps == FParts.UnitBps && FName == name && today == FParts.Today &&
+      FNetworkFollowed == FParts.NetworkFollowed && FSettings == FParts.Settings)
     return std::nullopt;
   if (FName != name) {
     FName = name;
     FParts.Interface = QString::fromUtf8(name);
   }
+  FParts.Group = false;
+  FParts.Members.clear();
+  FMembers.clear();
   FParts.RateIn = rateIn;
   FParts.RateOut = rateOut;
   FParts.UnitBps = unitBps;

@@ -4,10 +4,26 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "measure/LinkSum.h"
 
 // What the tray icon's tooltip tells: the interface and its current rates.
 // What the tray shows of a tip at the most, in UTF-8 bytes.
 inline constexpr int kTrayTipBytes = 63;
+// All physical interfaces tell a line per member, which 63 bytes cannot
+// hold: the tip of the sum may take this many (the desktops' trays on Linux
+// have no fixed field).
+inline constexpr int kTrayTipGroupBytes = 255;
+
+// One member of all physical interfaces, under the summed line.
+struct TTrayTipMember {
+  QString Name;
+  std::int64_t RateIn = 0;  // bytes per second
+  std::int64_t RateOut = 0;
+
+  bool operator==(const TTrayTipMember&) const = default;
+};
 
 struct TTrayTipParts {
   QString Interface;        // empty: no interface is being watched
@@ -17,6 +33,10 @@ struct TTrayTipParts {
   QString Today;                // today's totals, a line of its own; empty: none
   bool NetworkFollowed = true;  // false: a line says the network is not followed
   QString Settings = {};        // the settings file's name; empty: the usual file
+  // All physical interfaces: Interface is ignored, the first line is their
+  // sum, and each member has a line below it (none: there is no member).
+  bool Group = false;
+  std::vector<TTrayTipMember> Members = {};
 
   bool operator==(const TTrayTipParts&) const = default;
 };
@@ -27,6 +47,10 @@ struct TTrayTipParts {
 // settings file than the usual one starts with its name: "[work.ini] ...".
 // The tray keeps the first 63 bytes: the title gives way first, then
 // today's totals, then the settings file's name.
+// For all physical interfaces: "Zindrel — 物理合計 ↓ … ↑ …", a line per
+// member ("eth0 ↓ … ↑ …"), then the notice and today's totals, in at most
+// kTrayTipGroupBytes: over that the title gives way, then the last members
+// (an "…" line says some are left out).
 QString TrayTipText(const TTrayTipParts& parts);
 
 // The tip as the figures move: a steady meter neither formats nor sets it.
@@ -38,6 +62,12 @@ class TTrayTipFollower {
   // interface's name as the library gives it (nullptr: none).
   std::optional<QString> Follow(const char* name, std::int64_t rateIn, std::int64_t rateOut,
                                 bool unitBps, const QString& today);
+  // The same for all physical interfaces: their summed rates and each
+  // member's.
+  std::optional<QString> FollowGroup(const std::vector<TMemberRates>& members, std::int64_t rateIn,
+                                     std::int64_t rateOut, bool unitBps, const QString& today);
+  // The longest tip the last text may take, in bytes.
+  int MaxBytes() const { return FParts.Group ? kTrayTipGroupBytes : kTrayTipBytes; }
   // Whether the network's changes are followed; the next Follow tells it.
   void SetNetworkFollowed(bool followed);
   // The settings file's name to show (empty: the usual file, none shown);
@@ -48,7 +78,8 @@ class TTrayTipFollower {
 
  private:
   TTrayTipParts FParts;
-  std::string FName;  // as last given, so that a steady name is converted once
+  std::string FName;                   // as last given, so that a steady name is converted once
+  std::vector<TMemberRates> FMembers;  // as last given to FollowGroup
   bool FNetworkFollowed = true;
   QString FSettings;
   QString FText;

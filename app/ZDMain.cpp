@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -89,7 +90,10 @@ void TZDMainWindow::Guard(F&& handler) {
 TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint),
       FPaths(std::move(paths)),
-      FSampler(clock ? TTrafficSampler(std::move(clock)) : TTrafficSampler()),
+      FClock(clock ? std::move(clock) : TTrafficSampler::TClock([] {
+        return std::chrono::steady_clock::now().time_since_epoch();
+      })),
+      FSampler(FClock),
       FPlatform(MakePlatform(QGuiApplication::platformName())) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
@@ -159,9 +163,50 @@ void TZDMainWindow::RefreshAdapters() {
   FSelection.Choose(FSettings.Adapter, FSettings.AdapterName);
   const bool same = FSelection.Refresh();
   FSettings.Adapter = FSelection.Adapter();
+  // The sum goes on through any change: each member keeps its reading, and
+  // one that comes or goes costs the others nothing.
+  if (AllPhysical()) return RefreshPhysical();
   // A change elsewhere costs the watched interface nothing; another
   // interface, or one re-created, starts a new measurement.
   if (!same) FSampler.Restart();
+}
+
+bool TZDMainWindow::AllPhysical() const {
+  return IsAllPhysical(FSettings.AdapterName);
+}
+
+void TZDMainWindow::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
+  FLinkSource = std::move(source);
+  FSysfs = std::move(sysfs);
+  RefreshPhysical();
+}
+
+// The kernel's, made when first needed: a meter of one interface keeps no
+// socket for it.
+ILinkSource* TZDMainWindow::LinkSource() {
+  if (FLinkSource == nullptr) FLinkSource = MakeKernelLinkSource();
+  return FLinkSource.get();
+}
+
+// Not on the tick: classifying reads sysfs. The network watch calls it when
+// links come, go or change.
+void TZDMainWindow::RefreshPhysical() {
+  std::vector<TLink> links;
+  if (!LinkSource()->Read(links)) return;
+  const std::vector<TLinkVerdict> verdicts = ClassifyLinks(links, FSysfs);
+  FPhysicalNames.clear();
+  for (std::size_t i = 0; i < links.size() && i < verdicts.size(); ++i)
+    if (verdicts[i].Physical) FPhysicalNames.push_back(links[i].Name);
+  FLinkSum.SetMembers(PhysicalMembers(links, verdicts, FSettings.ExcludedAdapters));
+}
+
+// One dump of every link; the sampler sees the members' running total, a
+// counter that never goes down, so the rules of one interface apply.
+TTrafficSample TZDMainWindow::TakePhysicalSample() {
+  const std::chrono::nanoseconds now = FClock();
+  const bool fresh = LinkSource()->Read(FLinks);
+  if (fresh) FLinkSum.Add(FLinks, now);
+  return FSampler.Step(kAllPhysicalName, FLinkSum.In(), FLinkSum.Out(), now, fresh);
 }
 
 // Finds the configured interface in the library's list as it stands.
@@ -196,7 +241,10 @@ void TZDMainWindow::InitHistory() {
   // Every interface's bytes go into the history too, from one dump of all
   // links per flush.
   FHistory->SetLinkSource(MakeKernelLinkSource());
-  if (FHistory->Open()) FTodayText = TodayTipLine();
+  if (FHistory->Open()) {
+    FHistory->SetAllPhysical(AllPhysical(), FSettings.ExcludedAdapters);
+    FTodayText = TodayTipLine();
+  }
 }
 
 // Today's totals for the tooltip; nothing until today has seen traffic.
@@ -303,12 +351,13 @@ void TZDMainWindow::FormCreate() {
   FSettings.AdapterName = FSelection.Name();
   SelectAdapter();
   Ifmeter_Update();
+  if (AllPhysical()) RefreshPhysical();
 }
 
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
-  FTrayIcon->SetTip(FTrayTip.Text().isEmpty() ? kTitle : FTrayTip.Text());
+  FTrayIcon->SetTip(FTrayTip.Text().isEmpty() ? kTitle : FTrayTip.Text(), FTrayTip.MaxBytes());
   FTrayIcon->SetRMenu(FPopupMenu);
   FTrayIcon->SetOnLeftClick([this] { Guard([this] { ToggleShown(); }); });
 }
@@ -493,10 +542,11 @@ void TZDMainWindow::ApplyStayOnTop(bool value) {
 }
 
 void TZDMainWindow::TimerTimer() {
+  const bool allPhysical = AllPhysical();
   // The selection is the whole process's: the options dialog selects the
   // interface it shows, and the meter reads its own regardless.
-  Ifmeter_SetIndex(FSelection.Index());
-  const TTrafficSample s = FSampler.TakeSample();
+  if (!allPhysical) Ifmeter_SetIndex(FSelection.Index());
+  const TTrafficSample s = allPhysical ? TakePhysicalSample() : FSampler.TakeSample();
   // Written before the frame goes out: a window stopped at any point shows
   // the last line's frame or the one before.
   if (FSampleLog != nullptr)
@@ -504,8 +554,13 @@ void TZDMainWindow::TimerTimer() {
                  "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
                  s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
   FLastSample = s;
-  const TTrafficDelta& moved = FSampler.LastDelta();
-  FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
+  // All physical interfaces record nothing here: the history's flush reads
+  // every interface in one dump and adds each one's bytes to its own rows,
+  // members included, so recording the sum too would count them twice.
+  if (!allPhysical) {
+    const TTrafficDelta& moved = FSampler.LastDelta();
+    FHistory->Record(Ifmeter_GetName(), Ifmeter_GetAddress(), moved.In, moved.Out);
+  }
   // The first tick names the interface: a flush now reads today's stored
   // totals, so the first tip has them rather than the first timed flush's.
   if (FFirstTick) {
@@ -529,9 +584,12 @@ void TZDMainWindow::TimerTimer() {
 
 // The tooltip follows the figures.
 void TZDMainWindow::UpdateTrayTip(const TTrafficSample& sample) {
-  if (const auto tip = FTrayTip.Follow(Ifmeter_GetName(), sample.RateIn, sample.RateOut,
-                                       FSettings.UnitBps, FTodayText))
-    FTrayIcon->SetTip(*tip);
+  const auto tip = AllPhysical()
+                       ? FTrayTip.FollowGroup(FLinkSum.Members(), sample.RateIn, sample.RateOut,
+                                              FSettings.UnitBps, FTodayText)
+                       : FTrayTip.Follow(Ifmeter_GetName(), sample.RateIn, sample.RateOut,
+                                         FSettings.UnitBps, FTodayText);
+  if (tip) FTrayIcon->SetTip(*tip, FTrayTip.MaxBytes());
 }
 
 // Wraps the frame buffer for painting, again whenever a skin load moved or
@@ -665,6 +723,9 @@ void TZDMainWindow::MI_OptionClick() {
   info.AutoScale_In = FSampler.AutoIn().Scale();
   info.AutoScale_Out = FSampler.AutoOut().Scale();
   info.Zoom = FZoomInEffect;
+  // The dialog offers the physical interfaces there are now.
+  RefreshPhysical();
+  info.PhysicalAdapters = FPhysicalNames;
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
   OptionsToSettings(info, FSettings);
@@ -679,6 +740,11 @@ void TZDMainWindow::MI_OptionClick() {
     RefreshAdapters();
   else
     SelectAdapter();
+  // Exclusions may have changed: the members are found again; those that
+  // stay keep their readings.
+  if (AllPhysical()) RefreshPhysical();
+  FHistory->SetAllPhysical(AllPhysical(), FSettings.ExcludedAdapters);
+  FTodayText = TodayTipLine();
   LoadSkin();
 }
 

@@ -16,6 +16,8 @@
 #include "app/ActivityIcons.h"
 #include "app/TrayTip.h"
 #include "core/Settings.h"
+#include "links/Links.h"
+#include "measure/LinkSum.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
 #include "platform/Platform.h"
@@ -134,6 +136,16 @@ class TZDMainWindow : public QWidget {
   // Rebuilds the library's list and selects the configured interface in it;
   // the next sample is a fresh baseline.
   void RefreshAdapters();
+  // Where the links of "all physical interfaces" come from, and the sysfs
+  // that tells which are physical (the kernel's by default; tests script
+  // both). The members are found again at once.
+  void SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs);
+  // The physical interfaces found at the last look, by name.
+  const std::vector<std::string>& PhysicalNames() const { return FPhysicalNames; }
+  // The members of all physical interfaces and their rates at the last tick.
+  const std::vector<TMemberRates>& Members() const { return FLinkSum.Members(); }
+  // Whether the meter shows all physical interfaces.
+  bool AllPhysical() const;
   static constexpr int kNetworkSettleMs = 200;
   QTimer* NetworkSettleTimer() const;
   // The sample the last step took.
@@ -198,6 +210,11 @@ class TZDMainWindow : public QWidget {
   void UpdateTrayTip(const TTrafficSample& sample);
   QString TodayTipLine() const;
   void SelectAdapter();
+  // Reads the links and decides afresh which are physical, and which of
+  // them are added up; a failed read keeps the members as they were.
+  void RefreshPhysical();
+  ILinkSource* LinkSource();
+  TTrafficSample TakePhysicalSample();
   void StartNetworkWatch();
   void SetClientSize(std::int32_t width, std::int32_t height);
   void ApplyZoom();
@@ -229,7 +246,15 @@ class TZDMainWindow : public QWidget {
   QIcon FAppIcon;
   TActivityIcons FActivityIcons;
 
+  TTrafficSampler::TClock FClock;
   TTrafficSampler FSampler;
+  // All physical interfaces: the links of one dump a tick, added up member
+  // by member.
+  std::unique_ptr<ILinkSource> FLinkSource;
+  TSysfsNet FSysfs;
+  std::vector<TLink> FLinks;
+  TLinkSum FLinkSum;
+  std::vector<std::string> FPhysicalNames;
   THistoryKeeper* FHistory = nullptr;
   THistoryWindow* FHistoryWindow = nullptr;
   TTrafficSample FLastSample{0, 0, 0, 0, 0, 0, TActivity::Idle};

@@ -237,6 +237,10 @@ std::size_t TIniFile::FindKey(std::size_t sectionAt, std::string_view key) const
 
 // Like Windows, only the first section of a name is looked at, and in it
 // the first key of a name.
+bool TIniFile::HasKey(std::string_view section, std::string_view key) const {
+  return Find(section, key) != nullptr;
+}
+
 const TIniFile::TLine* TIniFile::Find(std::string_view section, std::string_view key) const {
   const std::size_t s = FindSection(section);
   if (s == npos) return nullptr;

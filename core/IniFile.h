@@ -62,6 +62,8 @@ class TIniFile {
                          std::int64_t defaultValue) const;
   // An integer that is true when not 0; the default reads as 1 or 0.
   bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+  // Whether the section holds the key at all.
+  bool HasKey(std::string_view section, std::string_view key) const;
 
   // Replaces the key's value in place, or appends the key to its section
   // (appending the section when it does not exist). The key goes after the

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The ten settings that travel between the main window and the options
 // dialog. Strings are UTF-8 (folder names as the file system spells them).
@@ -28,6 +29,12 @@ struct TOptionInformation {
   int64_t AutoScale_Total = 0;
   int64_t AutoScale_In = 0;
   int64_t AutoScale_Out = 0;
+  // The interfaces left out of "all physical interfaces" (AdapterName
+  // kAllPhysicalName), by name; edited by the dialog.
+  std::vector<std::string> ExcludedAdapters = {};
+  // The physical interfaces there are now, by name, for the dialog to offer
+  // (it does not classify links itself). Only read by the dialog.
+  std::vector<std::string> PhysicalAdapters = {};
 
   bool operator==(const TOptionInformation&) const = default;
 };

@@ -8,6 +8,7 @@
 
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "links/Links.h"
 
 namespace {
 
@@ -49,16 +50,19 @@ std::int64_t Zoom(std::int64_t v) {
 
 // Where a key's value lives in TSettings, and in TOptionInformation when
 // the options dialog edits it.
+using TNames = std::vector<std::string>;
 using TMember =
     std::variant<bool TSettings::*, std::uint8_t TSettings::*, std::int32_t TSettings::*,
-                 std::int64_t TSettings::*, std::string TSettings::*>;
+                 std::int64_t TSettings::*, std::string TSettings::*, TNames TSettings::*>;
 using TOptionMember =
     std::variant<std::monostate, bool TOptionInformation::*, std::uint8_t TOptionInformation::*,
                  std::int32_t TOptionInformation::*, std::int64_t TOptionInformation::*,
-                 std::string TOptionInformation::*>;
+                 std::string TOptionInformation::*, TNames TOptionInformation::*>;
 
-// The default when the file has none: a number (booleans 0 or 1), a text,
-// or the link speed of the selected interface div 8.
+// The default when the file has none: a number (booleans 0 or 1), a text
+// (a list of names: the blank-separated text), or the link speed of the
+// selected interface div 8 (automatic for all physical interfaces, which
+// have no one speed).
 struct TLinkSpeed {};
 using TDefault = std::variant<std::int64_t, const char*, TLinkSpeed>;
 
@@ -97,6 +101,10 @@ const TSettingKey kKeys[] = {
     // The dialog shows the zoom in effect, not this setting: the window
     // hands it over itself.
     {"Zoom", &TSettings::Zoom, std::int64_t{0}, Zoom, {}, true},
+    // Emptied, the key stays (empty) where the file had it, so that no old
+    // list comes back; a file that never had it does not get it.
+    {"ExcludedAdapters", &TSettings::ExcludedAdapters, "", nullptr,
+     &TOptionInformation::ExcludedAdapters},
 };
 
 std::int64_t Clamped(const TSettingKey& key, std::int64_t v) {
@@ -123,7 +131,8 @@ std::int64_t NumberOf(T v) {
 // key says) or both strings.
 template <typename TTo, typename TFrom>
 void Copy(TTo& to, const TFrom& from, const TSettingKey& key) {
-  if constexpr (std::is_same_v<TTo, std::string> || std::is_same_v<TFrom, std::string>) {
+  if constexpr (std::is_same_v<TTo, std::string> || std::is_same_v<TFrom, std::string> ||
+                std::is_same_v<TTo, TNames> || std::is_same_v<TFrom, TNames>) {
     // Only a text goes to a text; no key pairs a text with a number.
     if constexpr (std::is_same_v<TTo, TFrom>) to = from;
   } else {
@@ -143,7 +152,50 @@ void ForEachOption(F&& f) {
   }
 }
 
+// The kernel's rule for a name (dev_valid_name): at most 15 bytes, not "."
+// or "..", and no '/', ':' or blank.
+bool CanBeInterfaceName(std::string_view word) {
+  if (word.empty() || word.size() > 15 || word == "." || word == "..") return false;
+  return word.find_first_of("/:") == std::string_view::npos;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 }  // namespace
+
+bool IsAllPhysical(const std::string& adapterName) {
+  return adapterName == kAllPhysicalName;
+}
+
+bool IsReservedAdapterName(const std::string& adapterName) {
+  return !adapterName.empty() && adapterName.front() == ':';
+}
+
+std::vector<std::string> ParseAdapterNames(std::string_view text) {
+  std::vector<std::string> names;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && IsBlank(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !IsBlank(text[end])) ++end;
+    const std::string_view word = text.substr(at, end - at);
+    if (CanBeInterfaceName(word) && std::find(names.begin(), names.end(), word) == names.end())
+      names.emplace_back(word);
+    at = end;
+  }
+  return names;
+}
+
+std::string AdapterNamesText(const std::vector<std::string>& names) {
+  std::string text;
+  for (const std::string& name : names) {
+    if (!text.empty()) text += ' ';
+    text += name;
+  }
+  return text;
+}
 
 std::int32_t EffectiveInterval(std::int32_t interval) {
   return interval < kMinInterval ? kMinInterval : interval;
@@ -160,11 +212,16 @@ TSettings LoadSettings(const std::string& path,
           using T = std::remove_reference_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
             value = CutString(ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
+          } else if constexpr (std::is_same_v<T, TNames>) {
+            value = ParseAdapterNames(
+                ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
           } else {
-            // The link speed is asked before each read that falls back on it.
-            const std::int64_t fallback = std::holds_alternative<TLinkSpeed>(key.Default)
-                                              ? speedOfSelected() / 8
-                                              : std::get<std::int64_t>(key.Default);
+            // The link speed is asked before each read that falls back on it;
+            // AdapterName is read by then.
+            const std::int64_t fallback =
+                std::holds_alternative<TLinkSpeed>(key.Default)
+                    ? (IsAllPhysical(s.AdapterName) ? 0 : speedOfSelected() / 8)
+                    : std::get<std::int64_t>(key.Default);
             if constexpr (std::is_same_v<T, bool>)
               value = ini.ReadBool(kMain, key.Key, fallback != 0);
             else if constexpr (std::is_same_v<T, std::int64_t>)
@@ -188,6 +245,9 @@ void SaveSettings(const std::string& path, const TSettings& s) {
           using T = std::remove_cvref_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
             ini.WriteString(kMain, key.Key, value);
+          } else if constexpr (std::is_same_v<T, TNames>) {
+            if (!value.empty() || ini.HasKey(kMain, key.Key))
+              ini.WriteString(kMain, key.Key, AdapterNamesText(value));
           } else if constexpr (std::is_same_v<T, bool>) {
             ini.WriteBool(kMain, key.Key, value);
           } else {

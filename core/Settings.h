@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/IniFile.h"
 #include "core/OptionRules.h"
@@ -33,6 +35,14 @@
 // AdapterName, when not empty, names the interface to watch wherever the
 // list has it, and Adapter is only kept for older readers; an empty name
 // leaves the choice to Adapter (0: the interface of the default route).
+// ":physical" (kAllPhysicalName) watches all physical interfaces at once;
+// any other name starting with ':' is a newer version's choice, followed
+// here as the default route and written back as it was.
+//
+// ExcludedAdapters: the interfaces left out of "all physical", by name,
+// separated by blanks (the kernel refuses blanks in a name). Words that no
+// interface can be called are dropped, each name is kept once; the key is
+// written when there is a name, or when the file had it.
 //
 // Writing keeps the file's other sections, keys, comments and order, appends
 // missing keys, and replaces the file atomically: a failed write throws
@@ -55,6 +65,7 @@ struct TSettings {
   // Screen pixels per skin pixel, 1 to 4; 0 follows the screen (the key is
   // then left out when writing). Above 4 reads as 4, below 1 as 0.
   std::int32_t Zoom = 0;
+  std::vector<std::string> ExcludedAdapters = {};
 
   bool operator==(const TSettings&) const = default;
 };
@@ -75,6 +86,19 @@ std::int32_t EffectiveInterval(std::int32_t interval);
 TSettings LoadSettings(const std::string& path,
                        const std::function<std::int64_t()>& speedOfSelected,
                        TIniRead* read = nullptr);
+
+// Whether AdapterName chooses all physical interfaces.
+bool IsAllPhysical(const std::string& adapterName);
+// Whether AdapterName names no interface (it starts with ':', which the
+// kernel refuses in a name): all physical, or a newer version's choice.
+bool IsReservedAdapterName(const std::string& adapterName);
+
+// The interface names of a blank-separated list, in order, each once;
+// words that cannot be an interface's name (empty, longer than 15 bytes,
+// "." or "..", holding '/' or ':') are dropped.
+std::vector<std::string> ParseAdapterNames(std::string_view text);
+// The names joined by single spaces.
+std::string AdapterNamesText(const std::vector<std::string>& names);
 
 // Whether a run whose settings read as read may write them back.
 inline bool MayWriteBack(TIniRead read) {

@@ -4,6 +4,12 @@
 
 THistorySummary SummarizeHistory(THistoryStore& store, std::int64_t interfaceId,
                                  std::int64_t nowUtc, int days) {
+  return SummarizeHistory(store, std::vector<std::int64_t>{interfaceId}, nowUtc, days);
+}
+
+THistorySummary SummarizeHistory(THistoryStore& store,
+                                 const std::vector<std::int64_t>& interfaceIds, std::int64_t nowUtc,
+                                 int days) {
   THistorySummary s;
   const std::vector<TLocalSpan> spans = LocalDaysEndingAt(nowUtc, days);
   const TLocalSpan month = LocalMonthOf(nowUtc);
@@ -11,7 +17,9 @@ THistorySummary SummarizeHistory(THistoryStore& store, std::int64_t interfaceId,
   const std::int64_t from =
       std::min(spans.empty() ? month.Start : spans.front().Start, previous.Start);
   const std::int64_t to = std::max(spans.empty() ? month.End : spans.back().End, month.End);
-  const std::vector<TTrafficBucket> buckets = store.Buckets(interfaceId, from, to);
+  const std::vector<TTrafficBucket> buckets = interfaceIds.size() == 1
+                                                  ? store.Buckets(interfaceIds.front(), from, to)
+                                                  : store.Buckets(interfaceIds, from, to);
 
   const std::vector<TTrafficTotals> daily = SumBySpan(buckets, spans);
   for (std::size_t i = 0; i < spans.size(); ++i)

@@ -28,6 +28,10 @@ inline constexpr int kHistoryDays = 30;
 // hour and month around nowUtc.
 THistorySummary SummarizeHistory(THistoryStore& store, std::int64_t interfaceId,
                                  std::int64_t nowUtc, int days = kHistoryDays);
+// The same for several interfaces added up (all physical interfaces).
+THistorySummary SummarizeHistory(THistoryStore& store,
+                                 const std::vector<std::int64_t>& interfaceIds, std::int64_t nowUtc,
+                                 int days = kHistoryDays);
 
 // The summary's days as CSV lines for one interface.
 std::vector<TCsvDay> CsvDaysOf(const THistorySummary& summary, const std::string& interfaceName);

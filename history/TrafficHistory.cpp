@@ -52,6 +52,17 @@ CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
     R"sql(
 ALTER TABLE interfaces ADD COLUMN physical INTEGER NOT NULL DEFAULT 0;
 )sql",
+    // A monthly allowance on a group of interfaces rather than one: all
+    // physical interfaces (name ':physical'), summed over the interfaces
+    // stored as physical and not excluded by the user.
+    R"sql(
+CREATE TABLE group_allowances(
+  name TEXT PRIMARY KEY,
+  limit_bytes INTEGER NOT NULL,
+  reset_day INTEGER NOT NULL,
+  notified_period_utc INTEGER NOT NULL DEFAULT 0,
+  notified_percent INTEGER NOT NULL DEFAULT 0);
+)sql",
 };
 static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
 
@@ -158,7 +169,8 @@ class TStatement {
 struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
-      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical;
+      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical,
+      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
   // What the interfaces table says of each stored interface's physical
   // flag, as this store last wrote or found it: an unchanged class costs
@@ -170,7 +182,8 @@ struct THistoryStore::TImpl {
   void Close() {
     for (TStatement* s :
          {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
-          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical})
+          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical,
+          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance})
       *s = TStatement();
     Ids.clear();
     Physical.clear();
@@ -257,6 +270,17 @@ struct THistoryStore::TImpl {
         "notified_period_utc = excluded.notified_period_utc, "
         "notified_percent = excluded.notified_percent");
     DeleteAllowance = TStatement(Db, "DELETE FROM allowances WHERE interface_id = ?1");
+    SelectGroupAllowance = TStatement(Db,
+                                      "SELECT limit_bytes, reset_day, notified_period_utc, "
+                                      "notified_percent FROM group_allowances WHERE name = ?1");
+    UpsertGroupAllowance = TStatement(
+        Db,
+        "INSERT INTO group_allowances(name, limit_bytes, reset_day, notified_period_utc, "
+        "notified_percent) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(name) DO UPDATE SET "
+        "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
+        "notified_period_utc = excluded.notified_period_utc, "
+        "notified_percent = excluded.notified_percent");
+    DeleteGroupAllowance = TStatement(Db, "DELETE FROM group_allowances WHERE name = ?1");
     return 0;
   }
 
@@ -503,6 +527,24 @@ TTrafficTotals THistoryStore::Totals(std::int64_t interfaceId, std::int64_t from
   return sum;
 }
 
+std::vector<TTrafficBucket> THistoryStore::Buckets(const std::vector<std::int64_t>& interfaceIds,
+                                                   std::int64_t fromUtc, std::int64_t toUtc) {
+  std::map<std::int64_t, TTrafficTotals> bySlot;
+  for (const std::int64_t id : interfaceIds)
+    for (const TTrafficBucket& b : Buckets(id, fromUtc, toUtc)) bySlot[b.Slot] += b.Bytes;
+  std::vector<TTrafficBucket> buckets;
+  buckets.reserve(bySlot.size());
+  for (const auto& [slot, bytes] : bySlot) buckets.push_back({slot, bytes});
+  return buckets;
+}
+
+TTrafficTotals THistoryStore::Totals(const std::vector<std::int64_t>& interfaceIds,
+                                     std::int64_t fromUtc, std::int64_t toUtc) {
+  TTrafficTotals sum;
+  for (const std::int64_t id : interfaceIds) sum += Totals(id, fromUtc, toUtc);
+  return sum;
+}
+
 std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
   try {
     TStatement& s = FImpl->SelectAllowance;
@@ -524,6 +566,37 @@ void THistoryStore::SetAllowance(std::int64_t interfaceId,
       return;
     }
     FImpl->UpsertAllowance.Bind(1, interfaceId)
+        .Bind(2, allowance->LimitBytes)
+        .Bind(3, static_cast<std::int64_t>(allowance->ResetDay))
+        .Bind(4, allowance->NotifiedPeriod)
+        .Bind(5, static_cast<std::int64_t>(allowance->NotifiedPercent))
+        .Run();
+  } catch (const ESqlite& e) {
+    throw WriteFailure(FPath, e.Code);
+  }
+}
+
+std::optional<TAllowance> THistoryStore::GroupAllowance(const std::string& group) {
+  try {
+    TStatement& s = FImpl->SelectGroupAllowance;
+    s.Bind(1, group);
+    if (!s.Step()) return std::nullopt;
+    TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
+    s.Reset();
+    return a;
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
+void THistoryStore::SetGroupAllowance(const std::string& group,
+                                      const std::optional<TAllowance>& allowance) {
+  try {
+    if (!allowance) {
+      FImpl->DeleteGroupAllowance.Bind(1, group).Run();
+      return;
+    }
+    FImpl->UpsertGroupAllowance.Bind(1, group)
         .Bind(2, allowance->LimitBytes)
         .Bind(3, static_cast<std::int64_t>(allowance->ResetDay))
         .Bind(4, allowance->NotifiedPeriod)

@@ -40,7 +40,7 @@ class THistoryStore {
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
   static constexpr const char* kFileSuffix = "-history.sqlite3";
-  static constexpr int kSchemaVersion = 2;
+  static constexpr int kSchemaVersion = 3;
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it
@@ -83,10 +83,19 @@ class THistoryStore {
   std::vector<TTrafficBucket> Buckets(std::int64_t interfaceId, std::int64_t fromUtc,
                                       std::int64_t toUtc);
   TTrafficTotals Totals(std::int64_t interfaceId, std::int64_t fromUtc, std::int64_t toUtc);
+  // The same for several interfaces, added up slot by slot.
+  std::vector<TTrafficBucket> Buckets(const std::vector<std::int64_t>& interfaceIds,
+                                      std::int64_t fromUtc, std::int64_t toUtc);
+  TTrafficTotals Totals(const std::vector<std::int64_t>& interfaceIds, std::int64_t fromUtc,
+                        std::int64_t toUtc);
 
   std::optional<TAllowance> Allowance(std::int64_t interfaceId);
   // nullopt turns the allowance off.
   void SetAllowance(std::int64_t interfaceId, const std::optional<TAllowance>& allowance);
+  // The allowance of a group of interfaces, by the group's name
+  // (kAllPhysicalName: all physical interfaces); nullopt turns it off.
+  std::optional<TAllowance> GroupAllowance(const std::string& group);
+  void SetGroupAllowance(const std::string& group, const std::optional<TAllowance>& allowance);
 
   struct TImpl;
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
+#include "links/Links.h"
 #include "ui/Translations.h"
 
 namespace {
@@ -28,6 +30,25 @@ QString Tr(const char* text) {
 QString Bytes(std::int64_t count) {
   return QString::fromStdString(FormatBytes(count));
 }
+
+// The stored interfaces that were physical when last seen, less the names
+// excluded.
+std::vector<std::int64_t> PhysicalIds(THistoryStore& store,
+                                      const std::vector<std::string>& excluded) {
+  std::vector<std::int64_t> ids;
+  for (const TStoredInterface& i : store.Interfaces())
+    if (i.Physical && std::find(excluded.begin(), excluded.end(), i.Name) == excluded.end())
+      ids.push_back(i.Id);
+  return ids;
+}
+
+// An allowance to set: a stored interface's, or (Group) all physical
+// interfaces'.
+struct TAllowanceAsk {
+  std::int64_t InterfaceId = -1;
+  bool Group = false;
+  std::optional<TAllowance> Allowance;
+};
 
 // What the worker tells the keeper's thread.
 struct TResult {
@@ -49,6 +70,9 @@ struct THistoryKeeper::TShared {
   TLinkTraffic LinkTraffic;
   TInterfaceKey Watched;
   bool WatchedKnown = false;
+  // All physical interfaces, as SetAllPhysical last set them.
+  bool AllPhysicalShown = false;
+  std::vector<std::string> Excluded;
   // What the worker is writing now: copied out of Recorder under the lock,
   // read by the worker outside it (the tick only reads it, for Today).
   THistoryRecorder InFlight;
@@ -57,13 +81,16 @@ struct THistoryKeeper::TShared {
   TTrafficTotals TodayStored;
   TInterfaceKey TodayOf;
   bool TodayKnown = false;
+  bool TodayOfGroup = false;  // TodayStored is all physical interfaces'
 
   // Work asked and done: Asked counts the asks, Finished is the last ask a
   // finished round took in.
   std::uint64_t Asked = 0, Finished = 0;
   bool FlushWanted = false, FlushQuiet = false, RefreshWanted = false, Quit = false;
+  // Today's figure was asked for a new SetAllPhysical: Changed tells it.
+  bool GroupChanged = false;
   bool Stopped = false;
-  std::vector<std::pair<std::int64_t, std::optional<TAllowance>>> Allowances;
+  std::vector<TAllowanceAsk> Allowances;
   // Hands a result to the keeper's thread; empty once the keeper is gone.
   std::function<void(TResult)> Post;
 
@@ -99,26 +126,34 @@ struct THistoryKeeper::TShared {
     Recorder.SetClasses(std::move(classes));
   }
 
-  // Today's stored bytes of the watched interface, read from the database;
-  // the caller publishes them (with Publish) when it may.
+  // Today's stored bytes of the watched interface, or of all physical
+  // interfaces while the meter shows them, read from the database; the
+  // caller publishes them (with Publish) when it may.
   struct TToday {
     TLocalSpan Day;
     TInterfaceKey Of;
     bool Known = false;
+    bool Group = false;
     TTrafficTotals Stored;
   };
   TToday ReadToday() {
     TToday today;
+    std::vector<std::string> excluded;
     {
       std::lock_guard lock(Lock);
       today.Of = Watched;
       today.Known = WatchedKnown;
+      today.Group = AllPhysicalShown;
+      if (today.Group) excluded = Excluded;
     }
     today.Day = LocalDayOf(Clock());
-    if (!today.Known) return today;
     try {
-      if (const auto id = Store->FindInterface(today.Of))
-        today.Stored = Store->Totals(*id, today.Day.Start, today.Day.End);
+      if (today.Group) {
+        today.Stored = Store->Totals(PhysicalIds(*Store, excluded), today.Day.Start, today.Day.End);
+      } else if (today.Known) {
+        if (const auto id = Store->FindInterface(today.Of))
+          today.Stored = Store->Totals(*id, today.Day.Start, today.Day.End);
+      }
     } catch (const std::exception&) {
       // Reading can fail where writing did: the tooltip shows what it has.
     }
@@ -128,6 +163,7 @@ struct THistoryKeeper::TShared {
     Day = today.Day;
     TodayOf = std::move(today.Of);
     TodayKnown = today.Known;
+    TodayOfGroup = today.Group;
     TodayStored = today.Stored;
   }
 
@@ -168,16 +204,34 @@ struct THistoryKeeper::TShared {
   void CheckAllowances() {
     try {
       const std::int64_t now = Clock();
-      for (const TStoredInterface& i : Store->Interfaces()) {
-        std::optional<TAllowance> allowance = Store->Allowance(i.Id);
+      std::vector<std::string> excluded;
+      {
+        std::lock_guard lock(Lock);
+        excluded = Excluded;
+      }
+      // The interfaces one by one, then all physical interfaces as one.
+      std::vector<TStoredInterface> checked = Store->Interfaces();
+      checked.push_back({-1, kAllPhysicalName, {}});
+      for (const TStoredInterface& i : checked) {
+        const bool group = i.Id < 0;
+        std::optional<TAllowance> allowance =
+            group ? Store->GroupAllowance(kAllPhysicalName) : Store->Allowance(i.Id);
         if (!allowance) continue;
         const TAllowance before = *allowance;
         const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
-        const std::int64_t used = Store->Totals(i.Id, period.Start, period.End).Both();
+        const std::int64_t used =
+            (group ? Store->Totals(PhysicalIds(*Store, excluded), period.Start, period.End)
+                   : Store->Totals(i.Id, period.Start, period.End))
+                .Both();
         const int level = AllowanceToAnnounce(*allowance, period, used);
-        if (!(*allowance == before)) Store->SetAllowance(i.Id, allowance);
+        if (!(*allowance == before)) {
+          if (group)
+            Store->SetGroupAllowance(kAllPhysicalName, allowance);
+          else
+            Store->SetAllowance(i.Id, allowance);
+        }
         if (level == 0) continue;
-        const QString name = QString::fromStdString(i.Name);
+        const QString name = group ? AllPhysicalName() : QString::fromStdString(i.Name);
         const QString text =
             level >= 100
                 ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
@@ -204,11 +258,15 @@ struct THistoryKeeper::TShared {
       const bool flush = std::exchange(FlushWanted, false);
       const bool quiet = std::exchange(FlushQuiet, false);
       const bool refresh = std::exchange(RefreshWanted, false);
+      const bool groupChanged = std::exchange(GroupChanged, false);
       auto allowances = std::exchange(Allowances, {});
       lock.unlock();
-      for (const auto& [id, allowance] : allowances) {
+      for (const TAllowanceAsk& ask : allowances) {
         try {
-          Store->SetAllowance(id, allowance);
+          if (ask.Group)
+            Store->SetGroupAllowance(kAllPhysicalName, ask.Allowance);
+          else
+            Store->SetAllowance(ask.InterfaceId, ask.Allowance);
         } catch (const std::exception& e) {
           Tell({TResult::Message, {}, ErrorText(e), true});
         }
@@ -222,7 +280,7 @@ struct THistoryKeeper::TShared {
           std::lock_guard published(Lock);
           Publish(std::move(today));
         }
-        if (!allowances.empty()) Tell({TResult::Changed, {}, {}, false});
+        if (groupChanged || !allowances.empty()) Tell({TResult::Changed, {}, {}, false});
       }
       lock.lock();
       Finished = round;
@@ -425,8 +483,35 @@ void THistoryKeeper::SetAllowance(std::int64_t interfaceId,
   if (!FActive) return;
   TShared& shared = *FShared;
   std::lock_guard lock(shared.Lock);
-  shared.Allowances.emplace_back(interfaceId, allowance);
+  shared.Allowances.push_back({interfaceId, false, allowance});
   shared.Ask();
+}
+
+void THistoryKeeper::SetAllPhysicalAllowance(const std::optional<TAllowance>& allowance) {
+  if (!FActive) return;
+  TShared& shared = *FShared;
+  std::lock_guard lock(shared.Lock);
+  shared.Allowances.push_back({-1, true, allowance});
+  shared.Ask();
+}
+
+void THistoryKeeper::SetAllPhysical(bool shown, std::vector<std::string> excluded) {
+  FAllPhysicalShown = shown;
+  FExcluded = excluded;
+  TShared& shared = *FShared;
+  std::lock_guard lock(shared.Lock);
+  shared.AllPhysicalShown = shown;
+  shared.Excluded = std::move(excluded);
+  // Before Open the first round reads it; the worker is not running yet.
+  shared.GroupChanged = true;
+  if (!shared.RefreshWanted) {
+    shared.RefreshWanted = true;
+    shared.Ask();
+  }
+}
+
+std::vector<std::int64_t> THistoryKeeper::AllPhysicalIds(THistoryStore& store) const {
+  return PhysicalIds(store, FExcluded);
 }
 
 TInterfaceKey THistoryKeeper::Watched() const {
@@ -438,6 +523,9 @@ TTrafficTotals THistoryKeeper::Today() const {
   const std::int64_t now = FClock();
   const TShared& shared = *FShared;
   std::lock_guard lock(FShared->Lock);
+  // All physical: what the flushes stored, read again after each one.
+  if (shared.AllPhysicalShown)
+    return shared.TodayOfGroup && now < shared.Day.End ? shared.TodayStored : TTrafficTotals{};
   const auto pending = [&](std::int64_t from, std::int64_t to) {
     TTrafficTotals sum = shared.Recorder.PendingTotals(shared.Watched, from, to);
     sum += shared.InFlight.PendingTotals(shared.Watched, from, to);
@@ -445,7 +533,8 @@ TTrafficTotals THistoryKeeper::Today() const {
   };
   if (now < shared.Day.End) {
     TTrafficTotals sum;
-    if (shared.TodayKnown && shared.TodayOf == shared.Watched) sum = shared.TodayStored;
+    if (shared.TodayKnown && !shared.TodayOfGroup && shared.TodayOf == shared.Watched)
+      sum = shared.TodayStored;
     sum += pending(shared.Day.Start, shared.Day.End);
     return sum;
   }
@@ -458,4 +547,8 @@ QString THistoryKeeper::TodayText() const {
   const TTrafficTotals today = Today();
   return Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "今日 ↓ %1 ↑ %2"))
       .arg(Bytes(today.Received), Bytes(today.Sent));
+}
+
+QString THistoryKeeper::AllPhysicalName() {
+  return Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
 }

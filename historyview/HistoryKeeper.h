@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "history/HistoryRecorder.h"
 #include "history/LinkTraffic.h"
@@ -87,9 +88,26 @@ class THistoryKeeper : public QObject {
   // Sets (nullopt: turns off) a stored interface's allowance, through the
   // worker; Changed follows.
   void SetAllowance(std::int64_t interfaceId, const std::optional<TAllowance>& allowance);
+  // The same for the allowance of all physical interfaces as one.
+  void SetAllPhysicalAllowance(const std::optional<TAllowance>& allowance);
+
+  // What "all physical interfaces" adds up: every interface stored as
+  // physical, less the names excluded (kept also while the meter shows one
+  // interface, for the allowance of the group); shown: the meter shows
+  // them, and today's totals are their sum. The worker reads that sum
+  // afresh; Changed follows.
+  void SetAllPhysical(bool shown, std::vector<std::string> excluded);
+  bool AllPhysicalShown() const { return FAllPhysicalShown; }
+  // The interfaces of store that all physical interfaces add up now (for a
+  // reader of the database; the worker keeps its own).
+  std::vector<std::int64_t> AllPhysicalIds(THistoryStore& store) const;
+  // "すべての物理インターフェース", in the language in use.
+  static QString AllPhysicalName();
 
   // Today's bytes (local day) of the interface the meter reads: stored plus
-  // pending (and being written).
+  // pending (and being written); for all physical interfaces, their stored
+  // bytes as the worker last read them (the history records every
+  // interface at each flush).
   TTrafficTotals Today() const;
   // "今日 ↓ 1.23 GB ↑ 456 MB" for the tray tooltip; empty without history.
   QString TodayText() const;
@@ -106,7 +124,8 @@ class THistoryKeeper : public QObject {
   void Message(const QString& text, bool error);
   // A tray notification (the monthly allowance).
   void Notify(const QString& title, const QString& text);
-  // The database changed (a flush, an allowance set).
+  // The database changed (a flush, an allowance set), or today's figure
+  // was read afresh for a new SetAllPhysical.
   void Changed();
 
  private:
@@ -123,4 +142,7 @@ class THistoryKeeper : public QObject {
   // What the tick and the worker share; the worker holds it too, so that
   // one that could not be waited for outlives this object safely.
   std::shared_ptr<TShared> FShared;
+  // This thread's copy of SetAllPhysical's, for the window.
+  bool FAllPhysicalShown = false;
+  std::vector<std::string> FExcluded;
 };

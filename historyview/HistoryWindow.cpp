@@ -22,6 +22,7 @@
 #include "history/HistoryCsv.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/TrafficBars.h"
+#include "links/Links.h"
 #include "ui/MessageBox.h"
 
 namespace {
@@ -163,6 +164,10 @@ std::int64_t THistoryWindow::SelectedId() const {
              : FInterfaces[static_cast<std::size_t>(at)].Id;
 }
 
+bool THistoryWindow::AllPhysicalSelected() const {
+  return FReader != nullptr && ComboBox_Interface->currentIndex() == AllPhysicalEntry();
+}
+
 void THistoryWindow::Refresh() {
   FAwaitingFlush = true;
   FKeeper->Flush();
@@ -207,9 +212,12 @@ void THistoryWindow::FillInterfaces() {
     return a.Id == b.Id && a.Name == b.Name && a.Address == b.Address;
   };
   // The same list: the box (and an open popup) stays as the user left it.
+  const int entries = static_cast<int>(FInterfaces.size()) + (store != nullptr ? 1 : 0);
   if (std::equal(FInterfaces.begin(), FInterfaces.end(), before.begin(), before.end(), same) &&
-      ComboBox_Interface->count() == static_cast<int>(FInterfaces.size()))
+      ComboBox_Interface->count() == entries)
     return;
+  const bool groupSelected = ComboBox_Interface->count() > 0 &&
+                             ComboBox_Interface->currentIndex() == static_cast<int>(before.size());
 
   FFilling = true;
   ComboBox_Interface->clear();
@@ -224,7 +232,13 @@ void THistoryWindow::FillInterfaces() {
     ComboBox_Interface->addItem(text);
     if (it.Id == selected) select = static_cast<int>(i);
   }
-  ComboBox_Interface->setCurrentIndex(FInterfaces.empty() ? -1 : select);
+  // All physical interfaces last, chosen at first when the meter shows them.
+  if (store != nullptr) {
+    ComboBox_Interface->addItem(THistoryKeeper::AllPhysicalName());
+    if (groupSelected || (before.empty() && FKeeper->AllPhysicalShown()))
+      select = AllPhysicalEntry();
+  }
+  ComboBox_Interface->setCurrentIndex(ComboBox_Interface->count() == 0 ? -1 : select);
   FFilling = false;
 }
 
@@ -236,9 +250,11 @@ void THistoryWindow::ShowSummary() {
   FSummary = {};
   THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
-  if (store != nullptr && id >= 0) {
+  if (store != nullptr && (id >= 0 || AllPhysicalSelected())) {
     try {
-      FSummary = SummarizeHistory(*store, id, FKeeper->Now());
+      FSummary = id >= 0
+                     ? SummarizeHistory(*store, id, FKeeper->Now())
+                     : SummarizeHistory(*store, FKeeper->AllPhysicalIds(*store), FKeeper->Now());
     } catch (const std::exception& e) {
       ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
     }
@@ -272,15 +288,16 @@ void THistoryWindow::ShowSummary() {
 void THistoryWindow::ShowAllowance() {
   THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
+  const bool group = AllPhysicalSelected();
   std::optional<TAllowance> allowance;
-  if (store != nullptr && id >= 0) {
+  if (store != nullptr && (id >= 0 || group)) {
     try {
-      allowance = store->Allowance(id);
+      allowance = group ? store->GroupAllowance(kAllPhysicalName) : store->Allowance(id);
     } catch (const std::exception&) {
     }
   }
   FFilling = true;
-  CheckBox_Allowance->setEnabled(id >= 0);
+  CheckBox_Allowance->setEnabled(id >= 0 || group);
   CheckBox_Allowance->setChecked(allowance.has_value());
   if (allowance) {
     SpinEdit_AllowanceGB->setValue(static_cast<double>(allowance->LimitBytes) / kBytesPerGB);
@@ -297,7 +314,9 @@ void THistoryWindow::ShowAllowance() {
   const TLocalSpan period = AllowancePeriodOf(FKeeper->Now(), allowance->ResetDay);
   std::int64_t used = 0;
   try {
-    used = store->Totals(id, period.Start, period.End).Both();
+    used = (group ? store->Totals(FKeeper->AllPhysicalIds(*store), period.Start, period.End)
+                  : store->Totals(id, period.Start, period.End))
+               .Both();
   } catch (const std::exception&) {
   }
   const long double percent =
@@ -314,7 +333,8 @@ void THistoryWindow::AllowanceChange() {
   if (FFilling) return;
   THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
-  if (store == nullptr || id < 0) return;
+  const bool group = AllPhysicalSelected();
+  if (store == nullptr || (id < 0 && !group)) return;
   std::optional<TAllowance> allowance;
   if (CheckBox_Allowance->isChecked()) {
     // A new allowance is announced afresh from the next flush on.
@@ -323,7 +343,7 @@ void THistoryWindow::AllowanceChange() {
         SpinEdit_ResetDay->value(), 0, 0};
   }
   try {
-    const auto before = store->Allowance(id);
+    const auto before = group ? store->GroupAllowance(kAllPhysicalName) : store->Allowance(id);
     if (before && allowance && before->LimitBytes == allowance->LimitBytes &&
         before->ResetDay == allowance->ResetDay)
       return ShowAllowance();
@@ -333,7 +353,10 @@ void THistoryWindow::AllowanceChange() {
   }
   // Written by the keeper; the flush that follows announces it afresh, and
   // its Changed shows it here.
-  FKeeper->SetAllowance(id, allowance);
+  if (group)
+    FKeeper->SetAllPhysicalAllowance(allowance);
+  else
+    FKeeper->SetAllowance(id, allowance);
   FAwaitingFlush = true;
   FKeeper->Flush();
 }
@@ -342,7 +365,8 @@ bool THistoryWindow::ExportCsv(const QString& path) {
   const int at = ComboBox_Interface->currentIndex();
   const std::string name = at >= 0 && at < static_cast<int>(FInterfaces.size())
                                ? FInterfaces[static_cast<std::size_t>(at)].Name
-                               : std::string();
+                           : AllPhysicalSelected() ? std::string(kAllPhysicalName)
+                                                   : std::string();
   const std::string csv = HistoryCsv(CsvDaysOf(FSummary, name));
   QSaveFile file(path);
   if (file.open(QIODevice::WriteOnly) &&
@@ -357,8 +381,10 @@ bool THistoryWindow::ExportCsv(const QString& path) {
 void THistoryWindow::Button_ExportClick() {
   if (FSummary.Days.empty()) return;
   const int at = ComboBox_Interface->currentIndex();
-  const QString name =
-      at >= 0 ? QString::fromStdString(FInterfaces[static_cast<std::size_t>(at)].Name) : QString();
+  const QString name = AllPhysicalSelected() ? QStringLiteral("physical")
+                       : at >= 0
+                           ? QString::fromStdString(FInterfaces[static_cast<std::size_t>(at)].Name)
+                           : QString();
   const QString suggested = QStringLiteral("Zindrel-%1-%2.csv")
                                 .arg(name, QString::fromStdString(FSummary.Days.back().Date));
   const QString path = AskSavePath()(this, suggested);

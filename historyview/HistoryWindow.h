@@ -58,8 +58,11 @@ class THistoryWindow : public QWidget {
   QPushButton* Button_Close = nullptr;
 
   const THistorySummary& Summary() const { return FSummary; }
-  // The interfaces listed, in the combo box's order.
+  // The interfaces listed, in the combo box's order; the combo's last entry
+  // is all physical interfaces.
   const std::vector<TStoredInterface>& Interfaces() const { return FInterfaces; }
+  int AllPhysicalEntry() const { return static_cast<int>(FInterfaces.size()); }
+  bool AllPhysicalSelected() const;
 
  private:
   void ComboBox_InterfaceChange();

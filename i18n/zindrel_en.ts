@@ -195,6 +195,10 @@ This Zindrel records no traffic history.</translation>
         <source>%1 の今期の通信量が上限 %2 の 80 % を超えました (%3)。</source>
         <translation>%1 has used over 80 % of its allowance of %2 for this period (%3).</translation>
     </message>
+    <message>
+        <source>すべての物理インターフェース</source>
+        <translation>All physical interfaces</translation>
+    </message>
 </context>
 <context>
     <name>THistoryWindow</name>
@@ -523,6 +527,18 @@ This Zindrel records no traffic history.</translation>
         <source>不明</source>
         <translation>unknown</translation>
     </message>
+    <message>
+        <source>合計するインターフェース(&amp;M):</source>
+        <translation>Interfaces &amp;added up:</translation>
+    </message>
+    <message>
+        <source>%1 (見つかりません)</source>
+        <translation>%1 (not found)</translation>
+    </message>
+    <message>
+        <source>すべての物理インターフェース</source>
+        <translation>All physical interfaces</translation>
+    </message>
 </context>
 <context>
     <name>TrayTip</name>
@@ -533,6 +549,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>回線の変化を追えず</source>
         <translation>Network changes not followed</translation>
+    </message>
+    <message>
+        <source>物理合計</source>
+        <translation>All physical</translation>
     </message>
 </context>
 </TS>

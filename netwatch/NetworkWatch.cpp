@@ -109,6 +109,9 @@ bool TNetworkWatch::Drain() {
 std::int32_t ResolveAdapter(const std::string& name, std::int32_t adapter,
                             const std::vector<std::string>& names) {
   if (name.empty()) return adapter;
+  // ':' is no part of a kernel name: all physical interfaces, or a newer
+  // version's choice, which the interface list follows as the default route.
+  if (name.front() == ':') return 0;
   for (std::size_t i = 0; i < names.size(); ++i)
     if (names[i] == name) return static_cast<std::int32_t>(i);
   return -1;

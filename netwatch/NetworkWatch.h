@@ -42,6 +42,7 @@ bool NetworkChangeIn(const char* data, std::size_t size);
 
 // The index of the interface to watch in a list of names: the one named
 // `name`, -1 where it is not listed; with no name, `adapter` as it is (0 is
-// the interface of the default route, which the list has first).
+// the interface of the default route, which the list has first). A name
+// starting with ':' names no interface and gives 0, the default route.
 std::int32_t ResolveAdapter(const std::string& name, std::int32_t adapter,
                             const std::vector<std::string>& names);

@@ -9,17 +9,22 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QListWidget>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/Settings.h"
 #include "ifmeter/ifmeter.h"
+#include "links/Links.h"
 #include "options/FolderListBox.h"
 #include "ui/MessageBox.h"
 
@@ -178,6 +183,8 @@ TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
   connect(RadioGroup_Unit_Items, &QButtonGroup::idClicked, this,
           &TZDOptionWindow::RadioGroup_UnitClick);
   connect(ComboBox_Zoom, &QComboBox::activated, this, &TZDOptionWindow::ComboBox_ZoomChange);
+  connect(CheckListBox_Physical, &QListWidget::itemChanged, this,
+          &TZDOptionWindow::CheckListBox_PhysicalClick);
 
   FormCreate();
 }
@@ -244,15 +251,21 @@ void TZDOptionWindow::BuildAdapterPage() {
   ComboBox_Adapter->setMinimumWidth(265);
   page->addWidget(ComboBox_Adapter);
 
-  auto* details = new QGridLayout;
+  // One interface's details and the members of all physical interfaces
+  // take turns in one place, so the page keeps its size.
+  Stack_AdapterDetails = new QStackedWidget(p);
+  Panel_AdapterDetails = new QWidget(Stack_AdapterDetails);
+  QWidget* d = Panel_AdapterDetails;
+  auto* details = new QGridLayout(d);
+  details->setContentsMargins(0, 0, 0, 0);
   details->setVerticalSpacing(4);
   details->setColumnStretch(1, 1);
-  Label_MaxSpeed = NewLabel(tr("Max Speed :"), p, Qt::AlignRight, 89);
-  Label_MaxSpeed_Value = NewLabel(QString(), p, Qt::AlignLeft, 161);
-  Label_MTU = NewLabel(tr("MTU :"), p, Qt::AlignRight, 89);
-  Label_MTU_Value = NewLabel(QString(), p, Qt::AlignLeft, 161);
-  Label_MAC = NewLabel(tr("MAC Address :"), p, Qt::AlignRight, 89);
-  Label_MAC_Value = NewLabel(QString(), p, Qt::AlignLeft, 153);
+  Label_MaxSpeed = NewLabel(tr("Max Speed :"), d, Qt::AlignRight, 89);
+  Label_MaxSpeed_Value = NewLabel(QString(), d, Qt::AlignLeft, 161);
+  Label_MTU = NewLabel(tr("MTU :"), d, Qt::AlignRight, 89);
+  Label_MTU_Value = NewLabel(QString(), d, Qt::AlignLeft, 161);
+  Label_MAC = NewLabel(tr("MAC Address :"), d, Qt::AlignRight, 89);
+  Label_MAC_Value = NewLabel(QString(), d, Qt::AlignLeft, 153);
   int row = 0;
   for (auto [label, value] :
        {std::pair{Label_MaxSpeed, Label_MaxSpeed_Value}, std::pair{Label_MTU, Label_MTU_Value},
@@ -260,7 +273,23 @@ void TZDOptionWindow::BuildAdapterPage() {
     details->addWidget(label, row, 0);
     details->addWidget(value, row++, 1);
   }
-  page->addLayout(details);
+  details->setRowStretch(row, 1);
+
+  Panel_Physical = new QWidget(Stack_AdapterDetails);
+  auto* physical = new QVBoxLayout(Panel_Physical);
+  physical->setContentsMargins(0, 0, 0, 0);
+  physical->setSpacing(2);
+  Label_Physical = new QLabel(tr("合計するインターフェース(&M):"), Panel_Physical);
+  CheckListBox_Physical = new QListWidget(Panel_Physical);
+  Label_Physical->setBuddy(CheckListBox_Physical);
+  // Four rows show; more scroll.
+  CheckListBox_Physical->setFixedHeight(4 * (CheckListBox_Physical->fontMetrics().height() + 4) +
+                                        2 * CheckListBox_Physical->frameWidth());
+  physical->addWidget(Label_Physical);
+  physical->addWidget(CheckListBox_Physical);
+  Stack_AdapterDetails->addWidget(Panel_AdapterDetails);
+  Stack_AdapterDetails->addWidget(Panel_Physical);
+  page->addWidget(Stack_AdapterDetails);
 
   auto* limits = new QGridLayout;
   limits->setVerticalSpacing(3);
@@ -360,17 +389,35 @@ void TZDOptionWindow::InitSkinFolder() {
   FFolderListBox->SelectFolder(OptionInformation.SkinDirectory);
 }
 
+int TZDOptionWindow::LibraryIndex(int entry) const {
+  if (entry < 0 || entry == FAllPhysicalEntry) return -1;
+  return FAllPhysicalEntry >= 0 && entry > FAllPhysicalEntry ? entry - 1 : entry;
+}
+
+int TZDOptionWindow::ComboEntry(int libraryIndex) const {
+  if (FAllPhysicalEntry < 0) return -1;  // nothing listed
+  if (libraryIndex < 0 || libraryIndex >= ComboBox_Adapter->count() - 1) return -1;
+  return libraryIndex >= FAllPhysicalEntry ? libraryIndex + 1 : libraryIndex;
+}
+
 void TZDOptionWindow::InitAdapterPage() {
   Button_UpdateClick();
-  // An interface chosen by name is found by name, wherever it is listed now.
-  const int adapter =
-      OptionInformation.AdapterName.empty()
-          ? OptionInformation.Adapter
-          : ComboBox_Adapter->findText(Text(OptionInformation.AdapterName),
-                                       Qt::MatchFixedString | Qt::MatchCaseSensitive);
-  ComboBox_Adapter->setCurrentIndex(adapter >= 0 && adapter < ComboBox_Adapter->count() ? adapter
-                                                                                        : -1);
-  Ifmeter_SetIndex(ComboBox_Adapter->currentIndex());
+  const std::string& name = OptionInformation.AdapterName;
+  int entry = -1;
+  if (IsAllPhysical(name)) {
+    entry = FAllPhysicalEntry;
+  } else if (IsReservedAdapterName(name)) {
+    // A newer version's choice: the meter follows the default route.
+    entry = ComboEntry(0);
+  } else if (name.empty()) {
+    entry = ComboEntry(OptionInformation.Adapter);
+  } else {
+    // An interface chosen by name is found by name, wherever it is listed now.
+    for (int i = 0; i < ComboBox_Adapter->count(); ++i)
+      if (i != FAllPhysicalEntry && ComboBox_Adapter->itemText(i) == Text(name)) entry = i;
+  }
+  ComboBox_Adapter->setCurrentIndex(entry);
+  Ifmeter_SetIndex(LibraryIndex(ComboBox_Adapter->currentIndex()));
   // 0 (or below, from the file) is automatic. The boxes first: an automatic
   // value's spin edit then shows the scale in use and changes nothing.
   CheckBox_MaxTransfer_TotalAuto->setChecked(OptionInformation.MaxTransfer_Total <= 0);
@@ -383,6 +430,8 @@ void TZDOptionWindow::InitAdapterPage() {
     if (value > 0) spin->setValue(OptionRules::BytesToKbps(value));
   }
   ShowAdapterDetails();
+  FillPhysical();
+  ShowChoice();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
       ->setChecked(true);
   RadioGroup_UnitClick();
@@ -403,6 +452,43 @@ void TZDOptionWindow::ShowAdapterDetails() {
   Label_MaxSpeed_Value->setText(speed > 0 ? Text(OptionRules::SpeedLabel(speed)) : tr("不明"));
   Label_MTU_Value->setText(Text(OptionRules::MtuLabel(Ifmeter_GetMTU())));
   Label_MAC_Value->setText(Text(OptionRules::MacLabel(Ifmeter_GetAddress())));
+}
+
+void TZDOptionWindow::ShowChoice() {
+  const bool all = FAllPhysicalEntry >= 0 && ComboBox_Adapter->currentIndex() == FAllPhysicalEntry;
+  Stack_AdapterDetails->setCurrentWidget(all ? Panel_Physical : Panel_AdapterDetails);
+}
+
+// The physical interfaces there are, checked unless excluded, then the
+// excluded ones that are not there now: they stay excluded when they return.
+void TZDOptionWindow::FillPhysical() {
+  const QSignalBlocker quiet(CheckListBox_Physical);
+  CheckListBox_Physical->clear();
+  const std::vector<std::string>& excluded = OptionInformation.ExcludedAdapters;
+  const std::vector<std::string>& present = OptionInformation.PhysicalAdapters;
+  const auto contains = [](const std::vector<std::string>& names, const std::string& name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+  };
+  const auto add = [&](const std::string& name, bool there) {
+    auto* item = new QListWidgetItem(there ? Text(name) : tr("%1 (見つかりません)").arg(Text(name)),
+                                     CheckListBox_Physical);
+    item->setData(Qt::UserRole, Text(name));
+    item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
+    item->setCheckState(contains(excluded, name) ? Qt::Unchecked : Qt::Checked);
+  };
+  for (const std::string& name : present) add(name, true);
+  for (const std::string& name : excluded)
+    if (!contains(present, name)) add(name, false);
+}
+
+void TZDOptionWindow::CheckListBox_PhysicalClick(QListWidgetItem*) {
+  std::vector<std::string> excluded;
+  for (int i = 0; i < CheckListBox_Physical->count(); ++i) {
+    const QListWidgetItem* item = CheckListBox_Physical->item(i);
+    if (item->checkState() != Qt::Checked)
+      excluded.push_back(item->data(Qt::UserRole).toString().toStdString());
+  }
+  OptionInformation.ExcludedAdapters = std::move(excluded);
 }
 
 void TZDOptionWindow::TrackBar_AlphaChange() {
@@ -435,12 +521,29 @@ void TZDOptionWindow::Button_UpdateClick() {
     const char* name = Ifmeter_GetName();
     ComboBox_Adapter->addItem(QString::fromUtf8(name ? name : ""));
   }
+  // Right after the default route's interface; with no interface listed,
+  // nothing is.
+  FAllPhysicalEntry = ComboBox_Adapter->count() > 0 ? 1 : -1;
+  if (FAllPhysicalEntry > 0)
+    ComboBox_Adapter->insertItem(FAllPhysicalEntry, tr("すべての物理インターフェース"));
   // Filling an empty combo selects its first entry; the list starts unselected.
   ComboBox_Adapter->setCurrentIndex(-1);
+  ShowChoice();
 }
 
 void TZDOptionWindow::ComboBox_AdapterChange() {
-  OptionInformation.Adapter = ComboBox_Adapter->currentIndex();
+  ShowChoice();
+  if (FAllPhysicalEntry >= 0 && ComboBox_Adapter->currentIndex() == FAllPhysicalEntry) {
+    // Adapter 0 tells an older reader to follow the default route. There
+    // is no one link speed: the full scales follow the traffic.
+    OptionInformation.Adapter = 0;
+    OptionInformation.AdapterName = kAllPhysicalName;
+    for (QCheckBox* box : {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto,
+                           CheckBox_MaxTransfer_OutAuto})
+      box->setChecked(true);
+    return;
+  }
+  OptionInformation.Adapter = LibraryIndex(ComboBox_Adapter->currentIndex());
   // The first entry is whichever interface carries the default route: it
   // is followed as such. Any other is remembered by its name.
   OptionInformation.AdapterName =

@@ -11,10 +11,13 @@ class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QLabel;
+class QListWidget;
+class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QSlider;
 class QSpinBox;
+class QStackedWidget;
 class QTabWidget;
 class QWidget;
 class TFolderListBox;
@@ -63,7 +66,16 @@ class TZDOptionWindow : public QDialog {
   QLabel* Label_Zoom;
   QComboBox* ComboBox_Zoom;  // 100 % to 400 %: zoom 1 to 4
   QGroupBox* GroupBox_SkinFolder;
+  // The library's interfaces, with "all physical interfaces" right after
+  // the first (the default route's); see LibraryIndex.
   QComboBox* ComboBox_Adapter;
+  // The one interface's details, or for all physical interfaces the check
+  // list of its members (unchecked: excluded), in the same place.
+  QStackedWidget* Stack_AdapterDetails;
+  QWidget* Panel_AdapterDetails;
+  QWidget* Panel_Physical;
+  QLabel* Label_Physical;
+  QListWidget* CheckListBox_Physical;
   QLabel* Label_MaxSpeed;
   QLabel* Label_MaxSpeed_Value;
   QLabel* Label_MTU;
@@ -107,6 +119,12 @@ class TZDOptionWindow : public QDialog {
   void CheckBox_MaxTransfer_OutAutoClick();
   void RadioGroup_UnitClick();
   void ComboBox_ZoomChange();
+  void CheckListBox_PhysicalClick(QListWidgetItem* item);
+
+  // The combo's entry of "all physical interfaces" (-1 while none is listed).
+  int AllPhysicalEntry() const { return FAllPhysicalEntry; }
+  // The library's index of a combo entry: -1 for none and for all physical.
+  int LibraryIndex(int entry) const;
 
   // Every close (OK, Cancel, close box) goes through FormClose first.
   void done(int result) override;
@@ -124,10 +142,14 @@ class TZDOptionWindow : public QDialog {
   void InitSkinFolder();
   void InitAdapterPage();
   void ShowAdapterDetails();
+  void ShowChoice();
+  void FillPhysical();
+  int ComboEntry(int libraryIndex) const;
   void ShowAlpha();
   void ShowInterval();
 
   std::string FExeDir;
   TFolderListBox* FFolderListBox = nullptr;
   bool FClosing = false;
+  int FAllPhysicalEntry = -1;
 };

@@ -7,6 +7,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <QStringList>
 
 #include "app/NetworkFollow.h"
 #include "app/tests/NoFreeDescriptors.h"
@@ -188,6 +191,70 @@ TEST(TrayTip, TellsWhenTheNetworkIsNotFollowed) {
   const std::optional<QString> tip = follower.Follow("eth0", 0, 0, true, {});
   ASSERT_TRUE(tip.has_value());
   EXPECT_EQ(tip->toStdString(), "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed");
+  ClearLanguage();
+}
+
+// All physical interfaces: their sum first, then one line per member;
+// today's totals (the sum's) below. The tip may take more than 63 bytes.
+TEST(TrayTip, AllPhysicalGivesTheSumThenEachMember) {
+  TTrayTipParts parts;
+  parts.Group = true;
+  parts.RateIn = 1'542'500;
+  parts.RateOut = 127'500;
+  parts.Members = {{QStringLiteral("eth0"), 1'000'000, 100'000},
+                   {QStringLiteral("wlan0"), 542'500, 27'500}};
+  parts.Today = QStringLiteral("Today ↓ 1 GB ↑ 2 MB");
+  UseLanguage(kLanguageJapanese);
+  EXPECT_EQ(TrayTipText(parts).toStdString(),
+            "Zindrel — 物理合計 ↓ 12.34 Mbps ↑ 1.02 Mbps\n"
+            "eth0 ↓ 8.00 Mbps ↑ 800.00 Kbps\n"
+            "wlan0 ↓ 4.34 Mbps ↑ 220.00 Kbps\n"
+            "Today ↓ 1 GB ↑ 2 MB");
+  UseLanguage(kLanguageEnglish);
+  parts.Today.clear();
+  EXPECT_EQ(TrayTipText(parts).toStdString(),
+            "Zindrel — All physical ↓ 12.34 Mbps ↑ 1.02 Mbps\n"
+            "eth0 ↓ 8.00 Mbps ↑ 800.00 Kbps\n"
+            "wlan0 ↓ 4.34 Mbps ↑ 220.00 Kbps");
+  // No member (every one excluded, or none there): the sum alone.
+  parts.Members.clear();
+  EXPECT_EQ(TrayTipText(parts).toStdString(), "Zindrel — All physical ↓ 12.34 Mbps ↑ 1.02 Mbps");
+
+  // Too many for the tip: the title goes, then the last members, and an
+  // ellipsis says that some are left out.
+  UseLanguage(kLanguageJapanese);
+  parts.RateIn = parts.RateOut = 0;
+  for (int i = 0; i < 8; ++i) parts.Members.push_back({QStringLiteral("eth%1").arg(i), 0, 0});
+  const QString tip = TrayTipText(parts);
+  EXPECT_LE(tip.toUtf8().size(), kTrayTipGroupBytes);
+  const QStringList lines = tip.split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 8) << tip.toStdString();
+  EXPECT_EQ(lines.front().toStdString(), "物理合計 ↓ 0.00 Kbps ↑ 0.00 Kbps");
+  EXPECT_EQ(lines[6].toStdString(), "eth5 ↓ 0.00 Kbps ↑ 0.00 Kbps");
+  EXPECT_EQ(lines.back().toStdString(), "…");
+  ClearLanguage();
+}
+
+// The follower tells each change of a member's figures, and nothing while
+// they stand; back on one interface, the one-interface tip returns.
+TEST(TrayTipFollower, FollowsTheMembersOfAllPhysical) {
+  UseLanguage(kLanguageEnglish);
+  TTrayTipFollower follower;
+  std::vector<TMemberRates> members = {{2, "eth0", 1000, 0}, {3, "wlan0", 0, 0}};
+  ASSERT_TRUE(follower.FollowGroup(members, 1000, 0, false, {}).has_value());
+  EXPECT_EQ(follower.MaxBytes(), kTrayTipGroupBytes);
+  EXPECT_FALSE(follower.FollowGroup(members, 1000, 0, false, {}).has_value());
+  members[1].RateOut = 2000;
+  const std::optional<QString> moved = follower.FollowGroup(members, 1000, 2000, false, {});
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(moved->toStdString(),
+            "Zindrel — All physical ↓ 1.00 KB/s ↑ 2.00 KB/s\n"
+            "eth0 ↓ 1.00 KB/s ↑ 0.00 KB/s\n"
+            "wlan0 ↓ 0.00 KB/s ↑ 2.00 KB/s");
+  const std::optional<QString> one = follower.Follow("eth0", 1000, 0, false, {});
+  ASSERT_TRUE(one.has_value());
+  EXPECT_EQ(one->toStdString(), "Zindrel — eth0 ↓ 1.00 KB/s ↑ 0.00 KB/s");
+  EXPECT_EQ(follower.MaxBytes(), kTrayTipBytes);
   ClearLanguage();
 }
 

@@ -147,6 +147,32 @@ INSTANTIATE_TEST_SUITE_P(
                     s.Adapter = 1;
                     s.AdapterName = "wlp2s0";
                   }},
+        // The choice of all physical interfaces is kept; it has no one link
+        // speed, so its full scales default to automatic. A newer version's
+        // choice is kept as written (the window follows the default route).
+        TLoadCase{"AllPhysicalDefaultsToAutomatic", "[Main]\nAdapter=0\nAdapterName=:physical\n",
+                  8000,
+                  [](TSettings& s) {
+                    s.AdapterName = ":physical";
+                    s.MaxTransferTotal = s.MaxTransferIn = s.MaxTransferOut = 0;
+                  }},
+        TLoadCase{"NewerChoiceKeptAsWritten", "[Main]\nAdapterName=:bond-of-the-future\n", 8000,
+                  [](TSettings& s) { s.AdapterName = ":bond-of-the-future"; }},
+        TLoadCase{"ExcludedAdapters", "[Main]\nExcludedAdapters=eth1 wlan1\n", 0,
+                  [](TSettings& s) {
+                    s.ExcludedAdapters = {"eth1", "wlan1"};
+                  }},
+        // Tabs and runs of blanks separate; a name twice is one; words the
+        // kernel would refuse as a name ('/', ':', 16 bytes, "." and "..")
+        // are dropped; 15 bytes and a comma are a name.
+        TLoadCase{"ExcludedAdaptersGarbage",
+                  "[Main]\nExcludedAdapters=  eth1\t\teth1 a/b :physical . .. "
+                  "0123456789abcdef wlan0 0123456789abcde br,0  \n",
+                  0,
+                  [](TSettings& s) {
+                    s.ExcludedAdapters = {"eth1", "wlan0", "0123456789abcde", "br,0"};
+                  }},
+        TLoadCase{"ExcludedAdaptersEmpty", "[Main]\nExcludedAdapters=\n", 0, [](TSettings&) {}},
         TLoadCase{"SkinDirectoryCut", "[Main]\nSkinDirectory=" + std::string(3000, 'a') + "\n", 0,
                   [](TSettings& s) { s.SkinDirectory = k2047; }},
         TLoadCase{"SkinDirectoryOf2047Kept", "[Main]\nSkinDirectory=" + k2047 + "\n", 0,
@@ -226,6 +252,28 @@ TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
                     7,    0,    2147483647, 1, false, "enp0s31f6"};
   SaveSettings(FPath, s);
   EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
+}
+
+// The exclusions go out as one line of names and come back; a list that
+// was emptied leaves the key empty (an old list must not come back), and a
+// file that never had one gets none.
+TEST_F(SettingsFile, ExcludedAdaptersRoundTripAndEmptyOnlyWhereTheyWere) {
+  TSettings s;
+  s.AdapterName = ":physical";
+  s.ExcludedAdapters = {"eth1", "enp0s31f6"};
+  SaveSettings(FPath, s);
+  EXPECT_NE(ReadAll(FPath).find("\nAdapterName=:physical\n"), std::string::npos);
+  EXPECT_NE(ReadAll(FPath).find("\nExcludedAdapters=eth1 enp0s31f6\n"), std::string::npos);
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
+
+  s.ExcludedAdapters.clear();
+  SaveSettings(FPath, s);
+  EXPECT_NE(ReadAll(FPath).find("\nExcludedAdapters=\n"), std::string::npos);
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
+
+  const std::string other = (FDir / "other.ini").string();
+  SaveSettings(other, s);
+  EXPECT_EQ(ReadAll(other).find("ExcludedAdapters"), std::string::npos);
 }
 
 TEST_F(SettingsFile, FailedWriteThrowsWithTheNameAndKeepsTheOldFile) {
@@ -482,6 +530,11 @@ const TKeyCase kKeyCases[] = {
     {"Zoom", "Zoom", "3", [](TSettings& s) { s.Zoom = 3; }, "3"},
     {"ZoomAboveFour", "Zoom", "9", [](TSettings& s) { s.Zoom = 4; }, "4"},
     {"ZoomBelowOne", "Zoom", "-2", [](TSettings&) {}, "-2"},
+    {"ExcludedAdapters", "ExcludedAdapters", "eth1\twlan0 a/b eth1 ",
+     [](TSettings& s) {
+       s.ExcludedAdapters = {"eth1", "wlan0"};
+     },
+     "eth1 wlan0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, SettingsKey, testing::ValuesIn(kKeyCases),
@@ -492,6 +545,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, SettingsKey, testing::ValuesIn(kKeyCases),
 TEST_F(SettingsFile, EveryKeyHasARow) {
   TSettings s;
   s.Zoom = 2;
+  s.ExcludedAdapters = {"eth1"};
   SaveSettings(FPath, s);
   std::set<std::string> written, covered;
   std::istringstream lines(ReadAll(FPath));
@@ -523,10 +577,14 @@ TEST(SettingsOptions, RoundTripAndClampWhatTheDialogReturns) {
   EXPECT_FALSE(info.UnitBps);
   EXPECT_EQ(info.Zoom, 2);
   EXPECT_EQ(info.AutoScale_In, 5000);
+  EXPECT_TRUE(info.ExcludedAdapters.empty());
+  info.ExcludedAdapters = {"eth2"};
 
   TSettings back = s;
   OptionsToSettings(info, back);
-  EXPECT_EQ(back, s);
+  TSettings expected = s;
+  expected.ExcludedAdapters = {"eth2"};
+  EXPECT_EQ(back, expected);
 
   info.Interval = 0;
   info.GraphType = 257;
@@ -534,7 +592,6 @@ TEST(SettingsOptions, RoundTripAndClampWhatTheDialogReturns) {
   info.MaxTransfer_In = 99'999'999'999'999;
   info.Zoom = 4;
   OptionsToSettings(info, back);
-  TSettings expected = s;
   expected.Interval = 100;
   expected.GraphType = 1;
   expected.MaxTransferTotal = 0;

@@ -58,9 +58,11 @@ TEST_F(HistoryWindow, ThirtyDailyBarsAndTheDatabasesTotals) {
   THistoryWindow window(&Keeper);
   window.Refresh();
   ASSERT_TRUE(Keeper.FlushAndWait());
-  // The interface read now comes first; eth0 is chosen to look at.
-  ASSERT_EQ(window.ComboBox_Interface->count(), 2);
+  // The interface read now comes first, all physical interfaces last; eth0
+  // is chosen to look at.
+  ASSERT_EQ(window.ComboBox_Interface->count(), 3);
   EXPECT_EQ(window.ComboBox_Interface->itemText(0), QStringLiteral("wlan0"));
+  EXPECT_EQ(window.ComboBox_Interface->itemText(2), QStringLiteral("すべての物理インターフェース"));
   window.ComboBox_Interface->setCurrentIndex(1);
 
   const auto& bars = window.Chart_Days->Bars();

@@ -75,6 +75,10 @@ TEST(ResolveAdapter, ByNameWhereverListedElseTheIndex) {
   EXPECT_EQ(0, ResolveAdapter("", 0, names));
   EXPECT_EQ(2, ResolveAdapter("", 2, names));
   EXPECT_EQ(7, ResolveAdapter("", 7, names));  // beyond the list: kept, reads zeros
+  // No kernel name holds ':': all physical, or a newer version's choice,
+  // lists as the default route.
+  EXPECT_EQ(0, ResolveAdapter(":physical", 2, names));
+  EXPECT_EQ(0, ResolveAdapter(":bond-of-the-future", 2, names));
 }
 
 class AdapterSelectionWithFake : public testing::Test {

@@ -10,10 +10,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -243,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](auto& i) { i.SkinDirectory = "default"; }},
         TUntouchedCase{"AdapterBeyondTheList", [](auto& i) { i.Adapter = 3; },
                        [](TZDOptionWindow& w) {
-                         EXPECT_EQ(w.ComboBox_Adapter->count(), 2);
+                         EXPECT_EQ(w.ComboBox_Adapter->count(), 3);
                          EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
                        },
                        Same}),
@@ -293,8 +295,8 @@ TEST_F(OptionWindowTest, CancelAndCloseBoxReturnAllTenUnchanged) {
       w.TrackBar_Alpha->setValue(10);
       w.RadioGroup_GraphType_Items->button(1)->click();
       w.RadioGroup_Unit_Items->button(1)->click();
-      w.ComboBox_Adapter->setCurrentIndex(1);
-      emit w.ComboBox_Adapter->activated(1);
+      w.ComboBox_Adapter->setCurrentIndex(2);
+      emit w.ComboBox_Adapter->activated(2);
       w.FolderListBox()->setCurrentRow(0);
       if (std::string(c.skin) == "missing") w.FolderListBox()->SelectFolder("");
       c.close(w);
@@ -350,8 +352,10 @@ TEST_F(OptionWindowTest, OpeningReadsTheListAfreshAndSelectsTheAdapter) {
   Run(info, [&](TZDOptionWindow& w) {
     log = CallLog();
     EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(0)), "eth0");
-    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(1)), "wlan0");
-    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(2)), "wlan0");
+    // All physical interfaces come right after the default route's.
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(1)), "すべての物理インターフェース");
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
     EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54000 Kbps (6750 KB/s)");
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     EXPECT_EQ(Str(w.Label_MAC_Value->text()), "02:00:00:AB:CD:EF");
@@ -410,9 +414,11 @@ TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
     TOptionInformation info = Settings();
     info.Adapter = 3;  // none selected at open, so every pick is a change
     const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
-      w.ComboBox_Adapter->setCurrentIndex(c.index);
+      // The combo's entry of library index c.index: all physical sits at 1.
+      const int entry = c.index == 0 ? 0 : c.index + 1;
+      w.ComboBox_Adapter->setCurrentIndex(entry);
       IfmeterFake_ClearCalls();
-      emit w.ComboBox_Adapter->activated(c.index);
+      emit w.ComboBox_Adapter->activated(entry);
       EXPECT_EQ(CallLog().rfind("SetIndex(" + std::to_string(c.index) + ")", 0), 0u);
       EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), c.speed);
       SpinsShow(c.kbps, c.kbps, c.kbps)(w);
@@ -432,7 +438,7 @@ TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
     IfmeterFake_ClearCalls();
     w.Button_Update->click();
     log = CallLog();
-    EXPECT_EQ(w.ComboBox_Adapter->count(), 3);
+    EXPECT_EQ(w.ComboBox_Adapter->count(), 4);
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
     // The labels still describe the interface shown before.
     EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100000 Kbps (12500 KB/s)");
@@ -570,17 +576,17 @@ TEST_F(OptionWindowTest, AutomaticBoxesShowTheScaleInUseAndUncheckingStartsFromI
 TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
   IfmeterFake_AddInterface("tun0", nullptr, 0, 1400);
   const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
+    w.ComboBox_Adapter->setCurrentIndex(3);
+    emit w.ComboBox_Adapter->activated(3);
     EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
     EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
     EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
     // Back to one with a speed: manual again, at its speed.
-    w.ComboBox_Adapter->setCurrentIndex(1);
-    emit w.ComboBox_Adapter->activated(1);
-    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
     w.ComboBox_Adapter->setCurrentIndex(2);
     emit w.ComboBox_Adapter->activated(2);
+    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    w.ComboBox_Adapter->setCurrentIndex(3);
+    emit w.ComboBox_Adapter->activated(3);
     w.Button_OK->click();
   });
   EXPECT_EQ(result.Adapter, 2);
@@ -590,8 +596,8 @@ TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
   EXPECT_EQ(result.MaxTransfer_Out, 0);
 
   const TOptionInformation known = Run(Settings(), [](TZDOptionWindow& w) {
-    w.ComboBox_Adapter->setCurrentIndex(1);
-    emit w.ComboBox_Adapter->activated(1);
+    w.ComboBox_Adapter->setCurrentIndex(2);
+    emit w.ComboBox_Adapter->activated(2);
     w.Button_OK->click();
   });
   EXPECT_EQ(known.MaxTransfer_In, 54'000 * 125);
@@ -605,7 +611,7 @@ TEST_F(OptionWindowTest, InterfaceChosenByNameOpensSelectedByName) {
   info.Adapter = 0;  // a stale index: the name decides
   info.AdapterName = "wlan0";
   const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
-    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     w.Button_OK->click();
   });
@@ -620,6 +626,97 @@ TEST_F(OptionWindowTest, InterfaceChosenByNameOpensSelectedByName) {
   });
   EXPECT_EQ(absent.Adapter, 0);
   EXPECT_EQ(absent.AdapterName, "");
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> ListTexts(QListWidget* list) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < list->count(); ++i)
+    texts.push_back(Str(list->item(i)->text()) +
+                    (list->item(i)->checkState() == Qt::Checked ? " [x]" : " [ ]"));
+  return texts;
+}
+
+TEST_F(OptionWindowTest, AllPhysicalChosenShowsItsMembersAndAutomaticScales) {
+  TOptionInformation info = Settings();
+  info.PhysicalAdapters = {"eth0", "wlan0"};
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_AdapterDetails);
+    w.ComboBox_Adapter->setCurrentIndex(1);
+    emit w.ComboBox_Adapter->activated(1);
+    EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_Physical);
+    EXPECT_EQ(ListTexts(w.CheckListBox_Physical),
+              (std::vector<std::string>{"eth0 [x]", "wlan0 [x]"}));
+    // No one link speed: all three follow the traffic.
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.AdapterName, ":physical");
+  EXPECT_EQ(result.Adapter, 0);  // older readers follow the default route
+  EXPECT_EQ(result.MaxTransfer_Total, 0);
+  EXPECT_EQ(result.MaxTransfer_In, 0);
+  EXPECT_EQ(result.MaxTransfer_Out, 0);
+  EXPECT_TRUE(result.ExcludedAdapters.empty());
+
+  // And back to one interface: its details, its name.
+  TOptionInformation back = result;
+  const TOptionInformation one = Run(back, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
+    w.ComboBox_Adapter->setCurrentIndex(2);
+    emit w.ComboBox_Adapter->activated(2);
+    EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_AdapterDetails);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(one.AdapterName, "wlan0");
+  EXPECT_EQ(one.Adapter, 1);
+}
+
+// Unchecked is excluded, by name; an excluded interface that is not there
+// now is listed too and stays excluded unless the user checks it.
+TEST_F(OptionWindowTest, ExclusionsAreEditedByNameAndAbsentOnesKept) {
+  TOptionInformation info = Settings();
+  info.AdapterName = ":physical";
+  info.PhysicalAdapters = {"eth0", "wlan0"};
+  info.ExcludedAdapters = {"wlan0", "usb1"};
+  const TOptionInformation untouched = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_Physical);
+    EXPECT_EQ(ListTexts(w.CheckListBox_Physical),
+              (std::vector<std::string>{"eth0 [x]", "wlan0 [ ]", "usb1 (見つかりません) [ ]"}));
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(untouched, info);
+
+  const TOptionInformation edited = Run(info, [](TZDOptionWindow& w) {
+    w.CheckListBox_Physical->item(0)->setCheckState(Qt::Unchecked);
+    w.CheckListBox_Physical->item(2)->setCheckState(Qt::Checked);
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(edited.ExcludedAdapters, (std::vector<std::string>{"eth0", "wlan0"}));
+  EXPECT_EQ(edited.AdapterName, ":physical");
+
+  const TOptionInformation cancelled = Run(info, [](TZDOptionWindow& w) {
+    w.CheckListBox_Physical->item(1)->setCheckState(Qt::Checked);
+    w.Button_Cancel->click();
+  });
+  EXPECT_EQ(cancelled.ExcludedAdapters, info.ExcludedAdapters);
+}
+
+// A value a newer version wrote: shown as the default route, and handed
+// back as it was unless the user picks another entry.
+TEST_F(OptionWindowTest, ANewerVersionsChoiceOpensAsTheDefaultRouteAndIsKept) {
+  TOptionInformation info = Settings();
+  info.AdapterName = ":bond-of-the-future";
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 0);
+    EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1500");
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result, info);
 }
 
 }  // namespace
