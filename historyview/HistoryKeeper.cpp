@@ -502,7 +502,8 @@ void THistoryKeeper::SetAllPhysical(bool shown, std::vector<std::string> exclude
   std::lock_guard lock(shared.Lock);
   shared.AllPhysicalShown = shown;
   shared.Excluded = std::move(excluded);
-  // Before Open the first round reads it; the worker is not running yet.
+  // Today's figure is read afresh (asked before Open, by the worker's first
+  // round), and Changed brings it to the tooltip.
   shared.GroupChanged = true;
   if (!shared.RefreshWanted) {
     shared.RefreshWanted = true;
