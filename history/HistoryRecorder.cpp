@@ -91,6 +91,15 @@ void THistoryRecorder::ClearPending() {
   FLastPending = SIZE_MAX;
 }
 
+void THistoryRecorder::Restore(const THistoryRecorder& unwritten) {
+  for (const TPending& p : unwritten.FPending) {
+    const TInterfaceKey& key = unwritten.FInterfaces[p.Interface];
+    Record(key.Name.c_str(), key.Address.data(), p.Bytes.Received, p.Bytes.Sent,
+           p.Slot * kSlotSeconds);
+  }
+  if (FClasses.empty()) FClasses = unwritten.FClasses;
+}
+
 TTrafficTotals THistoryRecorder::PendingTotals(const TInterfaceKey& key, std::int64_t fromUtc,
                                                std::int64_t toUtc) const {
   TTrafficTotals sum;

@@ -41,6 +41,10 @@ class THistoryRecorder {
   bool Empty() const { return FPending.empty(); }
   // After a flush committed: the pending buckets and classes are on disk.
   void ClearPending();
+  // After a flush failed: what another recorder held for it (a copy taken
+  // for the write) is pending here again, beside what was recorded since;
+  // its classes count where no newer ones were set.
+  void Restore(const THistoryRecorder& unwritten);
 
   // The pending bytes of one interface in [fromUtc, toUtc).
   TTrafficTotals PendingTotals(const TInterfaceKey& key, std::int64_t fromUtc,

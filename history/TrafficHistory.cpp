@@ -202,10 +202,11 @@ struct THistoryStore::TImpl {
 
   // Opens and checks the file; throws ESqlite. Returns the schema version
   // found when it is newer than this program's (0 otherwise).
-  int Open(const std::string& path) {
+  int Open(const std::string& path, bool readOnly = false) {
     Close();
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &Db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &Db,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_busy_timeout(Db, kBusyTimeoutMs);
@@ -214,18 +215,22 @@ struct THistoryStore::TImpl {
     // the first check below and would stay resident); the system's file
     // cache serves the rare rereads.
     Exec("PRAGMA cache_size=-128");
-    // A damaged file shows here (not a database, or broken pages).
-    if (TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
+    // A damaged file shows here (not a database, or broken pages); the
+    // writer checked it when it opened.
+    if (!readOnly && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
     // A newer program's file is left exactly as it is.
     TStatement version(Db, "PRAGMA user_version");
     const int found = version.Step() ? static_cast<int>(version.Int(0)) : 0;
     version.Reset();
     if (found > kSchemaVersion) return found;
-    Exec("PRAGMA journal_mode=WAL");
+    // A reader takes the file as its writer made it: in write-ahead
+    // logging, which lets it read beside a writer's transaction.
+    if (readOnly && found < kSchemaVersion) throw ESqlite{SQLITE_CANTOPEN};
+    if (!readOnly) Exec("PRAGMA journal_mode=WAL");
     // Each commit reaches the disk: a power loss costs at most the last flush.
-    Exec("PRAGMA synchronous=FULL");
+    if (!readOnly) Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=ON");
-    if (found < kSchemaVersion) {
+    if (!readOnly && found < kSchemaVersion) {
       Exec("BEGIN IMMEDIATE");
       try {
         for (int v = found < 0 ? 0 : found; v < kSchemaVersion; ++v) Exec(kMigrations[v]);
@@ -376,6 +381,21 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
                                      "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
                                      "が作ったものです。\n通信量の履歴は記録されません。"),
                    {FPath});
+  }
+}
+
+THistoryStore::THistoryStore(std::string path, TReadOnly)
+    : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
+  int newer = 0;
+  try {
+    newer = FImpl->Open(FPath, true);
+  } catch (const ESqlite& e) {
+    FImpl->Close();
+    throw ReadFailure(FPath, e.Code);
+  }
+  if (newer != 0) {
+    FImpl->Close();
+    throw ReadFailure(FPath, SQLITE_CANTOPEN);
   }
 }
 

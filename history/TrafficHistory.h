@@ -52,6 +52,12 @@ class THistoryStore {
   // or is damaged and cannot be moved aside with its "-wal" and "-shm" files
   // (all of them are then left as they were).
   THistoryStore(std::string path, std::int64_t nowUtc);
+  // A second connection that only reads, beside the writer (of this
+  // process or another): no lock file, no schema changes, no repair. The
+  // file must exist and be in this version's schema; else throws.
+  struct TReadOnly {};
+  static constexpr TReadOnly kReadOnly{};
+  THistoryStore(std::string path, TReadOnly);
   ~THistoryStore();
   THistoryStore(const THistoryStore&) = delete;
   THistoryStore& operator=(const THistoryStore&) = delete;
@@ -59,6 +65,8 @@ class THistoryStore {
   const std::string& Path() const { return FPath; }
   // What the user should be told about the opening ("" when nothing).
   const std::optional<EZDError>& Notice() const { return FNotice; }
+
+  // The calls that write fail (throw) on a read-only store.
 
   // Adds every pending bucket of the recorder to the stored one, and stores
   // its classes (physical or not) of the interfaces that have rows, in one

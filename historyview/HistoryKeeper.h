@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,105 +20,129 @@ class QTimer;
 // The meter's traffic history at run time: the sampler's deltas recorded in
 // memory on each tick, every interface's bytes from one dump of all links
 // per flush (TLinkTraffic counts each byte once), written to the database
-// by a timer (once a minute) and at every ending, today's totals for the tray tooltip, and the
-// monthly allowance's notifications. A database that cannot be used costs the meter nothing: one
-// message, and the meter goes on without history.
+// by a timer (once a minute) and at every ending, today's totals for the
+// tray tooltip, and the monthly allowance's notifications. A database that
+// cannot be used costs the meter nothing: one message, and the meter goes
+// on without history.
+//
+// One worker thread owns the database connection and does every flush (the
+// links' dump included) and every read the flushes need, so a slow or
+// locked file never holds up the tick or the window. The tick only adds to
+// the totals in memory, under a short lock the worker takes only to hand
+// them over. What the worker finds comes back as this object's signals, on
+// its own thread.
 class THistoryKeeper : public QObject {
   Q_OBJECT
 
  public:
-  // Seconds since the Unix epoch (UTC).
+  // Seconds since the Unix epoch (UTC). Called on both threads.
   using TClock = std::function<std::int64_t()>;
 
   static constexpr int kDefaultFlushMs = 60'000;
+  // How long an ending waits for the last flush; past it, that flush's bytes
+  // are lost (one line on stderr says so) and the meter ends.
+  static constexpr int kEndWaitMs = 5'000;
+  // How long endings wait instead (tests).
+  void SetEndWait(int ms) { FEndWaitMs = ms; }
   // The flush period: ZINDREL_HISTORY_FLUSH_MS where set (tests), else a minute.
   static int FlushIntervalFromEnvironment();
 
   THistoryKeeper(std::string databasePath, int flushIntervalMs, TClock clock = {},
                  QObject* parent = nullptr);
+  // Lets the worker finish what it was asked (kEndWaitMs at most) and stops it.
   ~THistoryKeeper() override;
 
   // Where every interface's counters come from: one Read per flush (the
-  // kernel's dump in the program, a script in tests), and the sysfs that
-  // tells the physical ones. Without a source only the watched interface's
-  // ticks are recorded. Call before Open.
+  // kernel's dump in the program, a script in tests), on the worker thread,
+  // and the sysfs that tells the physical ones. Without a source only the
+  // watched interface's ticks are recorded. Call before Open.
   void SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs = TSysfsNet());
 
-  // Opens the database, takes the first look at the links (the baseline)
-  // and starts the flush timer; false (after a Message) when there is no
-  // history this run.
+  // Opens the database, takes the first look at the links (the baseline),
+  // then hands both to the worker and starts the flush timer; false (after a
+  // Message) when there is no history this run.
   bool Open();
-  bool Active() const { return FStore != nullptr; }
+  bool Active() const { return FActive; }
   // The last thing Message told ("" when nothing), for whoever asks later.
   const QString& Problem() const { return FProblem; }
   const std::string& DatabasePath() const { return FPath; }
 
   // On the tick: the octets the sampler counted on the interface it read.
-  // Touches no file.
+  // Touches no file, and allocates nothing for an interface and quarter
+  // hour already pending.
   void Record(const char* name, const std::uint8_t* address, std::int64_t received,
               std::int64_t sent);
-  // Reads every link's counters, then writes what was recorded, in one
-  // transaction. A failure is told once; the bytes stay pending and go in
-  // with a later flush.
+  // Asks the worker to read every link's counters, then write what was
+  // recorded, in one transaction; returns at once. A failure is told once;
+  // the bytes stay pending and go in with a later flush.
   void Flush();
-  // The flush at an ending: quiet tells a failure on stderr (nothing may
-  // wait for the user then), else as Flush does.
+  // Flush, then waits up to timeoutMs for it and for everything asked
+  // before, and delivers what the worker told meanwhile (the signals, on
+  // this thread, before it returns). False when the time ran out.
+  bool FlushAndWait(int timeoutMs = kEndWaitMs);
+  // The flush at an ending, waited for (kEndWaitMs at most): quiet tells a
+  // failure on stderr (nothing may wait for the user then), else as Flush
+  // does.
   void FlushAtEnd(bool quiet);
+
+  // Sets (nullopt: turns off) a stored interface's allowance, through the
+  // worker; Changed follows.
+  void SetAllowance(std::int64_t interfaceId, const std::optional<TAllowance>& allowance);
+  // The same for the allowance of all physical interfaces as one.
+  void SetAllPhysicalAllowance(const std::optional<TAllowance>& allowance);
 
   // What "all physical interfaces" adds up: every interface stored as
   // physical, less the names excluded (kept also while the meter shows one
   // interface, for the allowance of the group); shown: the meter shows
-  // them, and today's totals are their sum. Reads the database.
+  // them, and today's totals are their sum. The worker reads that sum
+  // afresh; Changed follows.
   void SetAllPhysical(bool shown, std::vector<std::string> excluded);
   bool AllPhysicalShown() const { return FAllPhysicalShown; }
-  // The stored interfaces all physical interfaces add up now.
-  std::vector<std::int64_t> AllPhysicalIds() const;
+  // The interfaces of store that all physical interfaces add up now (for a
+  // reader of the database; the worker keeps its own).
+  std::vector<std::int64_t> AllPhysicalIds(THistoryStore& store) const;
   // "すべての物理インターフェース", in the language in use.
   static QString AllPhysicalName();
 
   // Today's bytes (local day) of the interface the meter reads: stored plus
-  // pending; for all physical interfaces, their stored bytes (the history
-  // records every interface at each flush).
+  // pending (and being written); for all physical interfaces, their stored
+  // bytes as the worker last read them (the history records every
+  // interface at each flush).
   TTrafficTotals Today() const;
   // "今日 ↓ 1.23 GB ↑ 456 MB" for the tray tooltip; empty without history.
   QString TodayText() const;
 
   // The interface the meter reads now (the last one recorded).
-  const TInterfaceKey& Watched() const { return FWatched; }
-  THistoryStore* Store() const { return FStore.get(); }
+  TInterfaceKey Watched() const;
   std::int64_t Now() const { return FClock(); }
   QTimer* FlushTimer() const { return FTimer; }
+
+  struct TShared;
 
  signals:
   // Something the user must be told; error: an error box, else a warning.
   void Message(const QString& text, bool error);
   // A tray notification (the monthly allowance).
   void Notify(const QString& title, const QString& text);
-  // The database changed (a flush, an allowance set).
+  // The database changed (a flush, an allowance set), or today's figure
+  // was read afresh for a new SetAllPhysical.
   void Changed();
 
  private:
-  void DumpLinks();
-  void AfterFlush();
-  void RefreshToday();
-  void CheckAllowances();
+  void StopWorker();
 
   std::string FPath;
   TClock FClock;
   QTimer* FTimer;
-  std::unique_ptr<THistoryStore> FStore;
-  THistoryRecorder FRecorder;
-  std::unique_ptr<ILinkSource> FLinkSource;
-  TSysfsNet FSysfs;
-  TLinkTraffic FLinkTraffic;
-  std::vector<TLink> FLinks;
-  TInterfaceKey FWatched;
-  bool FWatchedKnown = false;
-  bool FRefreshQueued = false;
-  TLocalSpan FDay;
-  TTrafficTotals FTodayStored;
-  bool FWriteFailureTold = false;
+  int FEndWaitMs = kEndWaitMs;
+  bool FActive = false;
+  // Set when an ending gave up waiting: the worker is not waited for again.
+  bool FAbandoned = false;
   QString FProblem;
+  // What the tick and the worker share; the worker holds it too, so that
+  // one that could not be waited for outlives this object safely.
+  std::shared_ptr<TShared> FShared;
+  // This thread's copy of SetAllPhysical's, for the window.
   bool FAllPhysicalShown = false;
   std::vector<std::string> FExcluded;
 };

@@ -144,7 +144,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
 
   connect(FKeeper, &THistoryKeeper::Changed, this, [this] {
     // Hidden, it is read afresh when shown again (Refresh).
-    if (!FRefreshing && isVisible()) Reload();
+    if (isVisible() || std::exchange(FAwaitingFlush, false)) Reload();
   });
   connect(ComboBox_Interface, &QComboBox::currentIndexChanged, this,
           [this] { ComboBox_InterfaceChange(); });
@@ -165,14 +165,24 @@ std::int64_t THistoryWindow::SelectedId() const {
 }
 
 bool THistoryWindow::AllPhysicalSelected() const {
-  return FKeeper->Store() != nullptr && ComboBox_Interface->currentIndex() == AllPhysicalEntry();
+  return FReader != nullptr && ComboBox_Interface->currentIndex() == AllPhysicalEntry();
 }
 
 void THistoryWindow::Refresh() {
-  FRefreshing = true;
+  FAwaitingFlush = true;
   FKeeper->Flush();
-  FRefreshing = false;
   Reload();
+}
+
+THistoryStore* THistoryWindow::Reader() {
+  if (FReader == nullptr && FKeeper->Active()) {
+    try {
+      FReader = std::make_unique<THistoryStore>(FKeeper->DatabasePath(), THistoryStore::kReadOnly);
+    } catch (const std::exception& e) {
+      ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    }
+  }
+  return FReader.get();
 }
 
 void THistoryWindow::Reload() {
@@ -181,7 +191,7 @@ void THistoryWindow::Reload() {
 }
 
 void THistoryWindow::FillInterfaces() {
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t selected = SelectedId();
   std::vector<TStoredInterface> before = std::move(FInterfaces);
   FInterfaces.clear();
@@ -193,7 +203,7 @@ void THistoryWindow::FillInterfaces() {
     }
   }
   // The interface the meter reads first, then the others as first seen.
-  const TInterfaceKey& watched = FKeeper->Watched();
+  const TInterfaceKey watched = FKeeper->Watched();
   const std::string watchedAddress = AddressText(watched.Address);
   std::stable_partition(FInterfaces.begin(), FInterfaces.end(), [&](const TStoredInterface& i) {
     return i.Name == watched.Name && i.Address == watchedAddress;
@@ -238,12 +248,13 @@ void THistoryWindow::ComboBox_InterfaceChange() {
 
 void THistoryWindow::ShowSummary() {
   FSummary = {};
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
   if (store != nullptr && (id >= 0 || AllPhysicalSelected())) {
     try {
-      FSummary = id >= 0 ? SummarizeHistory(*store, id, FKeeper->Now())
-                         : SummarizeHistory(*store, FKeeper->AllPhysicalIds(), FKeeper->Now());
+      FSummary = id >= 0
+                     ? SummarizeHistory(*store, id, FKeeper->Now())
+                     : SummarizeHistory(*store, FKeeper->AllPhysicalIds(*store), FKeeper->Now());
     } catch (const std::exception& e) {
       ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
     }
@@ -275,7 +286,7 @@ void THistoryWindow::ShowSummary() {
 }
 
 void THistoryWindow::ShowAllowance() {
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
   const bool group = AllPhysicalSelected();
   std::optional<TAllowance> allowance;
@@ -303,7 +314,7 @@ void THistoryWindow::ShowAllowance() {
   const TLocalSpan period = AllowancePeriodOf(FKeeper->Now(), allowance->ResetDay);
   std::int64_t used = 0;
   try {
-    used = (group ? store->Totals(FKeeper->AllPhysicalIds(), period.Start, period.End)
+    used = (group ? store->Totals(FKeeper->AllPhysicalIds(*store), period.Start, period.End)
                   : store->Totals(id, period.Start, period.End))
                .Both();
   } catch (const std::exception&) {
@@ -320,7 +331,7 @@ void THistoryWindow::ShowAllowance() {
 
 void THistoryWindow::AllowanceChange() {
   if (FFilling) return;
-  THistoryStore* store = FKeeper->Store();
+  THistoryStore* store = Reader();
   const std::int64_t id = SelectedId();
   const bool group = AllPhysicalSelected();
   if (store == nullptr || (id < 0 && !group)) return;
@@ -336,17 +347,18 @@ void THistoryWindow::AllowanceChange() {
     if (before && allowance && before->LimitBytes == allowance->LimitBytes &&
         before->ResetDay == allowance->ResetDay)
       return ShowAllowance();
-    if (group)
-      store->SetGroupAllowance(kAllPhysicalName, allowance);
-    else
-      store->SetAllowance(id, allowance);
   } catch (const std::exception& e) {
     ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
+    return;
   }
-  FRefreshing = true;
+  // Written by the keeper; the flush that follows announces it afresh, and
+  // its Changed shows it here.
+  if (group)
+    FKeeper->SetAllPhysicalAllowance(allowance);
+  else
+    FKeeper->SetAllowance(id, allowance);
+  FAwaitingFlush = true;
   FKeeper->Flush();
-  FRefreshing = false;
-  ShowAllowance();
 }
 
 bool THistoryWindow::ExportCsv(const QString& path) {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "history/HistorySummary.h"
@@ -21,7 +22,9 @@ class TTrafficBars;
 // The traffic history of one interface at a time: the last 30 days as bars,
 // today's hours, this and the previous month's totals, the monthly
 // allowance, and an export of the shown days as CSV. What it shows is the
-// database's, flushed first, and read again after every flush.
+// database's, read through a connection of its own (beside the keeper's
+// writer) and read again after every flush; an allowance set here is
+// written by the keeper.
 class THistoryWindow : public QWidget {
   Q_OBJECT
 
@@ -32,7 +35,8 @@ class THistoryWindow : public QWidget {
   using TAskPath = std::function<QString(QWidget* parent, const QString& suggested)>;
   static TAskPath& AskSavePath();
 
-  // Flushes the keeper and reads everything afresh.
+  // Reads everything afresh, and again once the flush it asks the keeper
+  // for is done.
   void Refresh();
   // Reads everything afresh, keeping the interface chosen and any text the
   // user selected; the keeper's flushes call it while the window is shown.
@@ -68,10 +72,15 @@ class THistoryWindow : public QWidget {
   void ShowAllowance();
   std::int64_t SelectedId() const;
   void FillInterfaces();
+  // The read connection, opened when first needed; nullptr (after an error
+  // box) when the database cannot be read.
+  THistoryStore* Reader();
 
   THistoryKeeper* FKeeper;
+  std::unique_ptr<THistoryStore> FReader;
   std::vector<TStoredInterface> FInterfaces;
   THistorySummary FSummary;
   bool FFilling = false;
-  bool FRefreshing = false;
+  // The next Changed is read even while hidden: it answers this window.
+  bool FAwaitingFlush = false;
 };

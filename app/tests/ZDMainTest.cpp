@@ -926,6 +926,8 @@ TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
   THistoryWindow* history = window->HistoryWindow();
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->isVisible());
+  // It shows the file at once and again when the flush it asked for is in.
+  ASSERT_TRUE(window->History()->FlushAndWait());
   EXPECT_EQ(history->Chart_Days->Bars().size(), 30u);
   EXPECT_EQ(history->Summary().Today, (TTrafficTotals{4000, 500}));
   window->MI_History->trigger();
@@ -1460,6 +1462,8 @@ TEST_F(MainWindow, TheFirstTipHasTodaysTotalsFromTheDatabase) {
   window = Make();
   EXPECT_EQ(window->TrayIcon()->Tip(), QStringLiteral("Zindrel"));
   Tick(*window);
+  // The first tick's flush reads them, off this thread.
+  ASSERT_TRUE(window->History()->FlushAndWait());
   const QString tip = window->TrayIcon()->Tip();
   // The title gives way to today's line in the tray's 63 bytes.
   EXPECT_TRUE(tip.startsWith(QStringLiteral("eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n今日 ↓ ")))

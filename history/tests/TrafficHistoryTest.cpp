@@ -377,6 +377,28 @@ TEST_F(HistoryStore, ASecondWriterIsRefused) {
   EXPECT_EQ(again.Totals(*id, Utc(2024, 5, 1), Utc(2024, 5, 2)), (TTrafficTotals{100, 10}));
 }
 
+// A reader sits beside the writer: it needs no lock file, reads what was
+// committed while another connection holds the write lock, and writes
+// nothing. There is no reader of a file that is not there.
+TEST_F(HistoryStore, AReaderReadsBesideTheWriter) {
+  EXPECT_THROW(THistoryStore(Path, THistoryStore::kReadOnly), EZDError);
+  EXPECT_FALSE(std::filesystem::exists(Path));
+  THistoryRecorder recorder;
+  recorder.Record("eth0", nullptr, 100, 10, Now);
+  THistoryStore writer(Path, Now);
+  writer.Flush(recorder, Now);
+  THistoryStore reader(Path, THistoryStore::kReadOnly);
+  TOtherConnection other(Path);
+  ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+  ASSERT_EQ(other.Exec("UPDATE traffic SET received = 0"), SQLITE_OK);
+  const auto id = reader.FindInterface({"eth0", {}});
+  ASSERT_TRUE(id);
+  EXPECT_EQ(reader.Totals(*id, Utc(2024, 5, 1), Utc(2024, 5, 2)), (TTrafficTotals{100, 10}));
+  other.Exec("ROLLBACK");
+  EXPECT_THROW(reader.SetAllowance(*id, TAllowance{1000, 1, 0, 0}), EZDError);
+  EXPECT_FALSE(writer.Allowance(*id));
+}
+
 // Each settings file has its own history, so two files in one folder never
 // count the same traffic into one database.
 TEST(HistoryPath, BesideTheSettingsFileNamedAfterIt) {

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -61,16 +62,16 @@ class AllPhysicalHistory : public testing::Test {
 
   TScratchDir Dir, SysNet;
   TZoneScope Zone{"Europe/Berlin"};
-  std::int64_t Now = Utc(2024, 5, 10, 10, 0);
+  std::atomic<std::int64_t> Now = Utc(2024, 5, 10, 10, 0);
   std::shared_ptr<std::vector<TLink>> Links = std::make_shared<std::vector<TLink>>();
-  THistoryKeeper Keeper{Dir.File(THistoryStore::kFileName), 60'000, [this] { return Now; }};
+  THistoryKeeper Keeper{Dir.File(THistoryStore::kFileName), 60'000, [this] { return Now.load(); }};
 };
 
 // 80 % and 100 % of the summed totals, each once a period; the veth's bytes
 // (counted by a card already) and an excluded card's bytes are no part of it.
 TEST_F(AllPhysicalHistory, AnAllowanceFiresAtTheSummedThresholdsOncePerPeriod) {
   Keeper.SetAllPhysical(false, {});
-  Keeper.Store()->SetGroupAllowance(kAllPhysicalName, TAllowance{1000, 1, 0, 0});
+  Keeper.SetAllPhysicalAllowance(TAllowance{1000, 1, 0, 0});
   QSignalSpy notes(&Keeper, &THistoryKeeper::Notify);
   struct TStep {
     const char* Why;
@@ -89,7 +90,7 @@ TEST_F(AllPhysicalHistory, AnAllowanceFiresAtTheSummedThresholdsOncePerPeriod) {
     Move("wlan0", step.Wlan0);
     Move("veth0", step.Veth0);
     Now += 600;
-    Keeper.Flush();
+    ASSERT_TRUE(Keeper.FlushAndWait());
     EXPECT_EQ(notes.size(), step.Notes) << step.Why;
   }
   ASSERT_EQ(notes.size(), 2);
@@ -100,30 +101,35 @@ TEST_F(AllPhysicalHistory, AnAllowanceFiresAtTheSummedThresholdsOncePerPeriod) {
   Keeper.SetAllPhysical(false, {"wlan0"});
   Now = Utc(2024, 6, 3, 10, 0);
   Move("wlan0", 900);
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   EXPECT_EQ(notes.size(), 2) << "an excluded card counted";
   Move("eth0", 800);
   Now += 600;
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   EXPECT_EQ(notes.size(), 3);
 }
 
 // Today's figure and the history window's row are the sum of the physical
-// members, less the excluded ones.
+// members, less the excluded ones; the worker reads the figure afresh for
+// every change of the group, and says so.
 TEST_F(AllPhysicalHistory, TodayAndTheWindowShowTheSum) {
   Move("eth0", 1000);
   Move("wlan0", 200);
   Move("veth0", 7000);
   Now += 600;
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  QSignalSpy changed(&Keeper, &THistoryKeeper::Changed);
   Keeper.SetAllPhysical(true, {});
+  ASSERT_TRUE(changed.wait());
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{1200, 0}));
   Keeper.SetAllPhysical(true, {"eth0"});
+  ASSERT_TRUE(changed.wait());
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{200, 0}));
 
   Keeper.SetAllPhysical(true, {});
   THistoryWindow window(&Keeper);
   window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   // The stored interfaces, then all physical interfaces, chosen at first
   // since the meter shows them.
   ASSERT_EQ(window.ComboBox_Interface->count(), 4);
@@ -134,7 +140,10 @@ TEST_F(AllPhysicalHistory, TodayAndTheWindowShowTheSum) {
 
   // An allowance set on the row is the group's.
   window.CheckBox_Allowance->setChecked(true);
-  ASSERT_TRUE(Keeper.Store()->GroupAllowance(kAllPhysicalName).has_value());
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  ASSERT_TRUE(THistoryStore(Keeper.DatabasePath(), THistoryStore::kReadOnly)
+                  .GroupAllowance(kAllPhysicalName)
+                  .has_value());
   EXPECT_TRUE(window.Label_AllowanceUse->text().contains(QStringLiteral("1.20 kB")))
       << window.Label_AllowanceUse->text().toStdString();
 }

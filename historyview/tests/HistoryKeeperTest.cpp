@@ -4,8 +4,11 @@
 
 #include <QSignalSpy>
 #include <QTimer>
+#include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,17 +20,18 @@ class HistoryKeeper : public testing::Test {
  protected:
   TScratchDir Dir;
   TZoneScope Zone{"Europe/Berlin"};
-  std::int64_t Now = Utc(2024, 5, 31, 20, 0);  // 22:00 in Berlin
+  // Read by the worker too.
+  std::atomic<std::int64_t> Now = Utc(2024, 5, 31, 20, 0);  // 22:00 in Berlin
   std::string Path = Dir.File(THistoryStore::kFileName);
-  THistoryKeeper Keeper{Path, 60'000, [this] { return Now; }};
+  THistoryKeeper Keeper{Path, 60'000, [this] { return Now.load(); }};
 
-  // What the file holds, read through the keeper's own store: the file has
-  // one writer at a time.
-  TTrafficTotals Stored(const char* name) {
-    THistoryStore& store = *Keeper.Store();
-    const auto id = store.FindInterface({name, {}});
+  // What the file holds, read beside the keeper's writer.
+  TTrafficTotals Stored(const TInterfaceKey& key) {
+    THistoryStore store(Path, THistoryStore::kReadOnly);
+    const auto id = store.FindInterface(key);
     return id ? store.Totals(*id, 0, Now + 86400) : TTrafficTotals{};
   }
+  TTrafficTotals Stored(const char* name) { return Stored(TInterfaceKey{name, {}}); }
 };
 
 TEST_F(HistoryKeeper, TodayIsStoredPlusPendingAndStartsAgainAtMidnight) {
@@ -36,7 +40,7 @@ TEST_F(HistoryKeeper, TodayIsStoredPlusPendingAndStartsAgainAtMidnight) {
   EXPECT_EQ(Keeper.FlushTimer()->interval(), 60'000);
   Keeper.Record("eth0", nullptr, 1'230'000'000, 456'000'000);
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{1'230'000'000, 456'000'000}));
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   Keeper.Record("eth0", nullptr, 5, 0);
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{1'230'000'005, 456'000'000}));
   EXPECT_EQ(Keeper.TodayText(), QStringLiteral("今日 ↓ 1.23 GB ↑ 456 MB"));
@@ -45,7 +49,7 @@ TEST_F(HistoryKeeper, TodayIsStoredPlusPendingAndStartsAgainAtMidnight) {
   Now = Utc(2024, 5, 31, 22, 0);
   Keeper.Record("eth0", nullptr, 7, 1);
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{7, 1}));
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{7, 1}));
   EXPECT_EQ(Stored("eth0"), (TTrafficTotals{1'230'000'012, 456'000'001}));
 }
@@ -59,16 +63,17 @@ TEST_F(HistoryKeeper, AFailingFlushIsToldOnceAndLosesNothing) {
   {
     TOtherConnection other(Path);
     ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
-    Keeper.Flush();
+    ASSERT_TRUE(Keeper.FlushAndWait());
     Keeper.Record("eth0", nullptr, 20, 2);
-    Keeper.Flush();
+    EXPECT_EQ(Keeper.Today(), (TTrafficTotals{120, 3}));
+    ASSERT_TRUE(Keeper.FlushAndWait());
     other.Exec("ROLLBACK");
   }
   ASSERT_EQ(messages.count(), 1);
   EXPECT_TRUE(messages[0][0].toString().contains(QString::fromStdString(Path)));
   EXPECT_TRUE(messages[0][1].toBool());
-  Keeper.Flush();
-  Keeper.Flush();  // nothing pending: nothing added twice
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  ASSERT_TRUE(Keeper.FlushAndWait());  // nothing pending: nothing added twice
   EXPECT_EQ(Stored("eth0"), (TTrafficTotals{120, 3}));
 }
 
@@ -93,7 +98,7 @@ TEST_F(HistoryKeeper, AQuietFlushAtTheEndTellsStderrOnly) {
 TEST_F(HistoryKeeper, NoDatabaseNoHistoryAndOneMessage) {
   std::ofstream(Dir.File("blocked")) << "a file where the folder should be";
   THistoryKeeper keeper(Dir.File("blocked/") + THistoryStore::kFileName, 60'000,
-                        [this] { return Now; });
+                        [this] { return Now.load(); });
   QSignalSpy messages(&keeper, &THistoryKeeper::Message);
   EXPECT_FALSE(keeper.Open());
   ASSERT_EQ(messages.count(), 1);
@@ -101,6 +106,7 @@ TEST_F(HistoryKeeper, NoDatabaseNoHistoryAndOneMessage) {
       messages[0][0].toString().contains(QStringLiteral("blocked/Zindrel-history.sqlite3")));
   keeper.Record("eth0", nullptr, 100, 1);
   keeper.Flush();
+  EXPECT_TRUE(keeper.FlushAndWait());
   EXPECT_FALSE(keeper.Active());
   EXPECT_EQ(keeper.TodayText(), QString());
   EXPECT_FALSE(keeper.FlushTimer()->isActive());
@@ -112,15 +118,15 @@ TEST_F(HistoryKeeper, TheAllowanceIsAnnouncedOncePerLevelAndPeriod) {
   QSignalSpy notes(&Keeper, &THistoryKeeper::Notify);
   Now = Utc(2024, 5, 10, 12);
   Keeper.Record("eth0", nullptr, 1, 0);
-  Keeper.Flush();
-  const auto id = Keeper.Store()->FindInterface({"eth0", {}});
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  const auto id = THistoryStore(Path, THistoryStore::kReadOnly).FindInterface({"eth0", {}});
   ASSERT_TRUE(id);
-  Keeper.Store()->SetAllowance(*id, TAllowance{10'000, 1, 0, 0});
+  Keeper.SetAllowance(*id, TAllowance{10'000, 1, 0, 0});
 
   const auto step = [&](std::int64_t received, std::int64_t sent) {
     Now += 60;
     Keeper.Record("eth0", nullptr, received, sent);
-    Keeper.Flush();
+    ASSERT_TRUE(Keeper.FlushAndWait());
   };
   step(6000, 1000);  // 70 %
   EXPECT_EQ(notes.count(), 0);
@@ -176,6 +182,82 @@ class TScriptedLinks : public ILinkSource {
   int* FReads;
 };
 
+// Links whose every Read after the first (the baseline at Open) stops until
+// the test lets it go: a flush stuck in the file system.
+class TStalledLinks : public ILinkSource {
+ public:
+  bool Read(std::vector<TLink>& links) override {
+    std::unique_lock lock(FLock);
+    if (FReads++ > 0) {
+      FStalled = true;
+      FChanged.notify_all();
+      FChanged.wait(lock, [this] { return FGoOn; });
+      FStalled = false;
+    }
+    links.clear();
+    return true;
+  }
+  void WaitUntilStalled() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [this] { return FStalled; });
+  }
+  void GoOn() {
+    std::lock_guard lock(FLock);
+    FGoOn = true;
+    FChanged.notify_all();
+  }
+
+ private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  int FReads = 0;
+  bool FStalled = false, FGoOn = false;
+};
+
+// A flush that cannot go on holds up neither the ticks nor the caller, and
+// loses nothing: it writes once it can, with what was recorded meanwhile
+// going in with the next.
+TEST_F(HistoryKeeper, AStuckFlushHoldsUpNoTick) {
+  auto links = std::make_unique<TStalledLinks>();
+  TStalledLinks& stalled = *links;
+  Keeper.SetLinkSource(std::move(links));
+  ASSERT_TRUE(Keeper.Open());
+  Keeper.Record("eth0", nullptr, 100, 10);
+  Keeper.Flush();
+  stalled.WaitUntilStalled();
+  for (int i = 0; i < 1000; ++i) Keeper.Record("eth0", nullptr, 1, 1);
+  EXPECT_EQ(Keeper.Today(), (TTrafficTotals{1100, 1010}));
+  EXPECT_FALSE(Keeper.FlushAndWait(0)) << "the flush is stuck";
+  stalled.GoOn();
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  EXPECT_EQ(Stored("eth0"), (TTrafficTotals{1100, 1010}));
+  EXPECT_EQ(Keeper.Today(), (TTrafficTotals{1100, 1010}));
+}
+
+// An ending waits for its flush only so long: past it, one line on stderr,
+// and the keeper lets go of the worker without waiting again.
+TEST_F(HistoryKeeper, AnEndingGivesUpOnAStuckFlush) {
+  auto links = std::make_unique<TStalledLinks>();
+  TStalledLinks& stalled = *links;
+  Keeper.SetLinkSource(std::move(links));
+  Keeper.SetEndWait(100);
+  ASSERT_TRUE(Keeper.Open());
+  Keeper.Record("eth0", nullptr, 100, 10);
+  testing::internal::CaptureStderr();
+  Keeper.FlushAtEnd(true);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("traffic history not saved: " + Path + " did not answer"), std::string::npos)
+      << told;
+  testing::internal::CaptureStderr();
+  Keeper.FlushAtEnd(true);  // a second ending does not wait again
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  // The file system comes back: that flush goes in after all.
+  stalled.GoOn();
+  Keeper.SetEndWait(THistoryKeeper::kEndWaitMs);
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  EXPECT_EQ(Stored("eth0"), (TTrafficTotals{100, 10}));
+}
+
 TLink Link(std::int32_t index, const char* name, const char* kind, std::uint64_t received,
            std::uint64_t sent) {
   TLink l;
@@ -213,22 +295,19 @@ TEST_F(HistoryKeeper, EveryFlushRecordsEveryInterfaceOnce) {
   for (int i = 0; i < 3; ++i) Keeper.Record("eth0", card, 100, 10);
   EXPECT_EQ(reads, 1) << "a tick read the links";
 
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   const TInterfaceKey eth0{"eth0", {2, 0, 0, 0, 0, 2}}, veth0{"veth0", {2, 0, 0, 0, 0, 3}};
-  const auto stored = [&](const TInterfaceKey& key) {
-    const auto id = Keeper.Store()->FindInterface(key);
-    return id ? Keeper.Store()->Totals(*id, 0, Now + 86400) : TTrafficTotals{};
-  };
-  EXPECT_EQ(stored(eth0), (TTrafficTotals{500, 50}));
-  EXPECT_EQ(stored(veth0), (TTrafficTotals{30, 0}));
-  Keeper.Flush();  // the read fails: nothing
-  EXPECT_EQ(stored(eth0), (TTrafficTotals{500, 50}));
-  Keeper.Flush();
+  EXPECT_EQ(Stored(eth0), (TTrafficTotals{500, 50}));
+  EXPECT_EQ(Stored(veth0), (TTrafficTotals{30, 0}));
+  ASSERT_TRUE(Keeper.FlushAndWait());  // the read fails: nothing
+  EXPECT_EQ(Stored(eth0), (TTrafficTotals{500, 50}));
+  ASSERT_TRUE(Keeper.FlushAndWait());
   EXPECT_EQ(reads, 4);
-  EXPECT_EQ(stored(eth0), (TTrafficTotals{700, 50}));
-  EXPECT_EQ(stored(veth0), (TTrafficTotals{50, 0}));
+  EXPECT_EQ(Stored(eth0), (TTrafficTotals{700, 50}));
+  EXPECT_EQ(Stored(veth0), (TTrafficTotals{50, 0}));
   EXPECT_EQ(Keeper.Today(), (TTrafficTotals{700, 50}));
-  EXPECT_EQ(Keeper.Store()->PhysicalInterfaces(), std::vector<TInterfaceKey>{eth0});
+  EXPECT_EQ(THistoryStore(Path, THistoryStore::kReadOnly).PhysicalInterfaces(),
+            std::vector<TInterfaceKey>{eth0});
 }
 
 }  // namespace

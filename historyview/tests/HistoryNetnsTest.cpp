@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <string>
 #include <vector>
@@ -73,8 +74,8 @@ TEST(HistoryNetns, EveryInterfaceHoldsTheKernelsBytesAndTheWatchedOnesOnce) {
             "up");
 
   TScratchDir dir;
-  std::int64_t now = Utc(2024, 5, 1, 10, 0);
-  THistoryKeeper keeper(dir.File(THistoryStore::kFileName), 60'000, [&] { return now; });
+  std::atomic<std::int64_t> now = Utc(2024, 5, 1, 10, 0);  // read by the worker too
+  THistoryKeeper keeper(dir.File(THistoryStore::kFileName), 60'000, [&] { return now.load(); });
   keeper.SetLinkSource(MakeKernelLinkSource());
   auto reader = MakeKernelLinkSource();
   std::vector<TLink> links;
@@ -93,12 +94,15 @@ TEST(HistoryNetns, EveryInterfaceHoldsTheKernelsBytesAndTheWatchedOnesOnce) {
       if (i % 5 == 4) ticker.Tick(watched);
     }
     now += 10;
-    if (round % 4 == 3) keeper.Flush();  // bytes after the last tick wait for the next dump
+    // Bytes after the last tick wait for the next dump.
+    if (round % 4 == 3) {
+      ASSERT_TRUE(keeper.FlushAndWait());
+    }
   }
   keeper.FlushAtEnd(true);
   const TCounters after = ReadCounters(*reader, links);
 
-  THistoryStore& store = *keeper.Store();
+  THistoryStore store(keeper.DatabasePath(), THistoryStore::kReadOnly);
   for (const TLink& l : links) {
     SCOPED_TRACE(l.Name);
     const TTrafficTotals moved{after.at(l.Name).Received - before.at(l.Name).Received,

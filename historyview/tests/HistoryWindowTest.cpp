@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -48,14 +49,15 @@ class HistoryWindow : public testing::Test {
 
   TScratchDir Dir;
   TZoneScope Zone{"Europe/Berlin"};
-  std::int64_t FNow = 0;
-  THistoryKeeper Keeper{Dir.File(THistoryStore::kFileName), 60'000, [this] { return FNow; }};
+  std::atomic<std::int64_t> FNow = 0;  // read by the worker too
+  THistoryKeeper Keeper{Dir.File(THistoryStore::kFileName), 60'000, [this] { return FNow.load(); }};
   std::map<std::string, std::int64_t> ByDate;
 };
 
 TEST_F(HistoryWindow, ThirtyDailyBarsAndTheDatabasesTotals) {
   THistoryWindow window(&Keeper);
   window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   // The interface read now comes first, all physical interfaces last; eth0
   // is chosen to look at.
   ASSERT_EQ(window.ComboBox_Interface->count(), 3);
@@ -92,6 +94,7 @@ TEST_F(HistoryWindow, ThirtyDailyBarsAndTheDatabasesTotals) {
 TEST_F(HistoryWindow, CsvHoldsTheShownDays) {
   THistoryWindow window(&Keeper);
   window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   window.ComboBox_Interface->setCurrentIndex(1);
   const QString path = QString::fromStdString(Dir.File("out.csv"));
   THistoryWindow::AskSavePath() = [&](QWidget*, const QString& suggested) {
@@ -120,17 +123,22 @@ TEST_F(HistoryWindow, CsvHoldsTheShownDays) {
 TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
   THistoryWindow window(&Keeper);
   window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   window.ComboBox_Interface->setCurrentIndex(1);  // eth0
   window.SpinEdit_AllowanceGB->setValue(2.5);
   window.CheckBox_Allowance->setChecked(true);
-  const auto eth0 = Keeper.Store()->FindInterface({"eth0", {}});
-  const auto allowance = Keeper.Store()->Allowance(*eth0);
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  THistoryStore store(Keeper.DatabasePath(), THistoryStore::kReadOnly);
+  const auto eth0 = store.FindInterface({"eth0", {}});
+  const auto allowance = store.Allowance(*eth0);
   ASSERT_TRUE(allowance);
   EXPECT_EQ(allowance->LimitBytes, 2'500'000'000);
-  EXPECT_FALSE(Keeper.Store()->Allowance(*Keeper.Store()->FindInterface({"wlan0", {}})));
+  EXPECT_FALSE(store.Allowance(*store.FindInterface({"wlan0", {}})));
   EXPECT_FALSE(window.Label_AllowanceUse->text().isEmpty());
   window.CheckBox_Allowance->setChecked(false);
-  EXPECT_FALSE(Keeper.Store()->Allowance(*eth0));
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  EXPECT_FALSE(store.Allowance(*eth0));
+  EXPECT_TRUE(window.Label_AllowanceUse->text().isEmpty());
 }
 
 // The window stays open across flushes: each one shows in the totals and the
@@ -138,11 +146,13 @@ TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
 TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
   THistoryWindow window(&Keeper);
   window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   window.show();
   window.ComboBox_Interface->setCurrentIndex(1);  // eth0
   window.SpinEdit_ResetDay->setValue(5);          // the period is today
   window.SpinEdit_AllowanceGB->setValue(0.1);
   window.CheckBox_Allowance->setChecked(true);
+  ASSERT_TRUE(Keeper.FlushAndWait());
   const auto shows = [&](std::int64_t in, std::int64_t out) {
     EXPECT_EQ(
         window.Label_Today->text(),
@@ -156,7 +166,7 @@ TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
 
   // eth0 is read now: it moves to the top of the list, and stays chosen.
   Keeper.Record("eth0", nullptr, 10'000'000, 1'000'000);
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("eth0"));
   EXPECT_EQ(window.ComboBox_Interface->itemText(0), QStringLiteral("eth0"));
   shows(50'000'000, 5'000'000);
@@ -164,7 +174,7 @@ TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
   EXPECT_EQ(window.Label_ThisMonth->selectedText(), QStringLiteral("今月"));
 
   Keeper.Record("eth0", nullptr, 1'000'000, 0);
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   shows(51'000'000, 5'000'000);
   EXPECT_EQ(window.Label_ThisMonth->selectedText(), QStringLiteral("今月"));
 }
@@ -172,6 +182,7 @@ TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
 TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
   THistoryWindow window(&Keeper);
   window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   window.resize(window.minimumSizeHint().width(), window.height());
@@ -181,10 +192,11 @@ TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
   window.ComboBox_Interface->setCurrentIndex(1);
   window.SpinEdit_AllowanceGB->setValue(0.1);
   window.CheckBox_Allowance->setChecked(true);
+  ASSERT_TRUE(Keeper.FlushAndWait());
   ASSERT_FALSE(window.Label_AllowanceUse->text().isEmpty());
   // Figures that grow by a flush do not widen it either.
   Keeper.Record("eth0", nullptr, 987'650'000'000, 987'650'000'000);
-  Keeper.Flush();
+  ASSERT_TRUE(Keeper.FlushAndWait());
   QCoreApplication::processEvents();
   EXPECT_EQ(window.width(), width);
 }

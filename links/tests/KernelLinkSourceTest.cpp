@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ifmeter/tests/Netns.h"
@@ -23,6 +25,30 @@ std::uint64_t SysfsCounter(const std::string& name, const char* counter) {
   std::uint64_t value = 0;
   in >> value;
   return value;
+}
+
+// The bytes a link has sent and received, as the source reads them now;
+// {0, 0} when it cannot read them.
+std::pair<std::uint64_t, std::uint64_t> Counters(ILinkSource& source, const std::string& name) {
+  std::vector<TLink> links;
+  if (!source.Read(links)) return {0, 0};
+  const TLink* link = Find(links, name);
+  return link == nullptr ? std::pair<std::uint64_t, std::uint64_t>{0, 0}
+                         : std::pair{link->Sent, link->Received};
+}
+
+// A link carries frames only once the kernel has taken in that its carrier
+// is up, a moment after it was set up (longer on a busy machine); frames
+// sent before are dropped unseen. Sends small frames from card until peer
+// has received one; false when none arrives.
+bool SendUntilCarried(ILinkSource& source, const char* card, const char* peer) {
+  const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
+  for (int attempt = 0; attempt < 10'000; ++attempt) {
+    if (!SendFrame(card, anywhere, 64)) return false;
+    if (Counters(source, peer).second > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
 
 class KernelLinkSource : public ::testing::Test {
@@ -44,10 +70,13 @@ TEST_F(KernelLinkSource, ReadsKindsRelationsAndCountersOfEveryLink) {
       "ip link add vcard type veth peer name vpeer && ip link add br0 type bridge && "
       "ip link set vcard master br0 && ip link add link vpeer name mv0 type macvlan && "
       "ip link add ifb5 type ifb && ip link set vcard up && ip link set vpeer up"));
+  auto source = MakeKernelLinkSource();
+  ASSERT_TRUE(SendUntilCarried(*source, "vcard", "vpeer"));
+  const std::uint64_t sentBefore = Counters(*source, "vcard").first;
+  const std::uint64_t receivedBefore = Counters(*source, "vpeer").second;
   const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(SendFrame("vcard", anywhere, 1000));
 
-  auto source = MakeKernelLinkSource();
   std::vector<TLink> links;
   ASSERT_TRUE(source->Read(links));
   ASSERT_TRUE(std::is_sorted(links.begin(), links.end(),
@@ -72,8 +101,8 @@ TEST_F(KernelLinkSource, ReadsKindsRelationsAndCountersOfEveryLink) {
   EXPECT_NE(card->Address, (std::array<std::uint8_t, 6>{}));
 
   // The counters are the kernel's (nothing else moves here: no IPv6).
-  EXPECT_EQ(card->Sent, 5000u);
-  EXPECT_EQ(peer->Received, 5000u);
+  EXPECT_EQ(card->Sent, sentBefore + 5000u);
+  EXPECT_EQ(peer->Received, receivedBefore + 5000u);
   if (FSandbox->HasOwnSysfs()) {
     EXPECT_EQ(card->Sent, SysfsCounter("vcard", "tx_bytes"));
     EXPECT_EQ(peer->Received, SysfsCounter("vpeer", "rx_bytes"));
@@ -87,7 +116,7 @@ TEST_F(KernelLinkSource, ReadsKindsRelationsAndCountersOfEveryLink) {
   ASSERT_TRUE(source->Read(links));
   card = Find(links, "vcard");
   ASSERT_NE(card, nullptr);
-  EXPECT_EQ(card->Sent, 5500u);
+  EXPECT_EQ(card->Sent, sentBefore + 5500u);
 }
 
 // Thousands of links span many datagrams; each is read once.

@@ -57,6 +57,10 @@ int main(int argc, char** argv) {
       tick();
       QCoreApplication::processEvents();
     }
+    // The history's worker has done what those ticks asked of it (traced
+    // too, it must be idle between the markers).
+    if (!history.FlushAndWait()) status = 4;
+    QCoreApplication::processEvents();
     [[maybe_unused]] ssize_t marker = write(-1, "ticks-begin", 11);
     bool shown = false;
     for (int i = 0; i < 20'000; ++i) shown |= tick().Frame.Any;
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
     // The ticks drew frames and their bytes reached the history: the probe
     // traced the real work.
     if (!shown) status = 5;
-    history.Flush();
+    if (!history.FlushAndWait()) status = 4;
     if (history.Today().Received == 0) status = 3;
   }
   StatsLibrary::Close();
