@@ -16,7 +16,14 @@ if ! strace -f -qq -o "$log" "$probe" >/dev/null; then
   echo "FAIL: the probe failed"; tail -5 "$log"; exit 1
 fi
 between=$(awk '/"ticks-begin"/ { on = 1; next } /"ticks-end"/ { on = 0 } on' "$log")
-calls=$(grep -Ev '^[0-9]+ +(brk|mmap|munmap|madvise|mremap)\(' <<<"$between" | grep -v '^$')
+# The ticking thread may only manage memory (a call strace split in two
+# reads "<... brk resumed>"). The history's worker may still be on its way to
+# sleep after its last flush: a futex wait of another thread is no work of
+# the tick's.
+ticker=$(awk '/"ticks-begin"/ { print $1; exit }' "$log")
+memory='(brk|mmap|munmap|madvise|mremap)'
+calls=$(grep -Ev "^[0-9]+ +($memory\(|<\.\.\. $memory resumed>)" <<<"$between" |
+  awk -v t="$ticker" '!($1 != t && ($2 ~ /^futex\(/ || $0 ~ /<\.\.\. futex resumed>/))' | grep -v '^$')
 if [ -n "$calls" ]; then
   echo "FAIL: system calls during the ticks:"
   head -20 <<<"$calls"
