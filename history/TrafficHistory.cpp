@@ -164,6 +164,15 @@ class TStatement {
   sqlite3_stmt* FStmt = nullptr;
 };
 
+// An allowance's columns, after the key in parameter 1 (an interface's id
+// or a group's name).
+TStatement& BindAllowance(TStatement& s, const TAllowance& allowance) {
+  return s.Bind(2, allowance.LimitBytes)
+      .Bind(3, static_cast<std::int64_t>(allowance.ResetDay))
+      .Bind(4, allowance.NotifiedPeriod)
+      .Bind(5, static_cast<std::int64_t>(allowance.NotifiedPercent));
+}
+
 }  // namespace
 
 struct THistoryStore::TImpl {
@@ -565,12 +574,7 @@ void THistoryStore::SetAllowance(std::int64_t interfaceId,
       FImpl->DeleteAllowance.Bind(1, interfaceId).Run();
       return;
     }
-    FImpl->UpsertAllowance.Bind(1, interfaceId)
-        .Bind(2, allowance->LimitBytes)
-        .Bind(3, static_cast<std::int64_t>(allowance->ResetDay))
-        .Bind(4, allowance->NotifiedPeriod)
-        .Bind(5, static_cast<std::int64_t>(allowance->NotifiedPercent))
-        .Run();
+    BindAllowance(FImpl->UpsertAllowance.Bind(1, interfaceId), *allowance).Run();
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
@@ -596,12 +600,7 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
       FImpl->DeleteGroupAllowance.Bind(1, group).Run();
       return;
     }
-    FImpl->UpsertGroupAllowance.Bind(1, group)
-        .Bind(2, allowance->LimitBytes)
-        .Bind(3, static_cast<std::int64_t>(allowance->ResetDay))
-        .Bind(4, allowance->NotifiedPeriod)
-        .Bind(5, static_cast<std::int64_t>(allowance->NotifiedPercent))
-        .Run();
+    BindAllowance(FImpl->UpsertGroupAllowance.Bind(1, group), *allowance).Run();
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }

@@ -117,15 +117,25 @@ void TTrayTipFollower::SetSettingsName(const QString& name) {
 std::optional<QString> TTrayTipFollower::FollowGroup(const std::vector<TMemberRates>& members,
                                                      std::int64_t rateIn, std::int64_t rateOut,
                                                      bool unitBps, const QString& today) {
-  if (FParts.Group && members == FMembers && rateIn == FParts.RateIn && rateOut == FParts.RateOut &&
-      unitBps == FParts.UnitBps && today == FParts.Today &&
-      FNetworkFollowed == FParts.NetworkFollowed && FSettings == FParts.Settings)
+  if (FParts.Group && members == FMembers && SameFigures(rateIn, rateOut, unitBps, today))
     return std::nullopt;
   FMembers = members;
   FParts.Group = true;
   FParts.Members.clear();
   for (const TMemberRates& m : members)
     FParts.Members.push_back({QString::fromStdString(m.Name), m.RateIn, m.RateOut});
+  return Compose(rateIn, rateOut, unitBps, today);
+}
+
+bool TTrayTipFollower::SameFigures(std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
+                                   const QString& today) const {
+  return rateIn == FParts.RateIn && rateOut == FParts.RateOut && unitBps == FParts.UnitBps &&
+         today == FParts.Today && FNetworkFollowed == FParts.NetworkFollowed &&
+         FSettings == FParts.Settings;
+}
+
+std::optional<QString> TTrayTipFollower::Compose(std::int64_t rateIn, std::int64_t rateOut,
+                                                 bool unitBps, const QString& today) {
   FParts.RateIn = rateIn;
   FParts.RateOut = rateOut;
   FParts.UnitBps = unitBps;
@@ -142,9 +152,7 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
                                                 std::int64_t rateOut, bool unitBps,
                                                 const QString& today) {
   if (name == nullptr) name = "";
-  if (!FParts.Group && rateIn == FParts.RateIn && rateOut == FParts.RateOut &&
-      unitBps == FParts.UnitBps && FName == name && today == FParts.Today &&
-      FNetworkFollowed == FParts.NetworkFollowed && FSettings == FParts.Settings)
+  if (!FParts.Group && FName == name && SameFigures(rateIn, rateOut, unitBps, today))
     return std::nullopt;
   if (FName != name) {
     FName = name;
@@ -153,14 +161,5 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
   FParts.Group = false;
   FParts.Members.clear();
   FMembers.clear();
-  FParts.RateIn = rateIn;
-  FParts.RateOut = rateOut;
-  FParts.UnitBps = unitBps;
-  FParts.Today = today;
-  FParts.NetworkFollowed = FNetworkFollowed;
-  FParts.Settings = FSettings;
-  QString text = TrayTipText(FParts);
-  if (text == FText) return std::nullopt;
-  FText = text;
-  return text;
+  return Compose(rateIn, rateOut, unitBps, today);
 }

@@ -77,6 +77,13 @@ class TTrayTipFollower {
   const QString& Text() const { return FText; }
 
  private:
+  // Whether the figures every tip shows are those of the tip shown now.
+  bool SameFigures(std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
+                   const QString& today) const;
+  // Takes those figures and makes the text: nothing when it did not change.
+  std::optional<QString> Compose(std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
+                                 const QString& today);
+
   TTrayTipParts FParts;
   std::string FName;                   // as last given, so that a steady name is converted once
   std::vector<TMemberRates> FMembers;  // as last given to FollowGroup
