@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Build tool: turns the version description (about/VersionInfo.txt) into a
 // C++ source that places a VS_VERSIONINFO block in the executable's
 // ".zindrel_version" section.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ActivityIcons.h"
 
 #include <QFileInfo>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/NetworkFollow.h"
 
 #include <QSocketNotifier>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ProgramEnd.h"
 
 #include <QCoreApplication>

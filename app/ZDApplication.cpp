@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ZDApplication.h"
 
 #include <QCoreApplication>

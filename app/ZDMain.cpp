@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ZDMain.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ZDApplication.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The meter's whole-process cost beside the meters people would pick instead:
 # GKrellM and conky (configured as in peers/), the bare Qt window that
 # repaints a meter-sized image (bench/floor), and a bare xcb window that

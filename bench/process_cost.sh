@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Whole-process cost of the running meter beside a floor: a bare Qt window
 # that repaints a 126 x 29 image every 100 ms (bench/floor). Both run in a
 # private X session (Xvfb, openbox, trayer) against the scripted statistics

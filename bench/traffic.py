@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Steady UDP traffic over the loopback interface for the peer benchmark.
 
     traffic.py BYTES_PER_SECOND SECONDS

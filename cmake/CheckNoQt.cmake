@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when a file of the core includes a Qt header: the core links no Qt.
 set(core_dirs core measure netwatch links skin render ifmeter history)
 set(offenders "")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zindrel_add_version_block(target): gives an executable the project's version
 # block, a VS_VERSIONINFO made at build time from about/VersionInfo.txt and the
 # version of project(), in its ".zindrel_version" section. The generator and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 option(ZINDREL_WERROR "Treat warnings as errors" OFF)
 option(ZINDREL_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(ZINDREL_FUZZ "Build the libFuzzer targets (clang only)" OFF)

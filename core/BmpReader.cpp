@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/BmpReader.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/BmpWriter.h"
 
 #include <cstdio>

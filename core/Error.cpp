@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/Error.h"
 
 std::string FormatMessage(std::string_view text, const std::vector<std::string>& args) {

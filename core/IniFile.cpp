@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/IniFile.h"
 
 #include <fcntl.h>

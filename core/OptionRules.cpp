@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/OptionRules.h"
 
 #include <algorithm>

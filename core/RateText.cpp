@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/RateText.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/SettingsLocation.h"
 
 #include <pwd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target over saved inputs: each argument is a file or a folder
 // of files. Fails when there is nothing to replay, so a lost seed folder
 // cannot pass unnoticed.

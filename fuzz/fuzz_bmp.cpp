@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any bytes must decode or fail with the user's error, never crash or read
 // outside the input.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Any text must parse, read and write back without a crash, and a written
 // value must read back as written.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever a link dump hands over, reading it stays inside the bytes
 // received, every link read is whole, and the physical rule gives one verdict
 // per link. The input is the netlink target's: the first byte picks the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Whatever a netlink socket hands over, walking it stays inside the bytes
 // received and the dump's verdict stays consistent. The input is a series of
 // datagrams, each a 2-byte little-endian length, a flag byte (bit 0: the

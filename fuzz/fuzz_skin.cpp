@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The skin loader with skin.ini as input, over small valid pictures held in
 // memory, followed by frames composed from whatever it loaded.
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The version block reader over arbitrary files: ELF and PE containers, and
 // the block itself, both whole and as a bare block behind an ELF header.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/LinkTraffic.h"
 
 #include <cstring>

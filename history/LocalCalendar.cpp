@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "history/LocalCalendar.h"
 
 #include <algorithm>

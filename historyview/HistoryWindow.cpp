@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "historyview/HistoryWindow.h"
 
 #include <QCheckBox>

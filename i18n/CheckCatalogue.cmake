@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs lupdate over the sources into a copy of the catalogue and fails when a
 # text has no finished translation, the catalogue holds texts the sources
 # no longer have, or a translation still holds Japanese (kana, kanji, CJK

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The English catalogue: i18n/zindrel_en.ts, kept by lupdate from the
 # sources (whose texts are Japanese), compiled by lrelease into a .qm that
 # is built into the program as the resource :/i18n/zindrel_en.qm.

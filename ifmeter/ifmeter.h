@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* libifmeter: statistics of the machine's network interfaces.
  *
  * The library keeps a list of the interfaces of the caller's network

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The scripted stand-in for libifmeter, built from the same header
  * (build/fake/libifmeter.so.1, and the static ifmeter_fake_static).
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel's side of ILinkSource: one RTM_GETLINK dump per Read over one
 // NETLINK_ROUTE socket, opened once and kept.
 #include <linux/netlink.h>

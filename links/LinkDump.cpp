@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "links/LinkDump.h"
 
 #include <linux/if_link.h>

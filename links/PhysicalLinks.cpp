@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Which links are physical: the rule of the README's table "Which
 // interfaces are physical", first matching row first.
 #include <sys/stat.h>

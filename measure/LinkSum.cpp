@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "measure/LinkSum.h"
 
 #include <algorithm>

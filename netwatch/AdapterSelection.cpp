@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "netwatch/AdapterSelection.h"
 
 #include <net/if.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "netwatch/NetworkWatch.h"
 
 #include <linux/if_link.h>

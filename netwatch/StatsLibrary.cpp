@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "netwatch/StatsLibrary.h"
 
 #include <cstring>

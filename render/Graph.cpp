@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "render/Graph.h"
 
 #include <algorithm>

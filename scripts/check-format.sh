@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when a C or C++ file of the project differs from its clang-format form.
 set -euo pipefail
 cd "$(dirname "$0")/.."

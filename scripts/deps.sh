@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages Zindrel needs, only those that are missing.
 # Usage: deps.sh run|test|bench   (test also brings the X session tools, a
 # headless Wayland compositor, clang and the benchmark library; bench, what

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the X session and package tests under load, to find races that a
 # quiet machine hides: ROUNDS runs beside `stress-ng --cpu 2`, then one with
 # everything pinned to one CPU. Prints one line of pass counts a run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Zindrel and starts the meter from the build tree.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds Zindrel and runs every test: the format check, the whole suite with
 # g++, then the whole suite again built by clang with ASan and UBSan.
 set -euo pipefail

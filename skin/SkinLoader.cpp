@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // LoadSkin: reads a skin into a TMeterSkin, step by step, so that a failure
 // leaves the steps before it done and the rest as they were.
 #include <algorithm>

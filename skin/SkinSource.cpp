@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "skin/SkinSource.h"
 
 #include <fcntl.h>

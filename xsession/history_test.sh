@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The traffic history of the real program in a private X session, against
 # the scripted statistics library. Usage:
 #   history_test.sh CASE ZINDREL FAKE_LIB FRAME_TOOL

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The meter as a user meets it, in a private X session, against the scripted
 # statistics library. Usage:
 #   meter_test.sh CASE ZINDREL FAKE_LIB FRAME_TOOL

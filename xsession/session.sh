@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2317,SC2034  # waits called through wait_until; variables for the caller
 # Sourced by the whole-program tests: a private X session (Xvfb, openbox,
 # trayer) and the meter running from a scratch copy of its folder, plus the

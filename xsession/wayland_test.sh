@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # shellcheck disable=SC2317  # cleanup and the waits are called through traps and wait_until
 # The meter under a headless Wayland compositor (sway), run by an
 # unprivileged user, against the scripted statistics library: natively, and

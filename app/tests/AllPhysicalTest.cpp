@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The meter on "all physical interfaces": one dump of the links a tick
 // (scripted here), the physical members added up, each member's rates in
 // the tooltip, and the frame zindrel-frame composes for the summed sample.

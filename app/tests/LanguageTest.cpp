@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every text the user meets, in both languages: the menu, both dialogs and
 // the error paths, and no text cut off by the dialogs' layouts.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/TaskTrayIcon.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tick/TrayTip.h"
 
 #include <gtest/gtest.h>

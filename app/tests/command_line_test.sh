@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program's command line, with no display at all: --version and
 # --help answer, a bad option is one line and status 2, and none of them
 # tries to open a window (which would abort without a display).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* Time from exec to a program's first frame on screen, measured from
  * outside through the X server: the first drawing (a DAMAGE report) into the
  * top-level window that has the given title, after it was mapped.

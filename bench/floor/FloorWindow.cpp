@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor of the process benchmark: the least any Qt meter of this size
 // pays. A frameless tool window repaints a 126 x 29 image every 100 ms and
 // does nothing else: no sampling, no composing, no tray icon.

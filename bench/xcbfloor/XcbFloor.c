@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /* The least that a program drawing on every tick can cost, the client and
  * the X server: a bare xcb window, no toolkit and no event loop, that sleeps
  * to the next tick and sends one PutImage of the given size with new pixels.

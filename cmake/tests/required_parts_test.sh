@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A build with a part missing must stop at the configure and say what to
 # install or bring back, never drop a feature or a test without a word.
 # Each case configures a scratch copy of the source tree.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/FileReplace.h"
 
 #include <grp.h>

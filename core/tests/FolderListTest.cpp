@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "core/FolderList.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the history costs: the tick's share (recording in memory) and one
 // flush of a whole day's buckets into a real database file, with the
 // fsync each commit makes. Run from a folder on the disk to be measured:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The history as the program feeds it: the real sampler reading the scripted
 // statistics library, its deltas recorded and flushed into a real SQLite
 // file. The totals must be exactly the bytes the sampler saw move.

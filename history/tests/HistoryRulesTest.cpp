@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The small rules the history shows itself by: decimal units, the
 // allowance's announcements, the CSV lines.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every interface's bytes from the flush's dumps beside the watched
 // interface's ticks: scripted sequences of ticks and dumps, and what each
 // interface's rows hold after them. Every byte once: never more than the

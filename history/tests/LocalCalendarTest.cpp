@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Local days and months in zones with clock changes and a half-hour offset.
 // Expected spans are written as UTC times, worked out from each zone's rules.
 #include "history/LocalCalendar.h"

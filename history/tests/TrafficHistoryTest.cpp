@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The database itself: what it keeps, what users can query, and what
 // happens when it cannot be used. Real SQLite files in scratch folders.
 #include "history/TrafficHistory.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tick beside a flush that cannot write: another connection holds the
 // database's write lock, so every flush waits out SQLite's busy timeout and
 // fails (keeping its bytes), over and over. Prints the time each tick spent

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // "All physical interfaces" in the history: totals, today's figure and a
 // monthly allowance on the interfaces stored as physical and not excluded,
 // from a scripted dump of every link and a real SQLite file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "historyview/HistoryKeeper.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keeper against the real kernel, in a network namespace of its own:
 // traffic over a bridge on a card's stand-in and over a veth pair (a
 // tunnel's stand-in), the watched interface switching midway. Every

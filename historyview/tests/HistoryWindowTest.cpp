@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "historyview/HistoryWindow.h"
 
 #include <gtest/gtest.h>

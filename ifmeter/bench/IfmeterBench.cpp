@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of one sample's library work on a real interface: Update and the
 // two counter reads. The target is well under 10 microseconds.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ifmeter/fake/FakeScript.h"
 
 #include <charconv>

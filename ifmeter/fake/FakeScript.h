@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The line format that scripts the fake library from a file (described in
 // ifmeter/ifmeter_fake.h).
 #ifndef IFMETER_FAKE_FAKESCRIPT_H

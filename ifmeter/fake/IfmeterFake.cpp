@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake statistics library: the same exports as the real one, with
 // interfaces and counters scripted by tests (ifmeter/ifmeter_fake.h).
 #include <sys/stat.h>

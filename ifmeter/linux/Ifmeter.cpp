@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Linux statistics source: rtnetlink for the list and the counters,
 // sysfs for the link speed.
 #include <net/if.h>

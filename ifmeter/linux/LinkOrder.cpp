@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ifmeter/linux/LinkOrder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The order in which the library lists interfaces.
 #ifndef IFMETER_LINUX_LINKORDER_H
 #define IFMETER_LINUX_LINKORDER_H

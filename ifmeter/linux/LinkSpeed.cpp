@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ifmeter/linux/LinkSpeed.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Link speed as the kernel reports it in /sys/class/net/IF/speed.
 #ifndef IFMETER_LINUX_LINKSPEED_H
 #define IFMETER_LINUX_LINKSPEED_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ifmeter/linux/Netlink.h"
 
 #include <linux/if_link.h>

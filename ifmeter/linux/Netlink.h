@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Route netlink requests behind the statistics library: the interface list,
 // the default routes and one interface's counters.
 #ifndef IFMETER_LINUX_NETLINK_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Walking what a NETLINK_ROUTE socket receives: messages in a datagram,
 // attributes in a message, and the whole answer to a dump request. Plain
 // bytes in, no socket, so hand-made datagrams can test and fuzz it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Checks that LIBRARY exports exactly the C functions of its headers: the
 # fifteen Ifmeter_ functions, plus the IfmeterFake_ control functions when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fake library: scripted from code and from a script file.
 #include <gtest/gtest.h>
 #include <unistd.h>

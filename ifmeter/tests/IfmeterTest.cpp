@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The real library against the kernel: interfaces made by the test in
 // network namespaces of its own, and the readers' rules for bad indices.
 #include <gtest/gtest.h>

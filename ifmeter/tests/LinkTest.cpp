@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pure rules of the Linux source: speed text and list order.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Hand-built netlink datagrams for the tests and the fuzz seeds.
 #ifndef IFMETER_TESTS_NETLINKFIXTURES_H
 #define IFMETER_TESTS_NETLINKFIXTURES_H

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reply walking of the netlink source over hand-built datagrams: what a
 // busy or misbehaving kernel socket can hand us.
 #include "ifmeter/linux/NetlinkReply.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ifmeter/tests/Netns.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Network namespaces for tests that run the library against the kernel:
 // this process moves into a fresh one (with its own sysfs), and a peer
 // namespace is held open by a child process. Both vanish with their

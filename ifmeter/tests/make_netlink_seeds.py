@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the netlink fuzz seeds (fuzz/seeds/netlink/): hand-built dump
 answers in the fuzz target's input format, one byte choosing the sequence
 number, then datagrams as a 2-byte little-endian length, a flag byte (1: cut

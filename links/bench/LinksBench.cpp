@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of the history's dump, once per flush period: one Read of every
 // link, and the physical rule over them. BM_Read runs in the namespace as
 // it stands; the /N benchmarks (as root) move the process into a network

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The physical-interface rule, row by row as the README's table states it,
 // over link fixtures and a sysfs tree made in a temporary folder.
 #include <gtest/gtest.h>

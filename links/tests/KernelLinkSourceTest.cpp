@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel link source against the real kernel, in a network namespace of
 // its own: kinds, relations and counters as the kernel and sysfs state them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link dump's bytes: what a whole answer yields, and every way an
 // answer can be unusable.
 #include "links/LinkDump.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the link dump fuzz seeds (fuzz/seeds/links/): hand-built answers to
 an RTM_GETLINK dump in the fuzz target's input format, one byte choosing the
 sequence number, then datagrams as a 2-byte little-endian length, a flag

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "measure/tests/AllocationCounter.h"
 
 #include <cstdlib>

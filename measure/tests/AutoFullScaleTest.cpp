@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "measure/AutoFullScale.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "measure/TrafficSampler.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What following the network costs: one rebuild of the list after a change
 // (the real library, this machine's interfaces), and the wakeups the watch
 // causes while nothing changes (the figure should be 0).

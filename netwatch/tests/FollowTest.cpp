@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The meter's sampler and network watch against the kernel, in network
 // namespaces the test makes: a moved default route, a re-created link and a
 // link chosen by name are followed as the program follows them (on a change:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the watch counts as a change, and how a chosen interface is found
 // again in a changed list (against the scripted library).
 #include "netwatch/NetworkWatch.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as a user meets it. Usage: package_test.sh BUILD_DIR
 #  1. cpack makes zindrel_<version>_<arch>.deb from the build;
 #  2. its contents, lintian (no errors), appstreamcli validate --no-net and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include <QWidget>
 
 #include "platform/Platform.h"

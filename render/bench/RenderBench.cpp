@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One frame of the default skin: the background, three number pairs with
 // badges and three graphs. Falls back to a synthetic skin of the same make
 // when the source tree has no default skin. Then a graph drawn again whole,

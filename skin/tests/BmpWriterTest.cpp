@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The writer behind the test skins and zindrel-frame's output.
 #include "core/BmpWriter.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Test skins, in memory or written to a temporary folder: every picture is a solid or

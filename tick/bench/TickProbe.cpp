@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The meter's own tick, for strace: the tick the program runs, over the
 // scripted library, the default skin and a real history file, ticking as the
 // window's timer would. Between the two marker writes (to fd -1, so they

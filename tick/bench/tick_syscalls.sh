@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the tick probe under strace and fails when any system call other than
 # memory management happens between its two markers: a tick touches no file.
 set -uo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tick/MeterTick.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Draws the shipped skins, the activity icons and the application icon.
 
 Run it from anywhere:

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Checks the committed skins and icons: that they are what the generator
 makes, that the skins are well-formed for the meter, and that nothing in a
 skin's layout overlaps. Run: python3 -m unittest discover tools/skingen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/zindrel-frame/FrameTool.h"
 
 #include <algorithm>

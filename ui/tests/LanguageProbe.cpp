@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Starts as the program does and prints the language it chose, one of the
 // program's texts and one of Qt's own, so that a test can run it under
 // different LANG, LANGUAGE, LC_* and Language= settings.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ui/Zoom.h"
 
 #include <gtest/gtest.h>

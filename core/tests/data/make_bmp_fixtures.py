@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the BMP fixtures into bmp/ beside this script.
 
 Each good file encodes one of the small pictures the tests define; each bad

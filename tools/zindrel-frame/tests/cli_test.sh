@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The zindrel-frame program over a tiny skin: exit codes and the BMP written.
 set -u
 tool=$1

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Hostile skins of a few kilobytes that ask for gigabytes: zindrel-frame must
 # refuse each with its message while its peak memory stays small. The run is
 # bounded by an address-space limit (where the tool is not built with ASan,
