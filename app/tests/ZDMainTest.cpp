@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/MeterMenu.h"
 #include "app/TaskTrayIcon.h"
 #include "app/tests/MeterFolder.h"
 #include "core/IniFile.h"
@@ -274,17 +275,17 @@ TEST_F(MainWindow, FailingIconsAreReportedAndTheSettingsStillRoundTrip) {
 TEST_F(MainWindow, FlagSettersSetCheckMarksCursorAndStayOnTop) {
   auto window = Make();
   window->SetFixPosition(true);
-  EXPECT_TRUE(window->MI_FixPosition->isChecked());
+  EXPECT_TRUE(window->PopupMenu()->MI_FixPosition->isChecked());
   EXPECT_EQ(window->cursor().shape(), Qt::ArrowCursor);
   window->SetFixPosition(false);
-  EXPECT_FALSE(window->MI_FixPosition->isChecked());
+  EXPECT_FALSE(window->PopupMenu()->MI_FixPosition->isChecked());
   EXPECT_EQ(window->cursor().shape(), Qt::SizeAllCursor);
 
   window->SetStayOnTop(true);
-  EXPECT_TRUE(window->MI_StayOnTop->isChecked());
+  EXPECT_TRUE(window->PopupMenu()->MI_StayOnTop->isChecked());
   EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   window->SetStayOnTop(false);
-  EXPECT_FALSE(window->MI_StayOnTop->isChecked());
+  EXPECT_FALSE(window->PopupMenu()->MI_StayOnTop->isChecked());
   EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
   // Still a frameless tool window.
   EXPECT_TRUE(window->windowFlags().testFlag(Qt::FramelessWindowHint));
@@ -332,24 +333,24 @@ TEST_F(MainWindow, MenuHasItsItemsInOrder) {
       EXPECT_EQ(items[i]->text(), captions[i]) << i;
     }
   }
-  EXPECT_FALSE(window->MI_Show->isVisible());
-  EXPECT_TRUE(window->MI_Minimize->isVisible());
-  EXPECT_EQ(items[2]->menu(), window->MI_Zoom);
+  EXPECT_FALSE(window->PopupMenu()->MI_Show->isVisible());
+  EXPECT_TRUE(window->PopupMenu()->MI_Minimize->isVisible());
+  EXPECT_EQ(items[2]->menu(), window->PopupMenu()->MI_Zoom);
   QStringList zooms;
-  for (QAction* item : window->MI_Zoom->actions()) zooms << item->text();
+  for (QAction* item : window->PopupMenu()->MI_Zoom->actions()) zooms << item->text();
   EXPECT_EQ(zooms, (QStringList{QString::fromUtf8("100 %(&1)"), QString::fromUtf8("200 %(&2)"),
                                 QString::fromUtf8("300 %(&3)"), QString::fromUtf8("400 %(&4)")}));
 }
 
 TEST_F(MainWindow, MenuCommandsToggleTheFlagsOnce) {
   auto window = Make();
-  window->MI_FixPosition->trigger();
+  window->PopupMenu()->MI_FixPosition->trigger();
   EXPECT_TRUE(window->FixPosition());
-  EXPECT_TRUE(window->MI_FixPosition->isChecked());
-  window->MI_StayOnTop->trigger();
+  EXPECT_TRUE(window->PopupMenu()->MI_FixPosition->isChecked());
+  window->PopupMenu()->MI_StayOnTop->trigger();
   EXPECT_TRUE(window->StayOnTop());
-  EXPECT_TRUE(window->MI_StayOnTop->isChecked());
-  window->MI_StayOnTop->trigger();
+  EXPECT_TRUE(window->PopupMenu()->MI_StayOnTop->isChecked());
+  window->PopupMenu()->MI_StayOnTop->trigger();
   EXPECT_FALSE(window->StayOnTop());
 }
 
@@ -359,8 +360,8 @@ TEST_F(MainWindow, MinimiseHidesToTheTrayAndShowComesBackInPlace) {
   window->show();
   window->MI_MinimizeClick();
   EXPECT_FALSE(window->isVisible());
-  EXPECT_TRUE(window->MI_Show->isVisible());
-  EXPECT_FALSE(window->MI_Minimize->isVisible());
+  EXPECT_TRUE(window->PopupMenu()->MI_Show->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->MI_Minimize->isVisible());
   // The meter keeps sampling while hidden.
   IfmeterFake_ClearCalls();
   Tick(*window);
@@ -369,15 +370,15 @@ TEST_F(MainWindow, MinimiseHidesToTheTrayAndShowComesBackInPlace) {
   window->MI_ShowClick();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->pos(), QPoint(60, 50));
-  EXPECT_FALSE(window->MI_Show->isVisible());
-  EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->MI_Show->isVisible());
+  EXPECT_TRUE(window->PopupMenu()->MI_Minimize->isVisible());
 }
 
 TEST_F(MainWindow, ExitClosesAndTheSettingsAreWrittenOnce) {
   auto window = Make();
   window->show();
   QSignalSpy closed(window.get(), &TZDMainWindow::Closed);
-  window->MI_Exit->trigger();
+  window->PopupMenu()->MI_Exit->trigger();
   EXPECT_EQ(closed.count(), 1);
   EXPECT_FALSE(window->isVisible());
 }
@@ -504,13 +505,13 @@ TEST_F(MainWindow, ZoomScalesTheWindowAndItsPixelsAndIsSaved) {
   const QSize skin = window->size();
   // No Zoom key: 1, and nothing written for it.
   EXPECT_EQ(window->Zoom(), 1);
-  EXPECT_TRUE(window->MI_ZoomItems->actions()[0]->isChecked());
+  EXPECT_TRUE(window->PopupMenu()->MI_ZoomItems->actions()[0]->isChecked());
 
-  window->MI_ZoomItems->actions()[2]->trigger();  // 300 %
+  window->PopupMenu()->MI_ZoomItems->actions()[2]->trigger();  // 300 %
   EXPECT_EQ(window->Zoom(), 3);
   EXPECT_EQ(window->size(), skin * 3);
   EXPECT_EQ(window->pos(), QPoint(30, 40));
-  EXPECT_TRUE(window->MI_ZoomItems->actions()[2]->isChecked());
+  EXPECT_TRUE(window->PopupMenu()->MI_ZoomItems->actions()[2]->isChecked());
   Tick(*window);
   IfmeterFake_SetCounters(0, 5000000, 300000);
   Tick(*window);
@@ -686,7 +687,7 @@ TEST_F(MainWindow, OptionsApplyWhateverTheSkinReloadDoes) {
     dialog->Button_OK->click();
   });
   IfmeterFake_ClearCalls();
-  window->MI_Option->trigger();  // the menu's path: the load error reaches the box
+  window->PopupMenu()->MI_Option->trigger();  // the menu's path: the load error reaches the box
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_EQ(Errors[0].toStdString(), "ファイル " + ExeDir + "/skin/broken/ は開けません");
   EXPECT_DOUBLE_EQ(window->windowOpacity(), 100 / 255.0);
@@ -733,7 +734,7 @@ TEST_F(MainWindow, AFailedSaveIsShownAtExitAndToldOnStderrAtEveryOtherEnd) {
   const std::string badPath = ExeDir + "/blocker/zindrel/Zindrel.ini";
   const std::string message = "ファイル " + badPath + " に書き込めません";
   const std::vector<std::pair<const char*, std::function<void(TZDMainWindow&)>>> ends = {
-      {"exit", [](TZDMainWindow& w) { w.MI_Exit->trigger(); }},
+      {"exit", [](TZDMainWindow& w) { w.PopupMenu()->MI_Exit->trigger(); }},
       {"signal", [](TZDMainWindow& w) { w.EndBySignal(); }},
       {"session", [](TZDMainWindow& w) { w.WMEndSession(); }},
       {"destruction", [](TZDMainWindow&) {}}};
@@ -772,7 +773,7 @@ TEST_F(MainWindow, SettingsUnreadableAtStartAreNeverWrittenBack) {
   window->move(5, 6);
   testing::internal::CaptureStderr();
   window->WMEndSession();
-  window->MI_Exit->trigger();
+  window->PopupMenu()->MI_Exit->trigger();
   window.reset();
   testing::internal::GetCapturedStderr();
   EXPECT_EQ(Errors.size(), 1) << Errors.join('|').toStdString();
@@ -897,7 +898,7 @@ TEST_F(MainWindow, AHistoryThatCannotBeMadeIsToldOnceAtStart) {
   EXPECT_EQ(told.find("Zindrel-history"), told.rfind("Zindrel-history")) << "told once: " << told;
   EXPECT_TRUE(Errors.isEmpty()) << "no box: " << Errors.join('|').toStdString();
   // Asked for, the history tells it in a box.
-  window->MI_History->trigger();
+  window->PopupMenu()->MI_History->trigger();
   ASSERT_EQ(Errors.size(), 1);
   EXPECT_TRUE(Errors[0].contains(QStringLiteral("/blocker/zindrel/Zindrel-history.sqlite3")));
   EXPECT_EQ(window->HistoryWindow(), nullptr);
@@ -914,16 +915,16 @@ namespace {
 TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
   auto window = Make();
   const auto actions = window->PopupMenu()->actions();
-  const int at = static_cast<int>(actions.indexOf(window->MI_History));
+  const int at = static_cast<int>(actions.indexOf(window->PopupMenu()->MI_History));
   ASSERT_GT(at, 0);
-  EXPECT_EQ(actions[at - 1], window->MI_Option);
-  EXPECT_EQ(window->MI_History->text(), QStringLiteral("通信量の履歴(&H)..."));
-  EXPECT_TRUE(window->MI_History->isEnabled());
+  EXPECT_EQ(actions[at - 1], window->PopupMenu()->MI_Option);
+  EXPECT_EQ(window->PopupMenu()->MI_History->text(), QStringLiteral("通信量の履歴(&H)..."));
+  EXPECT_TRUE(window->PopupMenu()->MI_History->isEnabled());
 
   Tick(*window);
   IfmeterFake_SetCounters(0, 4000, 500);
   Tick(*window);
-  window->MI_History->trigger();
+  window->PopupMenu()->MI_History->trigger();
   THistoryWindow* history = window->HistoryWindow();
   ASSERT_NE(history, nullptr);
   EXPECT_TRUE(history->isVisible());
@@ -931,7 +932,7 @@ TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
   ASSERT_TRUE(window->History()->FlushAndWait());
   EXPECT_EQ(history->Chart_Days->Bars().size(), 30u);
   EXPECT_EQ(history->Summary().Today, (TTrafficTotals{4000, 500}));
-  window->MI_History->trigger();
+  window->PopupMenu()->MI_History->trigger();
   EXPECT_EQ(window->HistoryWindow(), history);
   EXPECT_TRUE(fs::exists(ExeDir + "/Zindrel-history.sqlite3"));
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
@@ -1252,23 +1253,23 @@ TEST_F(MainWindow, LoginStartWritesAndRemovesTheAutostartEntry) {
   auto window = std::make_unique<TZDMainWindow>(paths);
   const auto openMenu = [&] {
     emit window->PopupMenu()->aboutToShow();
-    return window->MI_Autostart->isChecked();
+    return window->PopupMenu()->MI_Autostart->isChecked();
   };
-  ASSERT_TRUE(window->MI_Autostart->isEnabled());
+  ASSERT_TRUE(window->PopupMenu()->MI_Autostart->isEnabled());
   EXPECT_FALSE(openMenu());
 
-  window->MI_Autostart->trigger();
+  window->PopupMenu()->MI_Autostart->trigger();
   ASSERT_TRUE(fs::exists(paths.AutostartPath));
-  EXPECT_TRUE(window->MI_Autostart->isChecked());
+  EXPECT_TRUE(window->PopupMenu()->MI_Autostart->isChecked());
   std::ifstream in(paths.AutostartPath);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   EXPECT_NE(text.find("Exec=" + exe + " --config \"" + paths.ConfigOption + "\"\n"),
             std::string::npos)
       << text;
 
-  window->MI_Autostart->trigger();
+  window->PopupMenu()->MI_Autostart->trigger();
   EXPECT_FALSE(fs::exists(paths.AutostartPath));
-  EXPECT_FALSE(window->MI_Autostart->isChecked());
+  EXPECT_FALSE(window->PopupMenu()->MI_Autostart->isChecked());
 
   // An entry for another program, or made by hand and hidden, is not ours.
   fs::create_directories(fs::path(paths.AutostartPath).parent_path());
@@ -1289,21 +1290,21 @@ TEST_F(MainWindow, MinimiseNeedsATray) {
   bool tray = false;
   window->SetTrayAvailability([&] { return tray; });
   window->show();
-  EXPECT_FALSE(window->MI_Minimize->isEnabled());
-  window->MI_Minimize->trigger();
+  EXPECT_FALSE(window->PopupMenu()->MI_Minimize->isEnabled());
+  window->PopupMenu()->MI_Minimize->trigger();
   EXPECT_TRUE(window->isVisible());
 
   tray = true;
   emit window->PopupMenu()->aboutToShow();
-  EXPECT_TRUE(window->MI_Minimize->isEnabled());
-  window->MI_Minimize->trigger();
+  EXPECT_TRUE(window->PopupMenu()->MI_Minimize->isEnabled());
+  window->PopupMenu()->MI_Minimize->trigger();
   EXPECT_FALSE(window->isVisible());
 
   tray = false;
   window->UpdateTrayAvailability();
   EXPECT_TRUE(window->isVisible());
-  EXPECT_TRUE(window->MI_Minimize->isVisible());
-  EXPECT_FALSE(window->MI_Minimize->isEnabled());
+  EXPECT_TRUE(window->PopupMenu()->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->MI_Minimize->isEnabled());
 }
 
 // A second start brings the meter back from the tray.
@@ -1316,8 +1317,8 @@ TEST_F(MainWindow, BringToFrontShowsAMinimisedMeterInPlace) {
   window->BringToFront();
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->pos(), QPoint(60, 50));
-  EXPECT_TRUE(window->MI_Minimize->isVisible());
-  EXPECT_FALSE(window->MI_Show->isVisible());
+  EXPECT_TRUE(window->PopupMenu()->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->MI_Show->isVisible());
 }
 
 // Settings made on Windows spell the skin folder in any case: the folder
@@ -1409,14 +1410,14 @@ TEST_F(MainWindow, ZoomNearTheEdgeStaysOnScreen) {
   const QPoint corner = area.bottomRight() - QPoint(skin.width(), skin.height()) + QPoint(1, 1);
   window->move(corner);
   window->show();
-  window->MI_ZoomItems->actions()[3]->trigger();  // 400 %
+  window->PopupMenu()->MI_ZoomItems->actions()[3]->trigger();  // 400 %
   ASSERT_EQ(window->size(), skin * 4);
   EXPECT_TRUE(area.contains(window->geometry())) << window->x() << "," << window->y();
   EXPECT_EQ(window->pos(),
             area.bottomRight() - QPoint(skin.width(), skin.height()) * 4 + QPoint(1, 1));
   // Back to 100 %: it fits where it is, so it stays there.
   const QPoint zoomed = window->pos();
-  window->MI_ZoomItems->actions()[0]->trigger();
+  window->PopupMenu()->MI_ZoomItems->actions()[0]->trigger();
   EXPECT_EQ(window->pos(), zoomed);
 }
 
@@ -1431,15 +1432,15 @@ TEST_F(MainWindow, ALeftClickOnTheTrayIconHidesAndShows) {
   TTaskTrayIcon* tray = window->TrayIcon();
   tray->WMTrayCallback(QSystemTrayIcon::Trigger);
   EXPECT_FALSE(window->isVisible());
-  EXPECT_TRUE(window->MI_Show->isVisible());
-  EXPECT_FALSE(window->MI_Minimize->isVisible());
+  EXPECT_TRUE(window->PopupMenu()->MI_Show->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->MI_Minimize->isVisible());
   EXPECT_FALSE(window->PopupMenu()->isVisible());
 
   tray->WMTrayCallback(QSystemTrayIcon::Trigger);
   EXPECT_TRUE(window->isVisible());
   EXPECT_EQ(window->pos(), QPoint(60, 50));
-  EXPECT_FALSE(window->MI_Show->isVisible());
-  EXPECT_TRUE(window->MI_Minimize->isVisible());
+  EXPECT_FALSE(window->PopupMenu()->MI_Show->isVisible());
+  EXPECT_TRUE(window->PopupMenu()->MI_Minimize->isVisible());
 
   // With no tray to come back from, a click never hides the meter.
   window->SetTrayAvailability([] { return false; });
