@@ -54,6 +54,16 @@ void TMeterPlacement::KeepOnScreen() {
   if (at != FWindow->pos()) FWindow->move(at);
 }
 
+void TMeterPlacement::SetStaysOnTop(bool value) {
+  if (FWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == value) return;
+  // Changing the flag re-creates the native window, hidden: put it back.
+  const bool shown = FWindow->isVisible();
+  const QPoint at = FWindow->pos();
+  FWindow->setWindowFlag(Qt::WindowStaysOnTopHint, value);
+  FWindow->move(at);
+  if (shown) FWindow->show();
+}
+
 void TMeterPlacement::ShowFixed(bool fixed) {
   FWindow->setCursor(fixed ? Qt::ArrowCursor : Qt::SizeAllCursor);
 }

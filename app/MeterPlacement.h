@@ -34,6 +34,9 @@ class TMeterPlacement : public QObject {
   // of it shows already.
   void KeepOnScreen();
 
+  // Keeps the window above others or not, where it is, shown as it was.
+  void SetStaysOnTop(bool value);
+
   // A fixed window shows the arrow, a movable one the move cursor.
   void ShowFixed(bool fixed);
   // A left press starts a move (the system's where it has one), unless fixed.

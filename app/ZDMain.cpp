@@ -11,13 +11,12 @@
 #include <QStringList>
 #include <QSystemTrayIcon>
 #include <QTimer>
-#include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <utility>
 
+#include "app/AdapterFollow.h"
 #include "app/MeterMenu.h"
 #include "app/MeterPlacement.h"
 #include "app/NetworkFollow.h"
@@ -88,11 +87,8 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
     FTick.TrayTip().SetSettingsName(
         QString::fromLocal8Bit(std::filesystem::path(FPaths.ConfigOption).filename().string()));
   FHiding = new TTrayHiding(this, FMenu, FPlacement);
+  FAdapters = new TAdapterFollow(FTick, FSettings, this);
 
-  if (const char* log = std::getenv("ZINDREL_SAMPLE_LOG"); log != nullptr && *log != '\0') {
-    FSampleLog = std::fopen(log, "w");
-    if (FSampleLog != nullptr) std::setvbuf(FSampleLog, nullptr, _IOLBF, 0);
-  }
   FormCreate();
   StartNetworkWatch();
   InitHistory();
@@ -125,37 +121,22 @@ void TZDMainWindow::CreateMenu() {
 }
 
 void TZDMainWindow::StartNetworkWatch() {
-  FNetworkFollow = new TNetworkFollow(kNetworkSettleMs, this);
-  connect(FNetworkFollow, &TNetworkFollow::Settled, this,
+  FAdapters->WatchNetwork(kNetworkSettleMs);
+  connect(FAdapters, &TAdapterFollow::Settled, this,
           [this] { Guard([this] { RefreshAdapters(); }); });
-  FTick.TrayTip().SetNetworkFollowed(FNetworkFollow->Following());
+  FTick.TrayTip().SetNetworkFollowed(FAdapters->NetworkFollow()->Following());
 }
 
 void TZDMainWindow::NetworkChanged() {
-  FNetworkFollow->Changed();
+  FAdapters->NetworkChanged();
 }
 
 QTimer* TZDMainWindow::NetworkSettleTimer() const {
-  return FNetworkFollow->SettleTimer();
+  return FAdapters->NetworkFollow()->SettleTimer();
 }
 
 void TZDMainWindow::RefreshAdapters() {
-  // The dialog's list holds the indices it shows: rebuild after it closes.
-  if (OpenOptionWindow() != nullptr) {
-    FNetworkRefreshPending = true;
-    return;
-  }
-  FNetworkRefreshPending = false;
-  TAdapterSelection& selection = FTick.Selection();
-  selection.Choose(FSettings.Adapter, FSettings.AdapterName);
-  const bool same = selection.Refresh();
-  FSettings.Adapter = selection.Adapter();
-  // The sum goes on through any change: each member keeps its reading, and
-  // one that comes or goes costs the others nothing.
-  if (AllPhysical()) return FTick.RefreshPhysical();
-  // A change elsewhere costs the watched interface nothing; another
-  // interface, or one re-created, starts a new measurement.
-  if (!same) FTick.Sampler().Restart();
+  FAdapters->Refresh();
 }
 
 bool TZDMainWindow::AllPhysical() const {
@@ -164,14 +145,6 @@ bool TZDMainWindow::AllPhysical() const {
 
 void TZDMainWindow::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
   FTick.SetLinks(std::move(source), std::move(sysfs));
-}
-
-// Finds the configured interface in the library's list as it stands.
-void TZDMainWindow::SelectAdapter() {
-  TAdapterSelection& selection = FTick.Selection();
-  selection.Choose(FSettings.Adapter, FSettings.AdapterName);
-  selection.Select();
-  FSettings.Adapter = selection.Adapter();
 }
 
 // The history sits beside the settings file, wherever that is.
@@ -246,13 +219,7 @@ void TZDMainWindow::FormCreate() {
   // The saved place may be on a monitor that is gone: bring it back whole,
   // and again whenever the screens change under it.
   FPlacement->StartKeepingOnScreen();
-  if (!skinLoaded) return;
-  // A file from before interface names were kept names its choice by index.
-  FTick.Selection().Choose(FSettings.Adapter, FSettings.AdapterName);
-  FTick.Selection().AdoptLegacyIndex();
-  FSettings.AdapterName = FTick.Selection().Name();
-  SelectAdapter();
-  if (AllPhysical()) FTick.RefreshPhysical();
+  if (skinLoaded) FAdapters->Start();
 }
 
 void TZDMainWindow::CreateTrayIcon() {
@@ -312,22 +279,11 @@ void TZDMainWindow::ReportQuietly(const QString& text) {
   if (FTrayIcon != nullptr) FTrayIcon->Notify(kTitle, text);
 }
 
-// Settings made on Windows spell the folder in any case: where the exact
-// name is absent, the folder the options dialog selects for it (the last
-// that matches ignoring ASCII case). The setting itself stays as written.
-std::string TZDMainWindow::SkinFolder() const {
-  const std::string root = FPaths.ExeDir + "/skin";
-  const std::string exact = root + "/" + FSettings.SkinDirectory;
-  if (FolderList::IsFolder(exact)) return exact;
-  const std::vector<std::string> folders = FolderList::SubFolders(root);
-  const int index = FolderList::FindFolder(folders, FSettings.SkinDirectory);
-  return index < 0 ? exact : root + "/" + folders[static_cast<std::size_t>(index)];
-}
-
 void TZDMainWindow::LoadSkin() {
   try {
-    FTick.LoadSkin(TSkinFolder(SkinFolder()),
-                   [this](std::int32_t w, std::int32_t h) { FPlacement->SetClientSize(w, h); });
+    FTick.LoadSkin(
+        TSkinFolder(FolderList::FolderIn(FPaths.ExeDir + "/skin", FSettings.SkinDirectory)),
+        [this](std::int32_t w, std::int32_t h) { FPlacement->SetClientSize(w, h); });
   } catch (...) {
     FFrame.Wrap(FTick.Frame().FBuffer);
     update();
@@ -376,14 +332,7 @@ void TZDMainWindow::SetStayOnTop(bool value) {
 void TZDMainWindow::ApplyStayOnTop(bool value) {
   FSettings.StayOnTop = value;
   FMenu->SetStayOnTop(value);
-  if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) != value) {
-    // Changing the flag re-creates the native window, hidden: put it back.
-    const bool shown = isVisible();
-    const QPoint at = pos();
-    setWindowFlag(Qt::WindowStaysOnTopHint, value);
-    move(at);
-    if (shown) show();
-  }
+  FPlacement->SetStaysOnTop(value);
 }
 
 void TZDMainWindow::TimerTimer() {
@@ -391,10 +340,7 @@ void TZDMainWindow::TimerTimer() {
   const TTrafficSample& s = tick.Sample;
   // Written before the frame goes out: a window stopped at any point shows
   // the last line's frame or the one before.
-  if (FSampleLog != nullptr)
-    std::fprintf(FSampleLog,
-                 "%" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 " %" PRId64 "\n",
-                 s.UsageTotal, s.RateTotal, s.UsageIn, s.RateIn, s.UsageOut, s.RateOut);
+  FSampleLog.Write(s);
   ShowFrame(tick.Frame);
   const QIcon& icon = FActivityIcons.For(s.Activity);
   if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
@@ -481,10 +427,7 @@ void TZDMainWindow::MI_OptionClick() {
   FTick.Configure(FSettings);
   // The dialog rebuilt the list: find the interface in it by name, or
   // rebuild once more for a change that came while it was open.
-  if (FNetworkRefreshPending)
-    RefreshAdapters();
-  else
-    SelectAdapter();
+  FAdapters->AfterOptions();
   // Exclusions may have changed: the members are found again; those that
   // stay keep their readings.
   if (AllPhysical()) FTick.RefreshPhysical();
@@ -552,5 +495,4 @@ void TZDMainWindow::SaveAtEnd(TReport report) {
 
 TZDMainWindow::~TZDMainWindow() {
   SaveAtEnd(TReport::Quiet);
-  if (FSampleLog != nullptr) std::fclose(FSampleLog);
 }

@@ -18,6 +18,7 @@
 #include "app/AppPaths.h"
 #include "app/FrameView.h"
 #include "app/LoginStart.h"
+#include "app/SampleLog.h"
 #include "app/SettingsFile.h"
 #include "core/Settings.h"
 #include "links/Links.h"
@@ -28,7 +29,7 @@
 class QTimer;
 class TMeterMenu;
 class TMeterPlacement;
-class TNetworkFollow;
+class TAdapterFollow;
 class TTaskTrayIcon;
 class TTrayHiding;
 class THistoryKeeper;
@@ -164,11 +165,9 @@ class TZDMainWindow : public QWidget {
   void LoadSkin();
   void ShowTip(const std::optional<QString>& tip);
   QString TodayTipLine() const;
-  void SelectAdapter();
   void StartNetworkWatch();
   void ApplyZoom();
   void ShowFrame(const TFrameUpdate& update);
-  std::string SkinFolder() const;
   void MI_AutostartClick();
   void MI_HistoryClick();
   void MI_ExitClick();
@@ -205,12 +204,9 @@ class TZDMainWindow : public QWidget {
   std::unique_ptr<ITrafficSink> FHistorySink;
   THistoryKeeper* FHistory = nullptr;
   THistoryWindow* FHistoryWindow = nullptr;
-  TNetworkFollow* FNetworkFollow = nullptr;
-  bool FNetworkRefreshPending = false;
+  TAdapterFollow* FAdapters = nullptr;
 
-  // ZINDREL_SAMPLE_LOG: each tick's sample as a line for zindrel-frame, so
-  // a test can compose the frame the window should show.
-  std::FILE* FSampleLog = nullptr;
+  TSampleLog FSampleLog;
 
   bool FEnding = false;
   bool FTickFailing = false;
