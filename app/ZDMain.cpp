@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "app/AdapterFollow.h"
+#include "app/MeterHistory.h"
 #include "app/MeterMenu.h"
 #include "app/MeterPlacement.h"
 #include "app/NetworkFollow.h"
@@ -24,11 +25,7 @@
 #include "app/TrayHiding.h"
 #include "core/Error.h"
 #include "core/FolderList.h"
-#include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
-#include "historyview/HistorySink.h"
-#include "historyview/HistoryWindow.h"
-#include "links/Links.h"
 #include "ui/MessageBox.h"
 #include "ui/Translations.h"
 #include "ui/Zoom.h"
@@ -105,7 +102,7 @@ void TZDMainWindow::CreateMenu() {
                          .Zoom = [this](int zoom) { Guard([&] { SetZoom(zoom); }); },
                          .Autostart = command([this] { MI_AutostartClick(); }),
                          .Option = command([this] { MI_OptionClick(); }),
-                         .History = command([this] { MI_HistoryClick(); }),
+                         .History = command([this] { FHistory->ShowWindow(); }),
                          .Version = command([this] { ShowVersionDialog(this); }),
                          .Show = command([this] { MI_ShowClick(); }),
                          .Minimize = command([this] { MI_MinimizeClick(); }),
@@ -147,53 +144,27 @@ void TZDMainWindow::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysf
   FTick.SetLinks(std::move(source), std::move(sysfs));
 }
 
-// The history sits beside the settings file, wherever that is.
 void TZDMainWindow::InitHistory() {
-  FHistory = new THistoryKeeper(HistoryPathBeside(FPaths.SettingsPath),
-                                THistoryKeeper::FlushIntervalFromEnvironment(), {}, this);
+  FHistory = std::make_unique<TMeterHistory>(FPaths.SettingsPath, FTick, this);
+  THistoryKeeper* keeper = FHistory->Keeper();
   // Told without waiting for anyone: the meter may be starting at login, and
   // its history is not worth a box in the way. stderr always; the tray once
   // the meter runs (a balloon at start would sit where the user clicks);
   // the history's menu item tells it again in a box.
-  connect(FHistory, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
+  connect(keeper, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
     std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
     if (FTrayIcon != nullptr && FTimer->isActive())
       FTrayIcon->Notify(kTitle, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
   });
-  connect(FHistory, &THistoryKeeper::Notify, this,
-          [this](const QString& title, const QString& text) {
-            if (FTrayIcon != nullptr) FTrayIcon->Notify(title, text, QSystemTrayIcon::Warning);
-          });
+  connect(keeper, &THistoryKeeper::Notify, this, [this](const QString& title, const QString& text) {
+    if (FTrayIcon != nullptr) FTrayIcon->Notify(title, text, QSystemTrayIcon::Warning);
+  });
   // Today's totals reach the tooltip with each flush, not on every tick.
-  connect(FHistory, &THistoryKeeper::Changed, this, [this] {
-    FTick.SetToday(TodayTipLine());
+  connect(keeper, &THistoryKeeper::Changed, this, [this] {
+    FHistory->TellToday();
     if (FFrame.HaveFrame()) ShowTip(FTick.FollowTip());
   });
-  // Every interface's bytes go into the history too, from one dump of all
-  // links per flush.
-  FHistory->SetLinkSource(MakeKernelLinkSource());
-  if (FHistory->Open()) {
-    FHistory->SetAllPhysical(AllPhysical(), FSettings.ExcludedAdapters);
-    FTick.SetToday(TodayTipLine());
-  }
-  FHistorySink = std::make_unique<THistorySink>(FHistory);
-  FTick.SetSink(FHistorySink.get());
-}
-
-// Today's totals for the tooltip; nothing until today has seen traffic.
-QString TZDMainWindow::TodayTipLine() const {
-  const TTrafficTotals today = FHistory->Today();
-  return today.Received == 0 && today.Sent == 0 ? QString() : FHistory->TodayText();
-}
-
-// One history window: a second command shows it again, read afresh.
-void TZDMainWindow::MI_HistoryClick() {
-  if (!FHistory->Active()) return ZDMessageBox::ShowError(this, FHistory->Problem());
-  if (FHistoryWindow == nullptr) FHistoryWindow = new THistoryWindow(FHistory, this);
-  FHistoryWindow->Refresh();
-  FHistoryWindow->show();
-  FHistoryWindow->raise();
-  FHistoryWindow->activateWindow();
+  FHistory->Open(AllPhysical(), FSettings.ExcludedAdapters);
 }
 
 // Each step's failure is shown and start-up goes on, so that the settings
@@ -258,7 +229,7 @@ void TZDMainWindow::ApplyWindowSettings() {
 
 bool TZDMainWindow::SaveSettings(TReport report) {
   // Every ending saves the settings: the history's last minute goes with them.
-  if (FHistory != nullptr) FHistory->FlushAtEnd(report == TReport::Quiet);
+  if (FHistory != nullptr) FHistory->Keeper()->FlushAtEnd(report == TReport::Quiet);
   // Where the window is now: dragged, or kept on a screen.
   TSettings s = FSettings;
   s.Top = y();
@@ -431,8 +402,7 @@ void TZDMainWindow::MI_OptionClick() {
   // Exclusions may have changed: the members are found again; those that
   // stay keep their readings.
   if (AllPhysical()) FTick.RefreshPhysical();
-  FHistory->SetAllPhysical(AllPhysical(), FSettings.ExcludedAdapters);
-  FTick.SetToday(TodayTipLine());
+  FHistory->Follow(AllPhysical(), FSettings.ExcludedAdapters);
   LoadSkin();
 }
 

@@ -18,6 +18,7 @@
 #include "app/AppPaths.h"
 #include "app/FrameView.h"
 #include "app/LoginStart.h"
+#include "app/MeterHistory.h"
 #include "app/SampleLog.h"
 #include "app/SettingsFile.h"
 #include "core/Settings.h"
@@ -132,8 +133,8 @@ class TZDMainWindow : public QWidget {
   QTimer* Timer() const { return FTimer; }
   const TMeterSkin& Skin() const { return FTick.Skin(); }
   const TMeterFrame& Frame() const { return FTick.Frame(); }
-  THistoryKeeper* History() const { return FHistory; }
-  THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
+  THistoryKeeper* History() const { return FHistory->Keeper(); }
+  THistoryWindow* HistoryWindow() const { return FHistory->Window(); }
   // The part of the window the last step asked to repaint (empty: nothing),
   // in window pixels.
   QRect LastDirtyRect() const { return FFrame.LastDirty(); }
@@ -164,12 +165,10 @@ class TZDMainWindow : public QWidget {
   void ApplyWindowSettings();
   void LoadSkin();
   void ShowTip(const std::optional<QString>& tip);
-  QString TodayTipLine() const;
   void StartNetworkWatch();
   void ApplyZoom();
   void ShowFrame(const TFrameUpdate& update);
   void MI_AutostartClick();
-  void MI_HistoryClick();
   void MI_ExitClick();
   // A left click on the tray icon: 最小化 while shown, 表示 while hidden.
   void ToggleShown();
@@ -200,10 +199,7 @@ class TZDMainWindow : public QWidget {
   // The tick: sampling, the history's bytes, the skin and its frame, the
   // tooltip's text. The window shows what it returns.
   TMeterTick FTick;
-  // The history as the tick's sink.
-  std::unique_ptr<ITrafficSink> FHistorySink;
-  THistoryKeeper* FHistory = nullptr;
-  THistoryWindow* FHistoryWindow = nullptr;
+  std::unique_ptr<TMeterHistory> FHistory;
   TAdapterFollow* FAdapters = nullptr;
 
   TSampleLog FSampleLog;
