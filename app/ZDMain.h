@@ -16,18 +16,23 @@
 
 #include "app/ActivityIcons.h"
 #include "app/AppPaths.h"
+#include "app/FrameView.h"
+#include "app/LoginStart.h"
+#include "app/MeterHistory.h"
+#include "app/SampleLog.h"
+#include "app/SettingsFile.h"
 #include "core/Settings.h"
 #include "links/Links.h"
 #include "measure/TrafficSampler.h"
 #include "platform/Platform.h"
 #include "tick/MeterTick.h"
 
-class QAction;
-class QActionGroup;
-class QMenu;
-class TNetworkFollow;
 class QTimer;
+class TMeterMenu;
+class TMeterPlacement;
+class TAdapterFollow;
 class TTaskTrayIcon;
+class TTrayHiding;
 class THistoryKeeper;
 class THistoryWindow;
 
@@ -53,27 +58,15 @@ class TZDMainWindow : public QWidget {
   // the desktop's own scaling multiplies). Resizes the window and repaints it whole.
   void SetZoom(int zoom);
   // The zoom in effect, 1 to 4.
-  int Zoom() const { return FZoomInEffect; }
+  int Zoom() const;
   // Re-creates the tray icon on every call, whatever the value.
   void SetStayOnTop(bool value);
 
+  // What the menu's items of those names do.
   void MI_StayOnTopClick();
-  void MI_ZoomClick(int zoom);
-  void MI_FixPositionClick();
-  void MI_AutostartClick();
   void MI_OptionClick();
-  void MI_HistoryClick();
-  void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
-  void MI_ExitClick();
-  // A left click on the tray icon: 最小化 while shown, 表示 while hidden.
-  void ToggleShown();
-
-  // Moves the window whole onto the nearest screen's usable area, unless all
-  // of it shows already. Runs at start, when the screens change, and when
-  // the window grows.
-  void KeepOnScreen();
 
   // Another start of the same settings file: show the meter (back from the
   // tray when minimised) and raise it.
@@ -136,31 +129,15 @@ class TZDMainWindow : public QWidget {
   bool FixPosition() const { return FSettings.FixPosition; }
   bool StayOnTop() const { return FSettings.StayOnTop; }
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
-  QMenu* PopupMenu() const { return FPopupMenu; }
+  TMeterMenu* PopupMenu() const { return FMenu; }
   QTimer* Timer() const { return FTimer; }
   const TMeterSkin& Skin() const { return FTick.Skin(); }
   const TMeterFrame& Frame() const { return FTick.Frame(); }
-  THistoryKeeper* History() const { return FHistory; }
-  THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
+  THistoryKeeper* History() const { return FHistory->Keeper(); }
+  THistoryWindow* HistoryWindow() const { return FHistory->Window(); }
   // The part of the window the last step asked to repaint (empty: nothing),
   // in window pixels.
-  QRect LastDirtyRect() const { return FLastDirty; }
-
-  QAction* MI_StayOnTop = nullptr;
-  QAction* MI_FixPosition = nullptr;
-  QMenu* MI_Zoom = nullptr;
-  QActionGroup* MI_ZoomItems = nullptr;  // 100 % to 400 %, zoom 1 to 4 in order
-  QAction* MI_Autostart = nullptr;
-  QAction* MI_SP1 = nullptr;
-  QAction* MI_Option = nullptr;
-  QAction* MI_History = nullptr;
-  QAction* MI_SP2 = nullptr;
-  QAction* MI_Version = nullptr;
-  QAction* MI_SP3 = nullptr;
-  QAction* MI_Show = nullptr;
-  QAction* MI_Minimize = nullptr;
-  QAction* MI_SP4 = nullptr;
-  QAction* MI_Exit = nullptr;
+  QRect LastDirtyRect() const { return FFrame.LastDirty(); }
 
  signals:
   // The window was closed: the program should end.
@@ -185,18 +162,16 @@ class TZDMainWindow : public QWidget {
   void LoadActivityIcons();
   void InitHistory();
   void LoadSettings();
+  void ApplyWindowSettings();
   void LoadSkin();
-  void ApplyToMeter();
   void ShowTip(const std::optional<QString>& tip);
-  QString TodayTipLine() const;
-  void SelectAdapter();
   void StartNetworkWatch();
-  void SetClientSize(std::int32_t width, std::int32_t height);
   void ApplyZoom();
   void ShowFrame(const TFrameUpdate& update);
-  void WrapFrame();
-  std::string SkinFolder() const;
-  bool AutostartEnabled() const;
+  void MI_AutostartClick();
+  void MI_ExitClick();
+  // A left click on the tray icon: 最小化 while shown, 表示 while hidden.
+  void ToggleShown();
   template <typename F>
   void Guard(F&& handler);
   // A failure told without a nested event loop: stderr, and the tray's
@@ -204,55 +179,31 @@ class TZDMainWindow : public QWidget {
   void ReportQuietly(const QString& text);
 
   TAppPaths FPaths;
+  TSettingsFile FSettingsFile;
+  TLoginStart FLoginStart;
   QTimer* FTimer = nullptr;
-  QMenu* FPopupMenu = nullptr;
+  TMeterMenu* FMenu = nullptr;
+  TMeterPlacement* FPlacement = nullptr;
+  TTrayHiding* FHiding = nullptr;
 
   // The settings as the user last set them; the window's position lives in
   // the window until they are saved. Zoom 0 follows the screen.
   TSettings FSettings;
-  int FZoomInEffect = 1;
-  // The skin's size, before zooming.
-  QSize FClientSize;
 
   TTaskTrayIcon* FTrayIcon = nullptr;
   QIcon FAppIcon;
   TActivityIcons FActivityIcons;
 
+  std::unique_ptr<TPlatform> FPlatform;
+  TFrameView FFrame;
   // The tick: sampling, the history's bytes, the skin and its frame, the
   // tooltip's text. The window shows what it returns.
   TMeterTick FTick;
-  // The history as the tick's sink.
-  std::unique_ptr<ITrafficSink> FHistorySink;
-  THistoryKeeper* FHistory = nullptr;
-  THistoryWindow* FHistoryWindow = nullptr;
-  TNetworkFollow* FNetworkFollow = nullptr;
-  bool FNetworkRefreshPending = false;
+  std::unique_ptr<TMeterHistory> FHistory;
+  TAdapterFollow* FAdapters = nullptr;
 
-  // The frame as painted: QImage over the tick's frame buffer (no copy).
-  QImage FFrameImage;
-  const TPixel* FWrappedPixels = nullptr;
-  bool FHaveFrame = false;
-  QRect FLastDirty;
-  std::unique_ptr<TPlatform> FPlatform;
-  // ZINDREL_SAMPLE_LOG: each tick's sample as a line for zindrel-frame, so
-  // a test can compose the frame the window should show.
-  std::FILE* FSampleLog = nullptr;
+  TSampleLog FSampleLog;
 
-  QPoint FDragOffset;
-  bool FManualDrag = false;
   bool FEnding = false;
-  std::function<bool()> FTrayAvailable;
-  QTimer* FTrayWatch = nullptr;
   bool FTickFailing = false;
-  // The settings file was there at start but could not be read: never
-  // written in this run, so the user's values survive.
-  bool FSettingsUnreadable = false;
-  // No settings file at start: one that appears before this run first
-  // writes (a home mounted late, another program) is the user's, not ours
-  // to replace with defaults.
-  bool FSettingsAbsentAtStart = false;
-  bool FSettingsWritten = false;
-  // Set once the settings and the skin gave the window its place and size:
-  // before that, a size change must not move a saved position.
-  bool FPlaced = false;
 };

@@ -61,4 +61,12 @@ int FindFolder(const std::vector<std::string>& entries, std::string_view name) {
   return found;
 }
 
+std::string FolderIn(const std::string& root, const std::string& name) {
+  const std::string exact = root + "/" + name;
+  if (IsFolder(exact)) return exact;
+  const std::vector<std::string> folders = SubFolders(root);
+  const int index = FindFolder(folders, name);
+  return index < 0 ? exact : root + "/" + folders[static_cast<std::size_t>(index)];
+}
+
 }  // namespace FolderList

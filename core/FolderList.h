@@ -22,4 +22,9 @@ bool SameName(std::string_view a, std::string_view b);
 // Index of the last entry that matches the name, or -1.
 int FindFolder(const std::vector<std::string>& entries, std::string_view name);
 
+// The folder name in root: root/name where that is a folder, else the one
+// FindFolder picks among root's sub-folders (names written on a system that
+// ignores case), else root/name as it is.
+std::string FolderIn(const std::string& root, const std::string& name);
+
 }  // namespace FolderList

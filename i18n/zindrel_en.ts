@@ -315,7 +315,7 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
-    <name>TZDMainWindow</name>
+    <name>TMeterMenu</name>
     <message>
         <source>常に手前に表示(&amp;A)</source>
         <translation>Always on &amp;Top</translation>

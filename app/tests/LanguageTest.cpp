@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "about/VersionDialog.h"
+#include "app/MeterMenu.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
 #include "history/TrafficHistory.h"
@@ -155,19 +156,19 @@ void ExpectNothingClipped(QWidget& dialog) {
 TEST_P(Language, TheMenuSpeaksIt) {
   auto window = Make();
   const std::vector<std::pair<QAction*, TText>> rows = {
-      {window->MI_StayOnTop, {"常に手前に表示(&A)", "Always on &Top"}},
-      {window->MI_FixPosition, {"位置を固定する(&F)", "Lock &Position"}},
-      {window->MI_Zoom->menuAction(), {"拡大(&Z)", "&Zoom"}},
-      {window->MI_ZoomItems->actions()[0], {"100 %(&1)", "&100%"}},
-      {window->MI_ZoomItems->actions()[1], {"200 %(&2)", "&200%"}},
-      {window->MI_ZoomItems->actions()[2], {"300 %(&3)", "&300%"}},
-      {window->MI_ZoomItems->actions()[3], {"400 %(&4)", "&400%"}},
-      {window->MI_Autostart, {"ログイン時に起動(&L)", "Start at &Login"}},
-      {window->MI_Option, {"オプション(&O)...", "&Options..."}},
-      {window->MI_Version, {"バージョン(&V)...", "&About Zindrel..."}},
-      {window->MI_Show, {"表示(&R)", "&Show Meter"}},
-      {window->MI_Minimize, {"最小化(&N)", "Mi&nimize to Tray"}},
-      {window->MI_Exit, {"終了(&X)", "&Quit"}},
+      {window->PopupMenu()->MI_StayOnTop, {"常に手前に表示(&A)", "Always on &Top"}},
+      {window->PopupMenu()->MI_FixPosition, {"位置を固定する(&F)", "Lock &Position"}},
+      {window->PopupMenu()->MI_Zoom->menuAction(), {"拡大(&Z)", "&Zoom"}},
+      {window->PopupMenu()->MI_ZoomItems->actions()[0], {"100 %(&1)", "&100%"}},
+      {window->PopupMenu()->MI_ZoomItems->actions()[1], {"200 %(&2)", "&200%"}},
+      {window->PopupMenu()->MI_ZoomItems->actions()[2], {"300 %(&3)", "&300%"}},
+      {window->PopupMenu()->MI_ZoomItems->actions()[3], {"400 %(&4)", "&400%"}},
+      {window->PopupMenu()->MI_Autostart, {"ログイン時に起動(&L)", "Start at &Login"}},
+      {window->PopupMenu()->MI_Option, {"オプション(&O)...", "&Options..."}},
+      {window->PopupMenu()->MI_Version, {"バージョン(&V)...", "&About Zindrel..."}},
+      {window->PopupMenu()->MI_Show, {"表示(&R)", "&Show Meter"}},
+      {window->PopupMenu()->MI_Minimize, {"最小化(&N)", "Mi&nimize to Tray"}},
+      {window->PopupMenu()->MI_Exit, {"終了(&X)", "&Quit"}},
   };
   for (const auto& [action, text] : rows) EXPECT_EQ(action->text(), Pick(text));
   EXPECT_TRUE(Boxes.empty());

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "app/MeterMenu.h"
 #include "app/SignalBridge.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
@@ -143,7 +144,7 @@ TEST_F(ProgramEnd, ClosingTheWindowSavesOnceAndEndsTheLoop) {
   auto window = Make();
   TProgramEnd end;
   end.Attach(window.get());
-  ASSERT_TRUE(RunInMainLoop([&] { window->MI_Exit->trigger(); }));
+  ASSERT_TRUE(RunInMainLoop([&] { window->PopupMenu()->MI_Exit->trigger(); }));
   EXPECT_TRUE(end.Ending());
   EXPECT_TRUE(fs::exists(SettingsPath));
   fs::remove(SettingsPath);

@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
                             << "\n";
   UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(settings)));
   std::printf("language=%s menu=%s qt=%s\n", LanguageInUse().toUtf8().constData(),
-              QCoreApplication::translate("TZDMainWindow", "終了(&X)").toUtf8().constData(),
+              QCoreApplication::translate("TMeterMenu", "終了(&X)").toUtf8().constData(),
               QCoreApplication::translate("QPlatformTheme", "Cancel").toUtf8().constData());
   return 0;
 }

@@ -63,11 +63,11 @@ class Language : public testing::Test {
 TEST_F(Language, EnglishComesFromTheCatalogueAndJapaneseIsTheSource) {
   UseLanguage(kLanguageEnglish);
   EXPECT_EQ(LanguageInUse(), kLanguageEnglish);
-  EXPECT_EQ(QCoreApplication::translate("TZDMainWindow", "終了(&X)"), QStringLiteral("&Quit"));
+  EXPECT_EQ(QCoreApplication::translate("TMeterMenu", "終了(&X)"), QStringLiteral("&Quit"));
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
   UseLanguage(kLanguageJapanese);
   EXPECT_EQ(LanguageInUse(), kLanguageJapanese);
-  EXPECT_EQ(QCoreApplication::translate("TZDMainWindow", "終了(&X)"), QStringLiteral("終了(&X)"));
+  EXPECT_EQ(QCoreApplication::translate("TMeterMenu", "終了(&X)"), QStringLiteral("終了(&X)"));
   // Qt's own buttons speak Japanese too.
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("キャンセル"));
 }

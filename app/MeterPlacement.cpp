@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: MIT
+#include "app/MeterPlacement.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QRect>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <vector>
+
+#include "ui/WindowPlacement.h"
+#include "ui/Zoom.h"
+
+TMeterPlacement::TMeterPlacement(QWidget* window, QSize clientSize)
+    : QObject(window), FWindow(window), FClientSize(clientSize), FZoom(kDefaultZoom) {
+  FWindow->setFixedSize(FClientSize * FZoom);
+}
+
+bool TMeterPlacement::SetZoom(int zoom) {
+  if (zoom == FZoom && FWindow->size() == FClientSize * zoom) return false;
+  FZoom = zoom;
+  FWindow->setFixedSize(FClientSize * zoom);
+  if (FPlaced) KeepOnScreen();
+  return true;
+}
+
+void TMeterPlacement::SetClientSize(std::int32_t width, std::int32_t height) {
+  FClientSize = QSize(std::max(width, 0), std::max(height, 0));
+  FWindow->setFixedSize(FClientSize * FZoom);
+  if (FPlaced) KeepOnScreen();
+}
+
+void TMeterPlacement::StartKeepingOnScreen() {
+  FPlaced = true;
+  KeepOnScreen();
+  const auto watch = [this](QScreen* screen) {
+    for (auto changed : {&QScreen::geometryChanged, &QScreen::availableGeometryChanged})
+      connect(screen, changed, this, &TMeterPlacement::KeepOnScreen, Qt::QueuedConnection);
+  };
+  for (QScreen* screen : QGuiApplication::screens()) watch(screen);
+  connect(qGuiApp, &QGuiApplication::screenAdded, this, watch);
+  // Queued: the screen leaves the list after the signal.
+  connect(qGuiApp, &QGuiApplication::screenRemoved, this, &TMeterPlacement::KeepOnScreen,
+          Qt::QueuedConnection);
+}
+
+void TMeterPlacement::KeepOnScreen() {
+  std::vector<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens())
+    areas.push_back(screen->availableGeometry());
+  const QPoint at = ::KeepOnScreen(QRect(FWindow->pos(), FWindow->size()), areas);
+  if (at != FWindow->pos()) FWindow->move(at);
+}
+
+void TMeterPlacement::SetStaysOnTop(bool value) {
+  if (FWindow->windowFlags().testFlag(Qt::WindowStaysOnTopHint) == value) return;
+  // Changing the flag re-creates the native window, hidden: put it back.
+  const bool shown = FWindow->isVisible();
+  const QPoint at = FWindow->pos();
+  FWindow->setWindowFlag(Qt::WindowStaysOnTopHint, value);
+  FWindow->move(at);
+  if (shown) FWindow->show();
+}
+
+void TMeterPlacement::ShowFixed(bool fixed) {
+  FWindow->setCursor(fixed ? Qt::ArrowCursor : Qt::SizeAllCursor);
+}
+
+void TMeterPlacement::MousePress(const QMouseEvent& event, bool fixed) {
+  if (event.button() != Qt::LeftButton || fixed) return;
+  QWindow* window = FWindow->windowHandle();
+  if (window != nullptr && window->startSystemMove()) return;
+  // No system move here: follow the mouse ourselves.
+  FManualDrag = true;
+  FDragOffset = event.globalPosition().toPoint() - FWindow->pos();
+}
+
+void TMeterPlacement::MouseMove(const QMouseEvent& event) {
+  if (FManualDrag) FWindow->move(event.globalPosition().toPoint() - FDragOffset);
+}
+
+void TMeterPlacement::MouseRelease(const QMouseEvent& event) {
+  if (event.button() == Qt::LeftButton) FManualDrag = false;
+}

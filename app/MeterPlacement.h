@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QSize>
+#include <cstdint>
+
+class QMouseEvent;
+class QWidget;
+
+// Where the meter's window is and how large: the skin's size at the zoom in
+// use, kept wholly on a screen, and moved by a left drag unless its place is
+// fixed.
+class TMeterPlacement : public QObject {
+  Q_OBJECT
+
+ public:
+  // Sizes window for clientSize at the default zoom.
+  TMeterPlacement(QWidget* window, QSize clientSize);
+
+  // The zoom in use, 1 to 4.
+  int Zoom() const { return FZoom; }
+  // Sizes the window for the zoom (1 to 4); the top-left corner stays where
+  // it is on the desktop. Returns false when nothing changed.
+  bool SetZoom(int zoom);
+  // The skin's size, before zooming.
+  void SetClientSize(std::int32_t width, std::int32_t height);
+
+  // The settings and the skin gave the window its place and size: from now
+  // on it is kept on a screen, now and whenever the screens change.
+  void StartKeepingOnScreen();
+  // Moves the window whole onto the nearest screen's usable area, unless all
+  // of it shows already.
+  void KeepOnScreen();
+
+  // Keeps the window above others or not, where it is, shown as it was.
+  void SetStaysOnTop(bool value);
+
+  // A fixed window shows the arrow, a movable one the move cursor.
+  void ShowFixed(bool fixed);
+  // A left press starts a move (the system's where it has one), unless fixed.
+  void MousePress(const QMouseEvent& event, bool fixed);
+  void MouseMove(const QMouseEvent& event);
+  void MouseRelease(const QMouseEvent& event);
+
+ private:
+  QWidget* FWindow;
+  QSize FClientSize;
+  int FZoom;
+  // Before the window has its place, a size change must not move a saved
+  // position.
+  bool FPlaced = false;
+  QPoint FDragOffset;
+  bool FManualDrag = false;
+};
