@@ -294,6 +294,30 @@ This Zindrel records no traffic history.</translation>
         <source>ファイル %1 に書き込めません: %2</source>
         <translation>Cannot write to the file %1: %2</translation>
     </message>
+    <message>
+        <source>通知するしきい値 (上限に対する %、コンマ区切り、1 から 1000)。例: 50,80,90,100</source>
+        <translation>The thresholds to announce (percent of the limit, separated by commas, 1 to 1000). For example: 50,80,90,100</translation>
+    </message>
+    <message>
+        <source>しきい値(&amp;T):</source>
+        <translation>&amp;Thresholds:</translation>
+    </message>
+    <message>
+        <source>%1 % に到達、期末の見込み %2</source>
+        <translation>%1 % reached, projected %2 at the period's end</translation>
+    </message>
+    <message>
+        <source>次は %1 %、期末の見込み %2</source>
+        <translation>next: %1 %, projected %2 at the period's end</translation>
+    </message>
+    <message>
+        <source>期末の見込み %1</source>
+        <translation>projected %1 at the period's end</translation>
+    </message>
+    <message>
+        <source>しきい値: %1 %、残り %2 日で 1 日あたり %3</source>
+        <translation>Thresholds: %1 %; %3 a day left for %2 days</translation>
+    </message>
 </context>
 <context>
     <name>TTotals</name>
