@@ -192,6 +192,10 @@ This Zindrel records no traffic history.</translation>
         <source>&apos;%1&apos; はフォルダーで、設定ファイルではありません。</source>
         <translation>&apos;%1&apos; is a folder, not a settings file.</translation>
     </message>
+    <message>
+        <source>%1 --totals [オプション]: 通信量の履歴の合計を表示して終了します (&apos;%1 --totals --help&apos; を参照)。</source>
+        <translation>%1 --totals [options]: prints the totals of the traffic history and exits (see &apos;%1 --totals --help&apos;).</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>
@@ -304,15 +308,15 @@ This Zindrel records no traffic history.</translation>
     </message>
     <message>
         <source>%1 % に到達、期末の見込み %2</source>
-        <translation>%1 % reached, projected %2 at the period's end</translation>
+        <translation>%1 % reached, projected %2 at the period&apos;s end</translation>
     </message>
     <message>
         <source>次は %1 %、期末の見込み %2</source>
-        <translation>next: %1 %, projected %2 at the period's end</translation>
+        <translation>next: %1 %, projected %2 at the period&apos;s end</translation>
     </message>
     <message>
         <source>期末の見込み %1</source>
-        <translation>projected %1 at the period's end</translation>
+        <translation>projected %1 at the period&apos;s end</translation>
     </message>
     <message>
         <source>しきい値: %1 %、残り %2 日で 1 日あたり %3</source>

@@ -11,6 +11,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -185,6 +187,59 @@ TEST_F(TotalsProgram, HelpNeedsNoHistory) {
   EXPECT_EQ(run.Status, kTotalsOk);
   EXPECT_NE(run.Out.find("--check-allowance"), std::string::npos) << run.Out;
   EXPECT_TRUE(run.Err.empty());
+}
+
+// The README's examples in its "Scripts" section, run as they stand, with
+// `zindrel` reading this test's history (and notify-send telling stdout).
+TEST_F(TotalsProgram, TheReadmesScriptsRunAsWritten) {
+  if (std::system("command -v jq > /dev/null") != 0) GTEST_SKIP() << "jq is not installed";
+  {
+    THistoryStore store(Path, Now);
+    THistoryRecorder recorder;
+    recorder.Record("eth0", nullptr, 1000, 10, Now);
+    recorder.Record("wlan0", nullptr, 500, 5, Now);
+    recorder.SetClasses({{{"eth0", {}}, true}, {{"wlan0", {}}, true}});
+    store.Flush(recorder, Now);
+    store.SetAllowance(*store.FindInterface({"wlan0", {}}), TAllowance{400, 1, 0, 0});
+  }
+  const std::string readme = ReadAll(ZINDREL_SOURCE_DIR "/README.md");
+  const std::size_t from = readme.find("\n## Scripts\n");
+  ASSERT_NE(from, std::string::npos);
+  const std::string section = readme.substr(from, readme.find("\n## ", from + 1) - from);
+  std::vector<std::string> snippets;
+  for (std::size_t at = section.find("```sh\n"); at != std::string::npos;
+       at = section.find("```sh\n", at)) {
+    at += 6;
+    const std::size_t end = section.find("```\n", at);
+    snippets.push_back(section.substr(at, end - at));
+    at = end;
+  }
+  const std::string expected[] = {
+      "eth0 1000 10\nwlan0 500 5\n",
+      "126.25\n",  // 505 of 400 bytes
+      "NOTIFY Zindrel A data allowance has reached its last threshold\n",
+  };
+  ASSERT_EQ(snippets.size(), std::size(expected));
+  ::setenv("ZINDREL_TOTALS", ZINDREL_TOTALS_PROGRAM, 1);
+  ::setenv("ZINDREL_CONFIG", Config.c_str(), 1);
+  for (std::size_t i = 0; i < snippets.size(); ++i) {
+    SCOPED_TRACE(snippets[i]);
+    const std::string script =
+        "zindrel() { \"$ZINDREL_TOTALS\" --config \"$ZINDREL_CONFIG\" \"$@\"; }\n"
+        "notify-send() { echo \"NOTIFY $*\"; }\n" +
+        snippets[i];
+    std::ofstream(Dir.File("snippet.sh")) << script;
+    const std::string command = "LC_ALL=C.UTF-8 bash -eu " + Dir.File("snippet.sh") + " 2>&1";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string output;
+    char buffer[512];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+      output.append(buffer, n);
+    const int status = ::pclose(pipe);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output, expected[i]);
+  }
 }
 
 }  // namespace
