@@ -218,4 +218,20 @@ TEST_F(Totals, AllPhysicalInterfacesAsOne) {
   EXPECT_EQ(Run({"--check-allowance"}), kTotalsAllowancePast);
 }
 
+// A name is the kernel's bytes: quoted and, where not UTF-8, replaced, so
+// that the output always parses.
+TEST_F(Totals, OddNamesStayValidJson) {
+  const std::string odd = "we\"i\\rd\x01\xff";
+  {
+    THistoryStore store(Path, Now);
+    THistoryRecorder recorder;
+    recorder.Record(odd.c_str(), nullptr, 5, 6, Now - 60);
+    store.Flush(recorder, Now);
+  }
+  const QJsonObject doc = Json({"--interface", odd});
+  const QJsonObject entry = doc["interfaces"][0].toObject();
+  EXPECT_EQ(entry["interface"].toString(), QStringLiteral("we\"i\\rd\u0001\ufffd"));
+  EXPECT_EQ(entry["today"]["received"].toInteger(), 5);
+}
+
 }  // namespace
