@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include "history/ByteUnits.h"
 
@@ -20,7 +21,7 @@ QString Bytes(std::int64_t count) {
 // Columns on a terminal: East Asian wide characters take two.
 int Width(const QString& text) {
   int width = 0;
-  for (const QChar c : text) width += c.unicode() >= 0x1100 && c.unicode() != 0x2193 ? 2 : 1;
+  for (const QChar c : text) width += c.unicode() >= 0x1100 ? 2 : 1;
   return width;
 }
 
