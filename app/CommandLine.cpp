@@ -58,9 +58,15 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   // -platform xcb and --platform xcb alike, as the application object reads them.
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(Tr(QT_TRANSLATE_NOOP(
-      "TCommandLine",
-      "ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。")));
+  parser.setApplicationDescription(
+      Tr(QT_TRANSLATE_NOOP(
+          "TCommandLine",
+          "ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。")) +
+      QLatin1Char('\n') +
+      Tr(QT_TRANSLATE_NOOP("TCommandLine",
+                           "%1 --totals [オプション]: 通信量の履歴の合計を表示して終了します "
+                           "('%1 --totals --help' を参照)。"))
+          .arg(kProgram));
   const QCommandLineOption help(
       {QStringLiteral("h"), QStringLiteral("help")},
       Tr(QT_TRANSLATE_NOOP("TCommandLine", "このヘルプを表示して終了します。")));

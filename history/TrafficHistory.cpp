@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "history/Allowance.h"
 #include "history/LocalCalendar.h"
 
 namespace {
@@ -64,6 +65,12 @@ CREATE TABLE group_allowances(
   notified_period_utc INTEGER NOT NULL DEFAULT 0,
   notified_percent INTEGER NOT NULL DEFAULT 0);
 )sql",
+    // The thresholds announced, as a list of percentages; notified_percent
+    // stays the highest announced in the period.
+    R"sql(
+ALTER TABLE allowances ADD COLUMN thresholds TEXT NOT NULL DEFAULT '80,100';
+ALTER TABLE group_allowances ADD COLUMN thresholds TEXT NOT NULL DEFAULT '80,100';
+)sql",
 };
 static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
 
@@ -93,6 +100,9 @@ const char* Reason(int code) {
       return ZD_TRANSLATE_NOOP("EZDError", "読み書きに失敗しました");
     case SQLITE_NOMEM:
       return ZD_TRANSLATE_NOOP("EZDError", "メモリが足りません");
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB:
+      return ZD_TRANSLATE_NOOP("EZDError", "ファイルが壊れています");
     default:
       return ZD_TRANSLATE_NOOP("EZDError", "データベースのエラーです");
   }
@@ -171,7 +181,16 @@ TStatement& BindAllowance(TStatement& s, const TAllowance& allowance) {
   return s.Bind(2, allowance.LimitBytes)
       .Bind(3, static_cast<std::int64_t>(allowance.ResetDay))
       .Bind(4, allowance.NotifiedPeriod)
-      .Bind(5, static_cast<std::int64_t>(allowance.NotifiedPercent));
+      .Bind(5, static_cast<std::int64_t>(allowance.NotifiedPercent))
+      .Bind(6, ThresholdsText(allowance.Thresholds));
+}
+
+// An allowance as SelectAllowance and SelectGroupAllowance give it; a list
+// of thresholds that does not read (edited by hand) is the default one.
+TAllowance AllowanceOfRow(const TStatement& s) {
+  TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
+  if (auto thresholds = ParseThresholds(s.Text(4))) a.Thresholds = std::move(*thresholds);
+  return a;
 }
 
 }  // namespace
@@ -211,7 +230,8 @@ struct THistoryStore::TImpl {
   }
 
   // Opens and checks the file; throws ESqlite. Returns the schema version
-  // found when it is newer than this program's (0 otherwise).
+  // the file had; one newer than this program's (older, for a reader) is
+  // left as it is, closed to use.
   int Open(const std::string& path, bool readOnly = false) {
     Close();
     const int rc = sqlite3_open_v2(
@@ -235,7 +255,7 @@ struct THistoryStore::TImpl {
     if (found > kSchemaVersion) return found;
     // A reader takes the file as its writer made it: in write-ahead
     // logging, which lets it read beside a writer's transaction.
-    if (readOnly && found < kSchemaVersion) throw ESqlite{SQLITE_CANTOPEN};
+    if (readOnly && found < kSchemaVersion) return found;
     if (!readOnly) Exec("PRAGMA journal_mode=WAL");
     // Each commit reaches the disk: a power loss costs at most the last flush.
     if (!readOnly) Exec("PRAGMA synchronous=FULL");
@@ -269,29 +289,33 @@ struct THistoryStore::TImpl {
     SelectBuckets = TStatement(Db,
                                "SELECT slot, received, sent FROM traffic WHERE interface_id = ?1 "
                                "AND slot >= ?2 AND slot < ?3 ORDER BY slot");
-    SelectAllowance = TStatement(Db,
-                                 "SELECT limit_bytes, reset_day, notified_period_utc, "
-                                 "notified_percent FROM allowances WHERE interface_id = ?1");
+    SelectAllowance =
+        TStatement(Db,
+                   "SELECT limit_bytes, reset_day, notified_period_utc, "
+                   "notified_percent, thresholds FROM allowances WHERE interface_id = ?1");
     UpsertAllowance = TStatement(
         Db,
         "INSERT INTO allowances(interface_id, limit_bytes, reset_day, notified_period_utc, "
-        "notified_percent) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(interface_id) DO UPDATE SET "
+        "notified_percent, thresholds) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+        "ON CONFLICT(interface_id) DO UPDATE SET "
         "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
         "notified_period_utc = excluded.notified_period_utc, "
-        "notified_percent = excluded.notified_percent");
+        "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
     DeleteAllowance = TStatement(Db, "DELETE FROM allowances WHERE interface_id = ?1");
-    SelectGroupAllowance = TStatement(Db,
-                                      "SELECT limit_bytes, reset_day, notified_period_utc, "
-                                      "notified_percent FROM group_allowances WHERE name = ?1");
+    SelectGroupAllowance =
+        TStatement(Db,
+                   "SELECT limit_bytes, reset_day, notified_period_utc, "
+                   "notified_percent, thresholds FROM group_allowances WHERE name = ?1");
     UpsertGroupAllowance = TStatement(
         Db,
         "INSERT INTO group_allowances(name, limit_bytes, reset_day, notified_period_utc, "
-        "notified_percent) VALUES(?1, ?2, ?3, ?4, ?5) ON CONFLICT(name) DO UPDATE SET "
+        "notified_percent, thresholds) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
+        "ON CONFLICT(name) DO UPDATE SET "
         "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
         "notified_period_utc = excluded.notified_period_utc, "
-        "notified_percent = excluded.notified_percent");
+        "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
     DeleteGroupAllowance = TStatement(Db, "DELETE FROM group_allowances WHERE name = ?1");
-    return 0;
+    return found;
   }
 
   // The id of an interface, added when new (inside the caller's transaction).
@@ -364,9 +388,9 @@ std::string MoveAside(const std::string& path, std::int64_t nowUtc) {
 THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
   TakeWriterLock();
-  int newer = 0;
+  int found = 0;
   try {
-    newer = FImpl->Open(FPath);
+    found = FImpl->Open(FPath);
   } catch (const ESqlite& e) {
     if (!IsDamage(e.Code)) {
       FImpl->Close();
@@ -379,13 +403,13 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
                                          "新しい履歴を始めました。"),
                        {aside});
     try {
-      newer = FImpl->Open(FPath);
+      found = FImpl->Open(FPath);
     } catch (const ESqlite& again) {
       FImpl->Close();
       throw OpenFailure(FPath, again.Code);
     }
   }
-  if (newer != 0) {
+  if (found > kSchemaVersion) {
     FImpl->Close();
     throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
                                      "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
@@ -396,16 +420,26 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
 
 THistoryStore::THistoryStore(std::string path, TReadOnly)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
-  int newer = 0;
+  int found = 0;
   try {
-    newer = FImpl->Open(FPath, true);
+    found = FImpl->Open(FPath, true);
   } catch (const ESqlite& e) {
     FImpl->Close();
     throw ReadFailure(FPath, e.Code);
   }
-  if (newer != 0) {
+  if (found < kSchemaVersion) {
     FImpl->Close();
-    throw ReadFailure(FPath, SQLITE_CANTOPEN);
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                     "通信量の履歴ファイル %1 は古い形式です。Zindrel "
+                                     "を一度起動すると新しい形式になります。"),
+                   {FPath});
+  }
+  if (found > kSchemaVersion) {
+    FImpl->Close();
+    throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                     "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
+                                     "が作ったものです。"),
+                   {FPath});
   }
 }
 
@@ -560,7 +594,7 @@ std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
     TStatement& s = FImpl->SelectAllowance;
     s.Bind(1, interfaceId);
     if (!s.Step()) return std::nullopt;
-    TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
+    TAllowance a = AllowanceOfRow(s);
     s.Reset();
     return a;
   } catch (const ESqlite& e) {
@@ -586,7 +620,7 @@ std::optional<TAllowance> THistoryStore::GroupAllowance(const std::string& group
     TStatement& s = FImpl->SelectGroupAllowance;
     s.Bind(1, group);
     if (!s.Step()) return std::nullopt;
-    TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
+    TAllowance a = AllowanceOfRow(s);
     s.Reset();
     return a;
   } catch (const ESqlite& e) {

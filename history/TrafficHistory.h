@@ -24,14 +24,16 @@ struct TStoredInterface {
 };
 
 // A monthly allowance: LimitBytes of received plus sent per period, the
-// period starting at local midnight on ResetDay (1 to 31). Notified says up
-// to which level (0, 80 or 100 percent) the period starting at
-// NotifiedPeriod has been announced.
+// period starting at local midnight on ResetDay (1 to 31). Thresholds are
+// the percentages of the limit announced, ascending (see
+// history/Allowance.h); NotifiedPercent is the highest of them announced in
+// the period starting at NotifiedPeriod (0: none yet).
 struct TAllowance {
   std::int64_t LimitBytes = 0;
   int ResetDay = 1;
   std::int64_t NotifiedPeriod = 0;
   int NotifiedPercent = 0;
+  std::vector<int> Thresholds = {80, 100};
 
   bool operator==(const TAllowance&) const = default;
 };
@@ -41,7 +43,7 @@ class THistoryStore {
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
   static constexpr const char* kFileSuffix = "-history.sqlite3";
-  static constexpr int kSchemaVersion = 3;
+  static constexpr int kSchemaVersion = 4;
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it

@@ -19,6 +19,7 @@
 #include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
+#include "history/HistorySummary.h"
 #include "links/Links.h"
 #include "ui/Translations.h"
 
@@ -30,17 +31,6 @@ QString Tr(const char* text) {
 
 QString Bytes(std::int64_t count) {
   return QString::fromStdString(FormatBytes(count));
-}
-
-// The stored interfaces that were physical when last seen, less the names
-// excluded.
-std::vector<std::int64_t> PhysicalIds(THistoryStore& store,
-                                      const std::vector<std::string>& excluded) {
-  std::vector<std::int64_t> ids;
-  for (const TStoredInterface& i : store.Interfaces())
-    if (i.Physical && std::find(excluded.begin(), excluded.end(), i.Name) == excluded.end())
-      ids.push_back(i.Id);
-  return ids;
 }
 
 // An allowance to set: a stored interface's, or (Group) all physical
@@ -150,7 +140,8 @@ struct THistoryKeeper::TShared {
     today.Day = LocalDayOf(Clock());
     try {
       if (today.Group) {
-        today.Stored = Store->Totals(PhysicalIds(*Store, excluded), today.Day.Start, today.Day.End);
+        today.Stored =
+            Store->Totals(PhysicalInterfaceIds(*Store, excluded), today.Day.Start, today.Day.End);
       } else if (today.Known) {
         if (const auto id = Store->FindInterface(today.Of))
           today.Stored = Store->Totals(*id, today.Day.Start, today.Day.End);
@@ -221,7 +212,7 @@ struct THistoryKeeper::TShared {
         const TAllowance before = *allowance;
         const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
         const std::int64_t used =
-            (group ? Store->Totals(PhysicalIds(*Store, excluded), period.Start, period.End)
+            (group ? Store->Totals(PhysicalInterfaceIds(*Store, excluded), period.Start, period.End)
                    : Store->Totals(i.Id, period.Start, period.End))
                 .Both();
         const int level = AllowanceToAnnounce(*allowance, period, used);
@@ -233,14 +224,15 @@ struct THistoryKeeper::TShared {
         }
         if (level == 0) continue;
         const QString name = group ? AllPhysicalName() : QString::fromStdString(i.Name);
+        // One of the thresholds: the limit itself, or a share of it.
         const QString text =
-            level >= 100
+            level == 100
                 ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
                                        "%1 の今期の通信量が上限の %2 に達しました。"))
                       .arg(name, Bytes(allowance->LimitBytes))
                 : Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
-                                       "%1 の今期の通信量が上限 %2 の 80 % を超えました (%3)。"))
-                      .arg(name, Bytes(allowance->LimitBytes), Bytes(used));
+                                       "%1 の今期の通信量が上限 %2 の %3 % に達しました (%4)。"))
+                      .arg(name, Bytes(allowance->LimitBytes), QString::number(level), Bytes(used));
         Tell({TResult::Notify, QStringLiteral("Zindrel"), text, false});
       }
     } catch (const std::exception&) {
@@ -513,7 +505,7 @@ void THistoryKeeper::SetAllPhysical(bool shown, std::vector<std::string> exclude
 }
 
 std::vector<std::int64_t> THistoryKeeper::AllPhysicalIds(THistoryStore& store) const {
-  return PhysicalIds(store, FExcluded);
+  return PhysicalInterfaceIds(store, FExcluded);
 }
 
 TInterfaceKey THistoryKeeper::Watched() const {

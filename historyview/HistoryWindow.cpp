@@ -9,7 +9,9 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QSaveFile>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -105,13 +107,35 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   SpinEdit_ResetDay->setRange(1, 31);
   SpinEdit_ResetDay->setPrefix(tr("毎月 "));
   SpinEdit_ResetDay->setSuffix(tr(" 日に切り替え"));
+  Edit_Thresholds = new QLineEdit(QStringLiteral("80,100"), allowance);
+  // Digits, commas and blanks; what they make is checked when the edit ends.
+  Edit_Thresholds->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9, ]{0,80}")), Edit_Thresholds));
+  Edit_Thresholds->setToolTip(
+      tr("通知するしきい値 (上限に対する %、コンマ区切り、1 から 1000)。例: 50,80,90,100"));
+  Edit_Thresholds->setMaximumWidth(
+      Edit_Thresholds->fontMetrics().horizontalAdvance(QStringLiteral("50,80,90,100,120")) + 16);
+  auto* thresholdsLabel = new QLabel(tr("しきい値(&T):"), allowance);
+  thresholdsLabel->setBuddy(Edit_Thresholds);
+  auto* percentLabel = new QLabel(QStringLiteral("%"), allowance);
   Label_AllowanceUse = new QLabel(allowance);
   Label_AllowanceUse->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  auto* allowanceRow = new QHBoxLayout(allowance);
+  Label_AllowanceLevel = new QLabel(allowance);
+  Label_AllowanceLevel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* allowanceRows = new QVBoxLayout(allowance);
+  auto* allowanceRow = new QHBoxLayout;
   allowanceRow->addWidget(CheckBox_Allowance);
   allowanceRow->addWidget(SpinEdit_AllowanceGB);
   allowanceRow->addWidget(SpinEdit_ResetDay);
-  allowanceRow->addWidget(Label_AllowanceUse, 1);
+  allowanceRow->addWidget(thresholdsLabel);
+  allowanceRow->addWidget(Edit_Thresholds);
+  allowanceRow->addWidget(percentLabel);
+  allowanceRow->addStretch(1);
+  allowanceRows->addLayout(allowanceRow);
+  auto* useRow = new QHBoxLayout;
+  useRow->addWidget(Label_AllowanceUse, 1);
+  useRow->addWidget(Label_AllowanceLevel, 1);
+  allowanceRows->addLayout(useRow);
 
   Button_Export = new QPushButton(tr("CSV に書き出す(&E)..."), this);
   Button_Close = new QPushButton(tr("閉じる(&C)"), this);
@@ -142,6 +166,8 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   ReserveWidth(Label_AllowanceUse, tr("今期 (%1 から): %2 / %3 (%4 %)")
                                        .arg(QStringLiteral("0000-00-00"), wide, wide)
                                        .arg(100.0, 0, 'f', 1));
+  ReserveWidth(Label_AllowanceLevel,
+               tr("%1 % に到達、期末の見込み %2").arg(QStringLiteral("1000"), wide));
 
   connect(FKeeper, &THistoryKeeper::Changed, this, [this] {
     // Hidden, it is read afresh when shown again (Refresh).
@@ -153,6 +179,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   connect(SpinEdit_AllowanceGB, &QDoubleSpinBox::editingFinished, this,
           [this] { AllowanceChange(); });
   connect(SpinEdit_ResetDay, &QSpinBox::editingFinished, this, [this] { AllowanceChange(); });
+  connect(Edit_Thresholds, &QLineEdit::editingFinished, this, [this] { AllowanceChange(); });
   connect(Button_Export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
   connect(Button_Close, &QPushButton::clicked, this, &QWidget::close);
   resize(760, 560);
@@ -303,13 +330,16 @@ void THistoryWindow::ShowAllowance() {
   if (allowance) {
     SpinEdit_AllowanceGB->setValue(static_cast<double>(allowance->LimitBytes) / kBytesPerGB);
     SpinEdit_ResetDay->setValue(allowance->ResetDay);
+    Edit_Thresholds->setText(QString::fromStdString(ThresholdsText(allowance->Thresholds)));
   }
   SpinEdit_AllowanceGB->setEnabled(allowance.has_value());
   SpinEdit_ResetDay->setEnabled(allowance.has_value());
+  Edit_Thresholds->setEnabled(allowance.has_value());
   FFilling = false;
   if (!allowance || store == nullptr) {
     Label_AllowanceUse->clear();
     Label_AllowanceUse->setToolTip({});
+    Label_AllowanceLevel->clear();
     return;
   }
   const TLocalSpan period = AllowancePeriodOf(FKeeper->Now(), allowance->ResetDay);
@@ -328,6 +358,22 @@ void THistoryWindow::ShowAllowance() {
                            .arg(static_cast<double>(percent), 0, 'f', 1);
   SetText(Label_AllowanceUse, text);
   Label_AllowanceUse->setToolTip(text);
+  // Against the thresholds: the highest reached, else the next to come.
+  const TAllowanceUse use = AllowanceUseOf(*allowance, period, used, FKeeper->Now());
+  const int reached = AllowanceLevel(used, *allowance);
+  const auto next = std::find_if(allowance->Thresholds.begin(), allowance->Thresholds.end(),
+                                 [reached](int t) { return t > reached; });
+  const QString level =
+      reached > 0 ? tr("%1 % に到達、期末の見込み %2").arg(reached).arg(Bytes(use.Projected))
+      : next != allowance->Thresholds.end()
+          ? tr("次は %1 %、期末の見込み %2").arg(*next).arg(Bytes(use.Projected))
+          : tr("期末の見込み %1").arg(Bytes(use.Projected));
+  SetText(Label_AllowanceLevel, level);
+  Label_AllowanceLevel->setToolTip(
+      tr("しきい値: %1 %、残り %2 日で 1 日あたり %3")
+          .arg(QString::fromStdString(ThresholdsText(allowance->Thresholds)))
+          .arg(use.DaysLeft)
+          .arg(Bytes(use.LeftPerDay)));
 }
 
 void THistoryWindow::AllowanceChange() {
@@ -345,9 +391,25 @@ void THistoryWindow::AllowanceChange() {
   }
   try {
     const auto before = group ? store->GroupAllowance(kAllPhysicalName) : store->Allowance(id);
+    if (allowance) {
+      // A list that does not read is put back as it was (the default for a
+      // new allowance).
+      if (auto thresholds = ParseThresholds(Edit_Thresholds->text().toStdString()))
+        allowance->Thresholds = std::move(*thresholds);
+      else if (before)
+        allowance->Thresholds = before->Thresholds;
+      Edit_Thresholds->setText(QString::fromStdString(ThresholdsText(allowance->Thresholds)));
+    }
     if (before && allowance && before->LimitBytes == allowance->LimitBytes &&
-        before->ResetDay == allowance->ResetDay)
+        before->ResetDay == allowance->ResetDay && before->Thresholds == allowance->Thresholds)
       return ShowAllowance();
+    // The same limit and period with another list: what was announced
+    // stays announced, so that no threshold is told twice in the period.
+    if (before && allowance && before->LimitBytes == allowance->LimitBytes &&
+        before->ResetDay == allowance->ResetDay) {
+      allowance->NotifiedPeriod = before->NotifiedPeriod;
+      allowance->NotifiedPercent = before->NotifiedPercent;
+    }
   } catch (const std::exception& e) {
     ZDMessageBox::ShowError(this, QString::fromUtf8(e.what()));
     return;

@@ -15,6 +15,7 @@ class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class THistoryKeeper;
@@ -54,7 +55,11 @@ class THistoryWindow : public QWidget {
   QCheckBox* CheckBox_Allowance = nullptr;
   QDoubleSpinBox* SpinEdit_AllowanceGB = nullptr;
   QSpinBox* SpinEdit_ResetDay = nullptr;
+  // The thresholds announced, in percent: "80,100", "50,80,90,100".
+  QLineEdit* Edit_Thresholds = nullptr;
   QLabel* Label_AllowanceUse = nullptr;
+  // The use against the thresholds and the period's projection.
+  QLabel* Label_AllowanceLevel = nullptr;
   QPushButton* Button_Export = nullptr;
   QPushButton* Button_Close = nullptr;
 

@@ -133,6 +133,18 @@ This Zindrel records no traffic history.</translation>
         <source>データベースのエラーです</source>
         <translation>database error</translation>
     </message>
+    <message>
+        <source>ファイルが壊れています</source>
+        <translation>the file is damaged</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は古い形式です。Zindrel を一度起動すると新しい形式になります。</source>
+        <translation>The traffic history file %1 is in an older format. Start Zindrel once to bring it up to date.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は、この版より新しい Zindrel が作ったものです。</source>
+        <translation>The traffic history file %1 was made by a newer version of Zindrel.</translation>
+    </message>
 </context>
 <context>
     <name>TCommandLine</name>
@@ -180,6 +192,10 @@ This Zindrel records no traffic history.</translation>
         <source>&apos;%1&apos; はフォルダーで、設定ファイルではありません。</source>
         <translation>&apos;%1&apos; is a folder, not a settings file.</translation>
     </message>
+    <message>
+        <source>%1 --totals [オプション]: 通信量の履歴の合計を表示して終了します (&apos;%1 --totals --help&apos; を参照)。</source>
+        <translation>%1 --totals [options]: prints the totals of the traffic history and exits (see &apos;%1 --totals --help&apos;).</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>
@@ -192,12 +208,12 @@ This Zindrel records no traffic history.</translation>
         <translation>%1 has used its whole allowance of %2 for this period.</translation>
     </message>
     <message>
-        <source>%1 の今期の通信量が上限 %2 の 80 % を超えました (%3)。</source>
-        <translation>%1 has used over 80 % of its allowance of %2 for this period (%3).</translation>
-    </message>
-    <message>
         <source>すべての物理インターフェース</source>
         <translation>All physical interfaces</translation>
+    </message>
+    <message>
+        <source>%1 の今期の通信量が上限 %2 の %3 % に達しました (%4)。</source>
+        <translation>%1 has used %3 % of its allowance of %2 for this period (%4).</translation>
     </message>
 </context>
 <context>
@@ -281,6 +297,139 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>ファイル %1 に書き込めません: %2</source>
         <translation>Cannot write to the file %1: %2</translation>
+    </message>
+    <message>
+        <source>通知するしきい値 (上限に対する %、コンマ区切り、1 から 1000)。例: 50,80,90,100</source>
+        <translation>The thresholds to announce (percent of the limit, separated by commas, 1 to 1000). For example: 50,80,90,100</translation>
+    </message>
+    <message>
+        <source>しきい値(&amp;T):</source>
+        <translation>&amp;Thresholds:</translation>
+    </message>
+    <message>
+        <source>%1 % に到達、期末の見込み %2</source>
+        <translation>%1 % reached, projected %2 at the period&apos;s end</translation>
+    </message>
+    <message>
+        <source>次は %1 %、期末の見込み %2</source>
+        <translation>next: %1 %, projected %2 at the period&apos;s end</translation>
+    </message>
+    <message>
+        <source>期末の見込み %1</source>
+        <translation>projected %1 at the period&apos;s end</translation>
+    </message>
+    <message>
+        <source>しきい値: %1 %、残り %2 日で 1 日あたり %3</source>
+        <translation>Thresholds: %1 %; %3 a day left for %2 days</translation>
+    </message>
+</context>
+<context>
+    <name>TTotals</name>
+    <message>
+        <source>&apos;%1&apos; の値が空です。</source>
+        <translation>the value of &apos;%1&apos; is empty.</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; の値 &apos;%2&apos; は 1 から %3 の整数ではありません。</source>
+        <translation>the value &apos;%2&apos; of &apos;%1&apos; is not a whole number from 1 to %3.</translation>
+    </message>
+    <message>
+        <source>&apos;--json&apos; と &apos;--csv&apos; は同時に使えません。</source>
+        <translation>&apos;--json&apos; and &apos;--csv&apos; cannot be used together.</translation>
+    </message>
+    <message>
+        <source>&apos;--days&apos;、&apos;--months&apos;、&apos;--hours&apos; はひとつだけ使えます。</source>
+        <translation>only one of &apos;--days&apos;, &apos;--months&apos; and &apos;--hours&apos; can be used.</translation>
+    </message>
+    <message>
+        <source>&apos;--csv&apos; は日ごとです (&apos;--days&apos; と使えます)。</source>
+        <translation>&apos;--csv&apos; gives days (it goes with &apos;--days&apos; only).</translation>
+    </message>
+    <message>
+        <source>%1 (&apos;zindrel --totals --help&apos; を参照)</source>
+        <translation>%1 (see &apos;zindrel --totals --help&apos;)</translation>
+    </message>
+    <message>
+        <source>通信量の履歴 %1 がありません。</source>
+        <translation>There is no traffic history %1.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴 %1 はまだ空です。</source>
+        <translation>The traffic history %1 is still empty.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴にインターフェース &apos;%1&apos; はありません。</source>
+        <translation>The traffic history has no interface &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>受信</source>
+        <translation>received</translation>
+    </message>
+    <message>
+        <source>送信</source>
+        <translation>sent</translation>
+    </message>
+    <message>
+        <source>今日</source>
+        <translation>today</translation>
+    </message>
+    <message>
+        <source>昨日</source>
+        <translation>yesterday</translation>
+    </message>
+    <message>
+        <source>今月 (%1)</source>
+        <translation>this month (%1)</translation>
+    </message>
+    <message>
+        <source>先月 (%1)</source>
+        <translation>last month (%1)</translation>
+    </message>
+    <message>
+        <source>上限: %2 のうち %1 を使用 (%3 %)、期間は %4 から、%5 に切り替え</source>
+        <translation>allowance: %1 of %2 used (%3 %), period from %4, resets on %5</translation>
+    </message>
+    <message>
+        <source>期末の見込み: %1、残り %2 日で 1 日あたり %3</source>
+        <translation>projected at the period&apos;s end: %1; %3 a day left for %2 days</translation>
+    </message>
+    <message>
+        <source>しきい値: %1 % (%2 % に到達)</source>
+        <translation>thresholds: %1 % (%2 % reached)</translation>
+    </message>
+    <message>
+        <source>しきい値: %1 %</source>
+        <translation>thresholds: %1 %</translation>
+    </message>
+    <message>
+        <source>使い方: zindrel --totals [オプション]
+通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。
+
+  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース)
+  --days N           直近 N 日の日ごとの合計
+  --months N         直近 N か月の月ごとの合計
+  --hours N          直近 N 時間の時間ごとの合計
+  --json             ひとつの JSON オブジェクトで出力
+  --csv              履歴ウィンドウと同じ CSV で出力 (日ごと)
+  --check-allowance  上限が最も高いしきい値に達していれば終了コード 3
+  --config FILE      FILE の設定の横にある履歴を読みます
+
+終了コード: 0 正常、1 履歴がない、2 コマンド ラインの誤り、3 上限が最も高いしきい値に達した、4 履歴を読めない、5 出力を書けない
+</source>
+        <translation>Usage: zindrel --totals [options]
+Shows the totals of the traffic history (only reading it, also while a meter runs).
+
+  --interface NAME   only the interface NAME (:physical: all physical interfaces)
+  --days N           the totals of each of the last N days
+  --months N         the totals of each of the last N months
+  --hours N          the totals of each of the last N hours
+  --json             one JSON object
+  --csv              the history window&apos;s CSV (days)
+  --check-allowance  exit status 3 when an allowance has reached its highest threshold
+  --config FILE      read the history beside the settings file FILE
+
+Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at its highest threshold, 4 the history cannot be read, 5 the output cannot be written
+</translation>
     </message>
 </context>
 <context>

@@ -57,7 +57,7 @@ TEST_F(HistoryStore, FlushesAddUpAndSurviveReopening) {
   EXPECT_EQ(buckets[1].Bytes, (TTrafficTotals{7, 0}));
 }
 
-// The documented schema: WAL journal, version 3, and the stable view with
+// The documented schema: WAL journal, this version's number, and the stable view with
 // UTC hours that sum the quarter hours and the devices sharing a name.
 TEST_F(HistoryStore, SchemaAndTheUsersView) {
   const std::uint8_t a[6] = {2, 0, 0, 0, 0, 1}, b[6] = {2, 0, 0, 0, 0, 2};
@@ -72,7 +72,7 @@ TEST_F(HistoryStore, SchemaAndTheUsersView) {
   }
   TOtherConnection db(Path);
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(db.Int("PRAGMA user_version"), 3);
+  EXPECT_EQ(db.Int("PRAGMA user_version"), THistoryStore::kSchemaVersion);
   EXPECT_EQ(db.Int("SELECT COUNT(*) FROM traffic_by_hour"), 2);
   EXPECT_EQ(db.Text("SELECT interface || ' ' || hour_utc || ' ' || received || ' ' || sent "
                     "FROM traffic_by_hour WHERE interface = 'eth0'"),
@@ -248,6 +248,89 @@ PRAGMA user_version=1;)sql"),
   EXPECT_EQ(db.Int("PRAGMA user_version"), THistoryStore::kSchemaVersion);
   EXPECT_EQ(db.Int("SELECT received FROM traffic_by_hour WHERE interface = 'eth0'"), 500);
   EXPECT_EQ(db.Int("SELECT physical FROM interfaces WHERE name = 'eth0'"), 0);
+}
+
+// A file of the version before the list of thresholds: every row stays,
+// each allowance gets the thresholds it had (80 and 100) and keeps what it
+// announced; a list set afterwards is kept for interfaces and groups alike.
+TEST_F(HistoryStore, AThirdVersionFileGetsThresholdsAndKeepsEveryRow) {
+  {
+    TOtherConnection db(Path);
+    ASSERT_EQ(db.Exec(R"sql(
+CREATE TABLE interfaces(id INTEGER PRIMARY KEY, name TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '', first_seen_utc INTEGER NOT NULL, physical INTEGER NOT NULL
+  DEFAULT 0, UNIQUE(name, address));
+CREATE TABLE traffic(interface_id INTEGER NOT NULL REFERENCES interfaces(id),
+  slot INTEGER NOT NULL, received INTEGER NOT NULL DEFAULT 0, sent INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(interface_id, slot)) WITHOUT ROWID;
+CREATE TABLE allowances(interface_id INTEGER PRIMARY KEY REFERENCES interfaces(id),
+  limit_bytes INTEGER NOT NULL, reset_day INTEGER NOT NULL,
+  notified_period_utc INTEGER NOT NULL DEFAULT 0, notified_percent INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE group_allowances(name TEXT PRIMARY KEY, limit_bytes INTEGER NOT NULL,
+  reset_day INTEGER NOT NULL, notified_period_utc INTEGER NOT NULL DEFAULT 0,
+  notified_percent INTEGER NOT NULL DEFAULT 0);
+CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
+  SELECT i.name, strftime('%Y-%m-%dT%H', (t.slot / 4) * 3600, 'unixepoch'),
+         SUM(t.received), SUM(t.sent)
+  FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
+  GROUP BY i.name, t.slot / 4;
+INSERT INTO interfaces VALUES(1, 'eth0', '', 0, 1), (2, 'wlan0', '', 0, 1);
+INSERT INTO traffic VALUES(1, 1904, 500, 50), (1, 1905, 1, 2), (2, 1904, 7, 8);
+INSERT INTO allowances VALUES(1, 1000000, 5, 1700000000, 80), (2, 2000, 1, 0, 0);
+INSERT INTO group_allowances VALUES(':physical', 3000000, 9, 1700000000, 100);
+PRAGMA user_version=3;)sql"),
+              SQLITE_OK);
+  }
+  {
+    THistoryStore store(Path, Now);
+    const auto eth0 = store.FindInterface({"eth0", {}});
+    const auto wlan0 = store.FindInterface({"wlan0", {}});
+    ASSERT_TRUE(eth0 && wlan0);
+    EXPECT_EQ(store.Totals(*eth0, 1904 * kSlotSeconds, 1906 * kSlotSeconds),
+              (TTrafficTotals{501, 52}));
+    EXPECT_EQ(store.Totals(*wlan0, 1904 * kSlotSeconds, 1906 * kSlotSeconds),
+              (TTrafficTotals{7, 8}));
+    EXPECT_EQ(store.Allowance(*eth0), (TAllowance{1000000, 5, 1700000000, 80, {80, 100}}));
+    EXPECT_EQ(store.Allowance(*wlan0), (TAllowance{2000, 1, 0, 0, {80, 100}}));
+    EXPECT_EQ(store.GroupAllowance(":physical"),
+              (TAllowance{3000000, 9, 1700000000, 100, {80, 100}}));
+
+    store.SetAllowance(*wlan0, TAllowance{2000, 1, 0, 0, {50, 80, 90, 100}});
+    store.SetGroupAllowance(":physical", TAllowance{3000000, 9, 0, 0, {90, 120}});
+  }
+  TOtherConnection db(Path);
+  EXPECT_EQ(db.Int("PRAGMA user_version"), THistoryStore::kSchemaVersion);
+  EXPECT_EQ(db.Int("SELECT COUNT(*) FROM traffic"), 3);
+  EXPECT_EQ(db.Text("SELECT thresholds FROM allowances WHERE interface_id = 1"), "80,100");
+  EXPECT_EQ(db.Text("SELECT thresholds FROM allowances WHERE interface_id = 2"), "50,80,90,100");
+  EXPECT_EQ(db.Text("SELECT thresholds FROM group_allowances"), "90,120");
+  // A list edited by hand into nonsense reads as the default one.
+  ASSERT_EQ(db.Exec("UPDATE allowances SET thresholds = 'lots' WHERE interface_id = 2"), SQLITE_OK);
+  THistoryStore reader(Path, THistoryStore::kReadOnly);
+  EXPECT_EQ(reader.Allowance(2), (TAllowance{2000, 1, 0, 0, {80, 100}}));
+}
+
+// A reader leaves a file of another version as it is, and says which way
+// it differs.
+TEST_F(HistoryStore, AReaderRefusesAnotherVersionsFile) {
+  { THistoryStore store(Path, Now); }
+  for (const int version : {THistoryStore::kSchemaVersion - 1, THistoryStore::kSchemaVersion + 1}) {
+    {
+      TOtherConnection db(Path);
+      ASSERT_EQ(db.Exec("PRAGMA user_version=" + std::to_string(version)), SQLITE_OK);
+    }
+    try {
+      THistoryStore reader(Path, THistoryStore::kReadOnly);
+      ADD_FAILURE() << "read a file of version " << version;
+    } catch (const EZDError& e) {
+      EXPECT_NE(std::string(e.what()).find(Path), std::string::npos) << e.what();
+      EXPECT_NE(e.Id().find(version > THistoryStore::kSchemaVersion ? "新しい" : "古い"),
+                std::string::npos)
+          << e.Id();
+    }
+    TOtherConnection db(Path);
+    EXPECT_EQ(db.Int("PRAGMA user_version"), version);
+  }
 }
 
 // Each flush stores the classes the last look at the links found, for the

@@ -9,9 +9,11 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "history/tests/HistoryTestSupport.h"
 
@@ -146,6 +148,66 @@ TEST_F(HistoryKeeper, TheAllowanceIsAnnouncedOncePerLevelAndPeriod) {
   step(8500, 0);
   ASSERT_EQ(notes.count(), 3);
   EXPECT_TRUE(notes[2][1].toString().contains(QStringLiteral("80 %")));
+}
+
+// A list of its own: 50, 80, 90 and 100 % each told once in the period,
+// also across a restart of the meter (a new keeper on the same file); in
+// the next period, several crossed at once tell the highest only.
+TEST_F(HistoryKeeper, EachThresholdOfTheListIsToldOncePerPeriod) {
+  const std::string path = Dir.File("list-history.sqlite3");
+  const auto clock = [this] { return Now.load(); };
+  auto keeper = std::make_unique<THistoryKeeper>(path, 60'000, clock);
+  ASSERT_TRUE(keeper->Open());
+  std::vector<QString> told;
+  const auto listen = [&] {
+    QObject::connect(keeper.get(), &THistoryKeeper::Notify,
+                     [&](const QString&, const QString& text) { told.push_back(text); });
+  };
+  listen();
+  Now = Utc(2024, 5, 10, 12);
+  keeper->Record("eth0", nullptr, 1, 0);
+  ASSERT_TRUE(keeper->FlushAndWait());
+  const auto id = THistoryStore(path, THistoryStore::kReadOnly).FindInterface({"eth0", {}});
+  ASSERT_TRUE(id);
+  keeper->SetAllowance(*id, TAllowance{10'000, 1, 0, 0, {50, 80, 90, 100}});
+  const auto step = [&](std::int64_t received) {
+    Now += 60;
+    keeper->Record("eth0", nullptr, received, 0);
+    ASSERT_TRUE(keeper->FlushAndWait());
+  };
+  const auto toldOf = [&](int percent) {
+    return percent == 100 ? QStringLiteral("に達しました")
+                          : QStringLiteral("の %1 % に").arg(percent);
+  };
+
+  step(3999);  // 40 %
+  EXPECT_TRUE(told.empty());
+  step(1000);  // 50 %
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_TRUE(told[0].contains(toldOf(50))) << told[0].toStdString();
+  step(3000);  // 80 %
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told[1].contains(toldOf(80))) << told[1].toStdString();
+
+  keeper.reset();  // the meter ends and starts again
+  keeper = std::make_unique<THistoryKeeper>(path, 60'000, clock);
+  ASSERT_TRUE(keeper->Open());
+  listen();
+  step(0);  // still 80 %
+  EXPECT_EQ(told.size(), 2u) << "a threshold told again after a restart";
+  step(1000);  // 90 %
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_TRUE(told[2].contains(toldOf(90))) << told[2].toStdString();
+  step(1000);  // 100 %
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_TRUE(told[3].contains(toldOf(100))) << told[3].toStdString();
+  step(5000);
+  EXPECT_EQ(told.size(), 4u);
+
+  Now = Utc(2024, 6, 3, 12);  // a new period: 50, 80 and 90 % at once
+  step(9500);
+  ASSERT_EQ(told.size(), 5u);
+  EXPECT_TRUE(told[4].contains(toldOf(90))) << told[4].toStdString();
 }
 
 TEST(HistoryKeeperFlushPeriod, FromTheEnvironment) {

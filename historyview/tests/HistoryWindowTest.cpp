@@ -8,12 +8,14 @@
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
 #include <QTest>
 #include <atomic>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "history/ByteUnits.h"
 #include "history/tests/HistoryTestSupport.h"
@@ -140,6 +142,39 @@ TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
   ASSERT_TRUE(Keeper.FlushAndWait());
   EXPECT_FALSE(store.Allowance(*eth0));
   EXPECT_TRUE(window.Label_AllowanceUse->text().isEmpty());
+}
+
+// The thresholds are entered as a list, kept sorted; one that does not read
+// is put back. The use is shown against them.
+TEST_F(HistoryWindow, TheThresholdsAreEnteredAsAList) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  window.ComboBox_Interface->setCurrentIndex(1);  // eth0
+  EXPECT_FALSE(window.Edit_Thresholds->isEnabled());
+  window.SpinEdit_ResetDay->setValue(5);  // the period is today: 44 MB used
+  window.SpinEdit_AllowanceGB->setValue(0.1);
+  window.CheckBox_Allowance->setChecked(true);
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  EXPECT_EQ(window.Edit_Thresholds->text(), QStringLiteral("80,100"));
+  EXPECT_TRUE(window.Label_AllowanceLevel->text().contains(QStringLiteral("80 %")))
+      << window.Label_AllowanceLevel->text().toStdString();  // next: 80 % (44 % used)
+
+  const auto enter = [&](const QString& text) {
+    window.Edit_Thresholds->setText(text);
+    emit window.Edit_Thresholds->editingFinished();
+    ASSERT_TRUE(Keeper.FlushAndWait());
+  };
+  THistoryStore store(Keeper.DatabasePath(), THistoryStore::kReadOnly);
+  const auto eth0 = store.FindInterface({"eth0", {}});
+  enter(QStringLiteral("90, 40,80,100"));
+  EXPECT_EQ(store.Allowance(*eth0)->Thresholds, (std::vector<int>{40, 80, 90, 100}));
+  EXPECT_EQ(window.Edit_Thresholds->text(), QStringLiteral("40,80,90,100"));
+  EXPECT_TRUE(window.Label_AllowanceLevel->text().contains(QStringLiteral("40 %")))
+      << window.Label_AllowanceLevel->text().toStdString();  // reached
+  enter(QStringLiteral("0, 5000"));
+  EXPECT_EQ(store.Allowance(*eth0)->Thresholds, (std::vector<int>{40, 80, 90, 100}));
+  EXPECT_EQ(window.Edit_Thresholds->text(), QStringLiteral("40,80,90,100"));
 }
 
 // The window stays open across flushes: each one shows in the totals and the

@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What "zindrel --totals ..." asks for. Parsed without Qt; the door turns a
+// refusal into the line the user reads.
+struct TTotalsOptions {
+  enum class TFormat { Table, Json, Csv };
+  enum class TRows { None, Days, Months, Hours };
+
+  bool Help = false;
+  std::string ConfigFile;  // --config FILE ("" : the usual settings file)
+  std::string Interface;   // --interface NAME ("" : the usual list)
+  TFormat Format = TFormat::Table;
+  TRows Rows = TRows::None;
+  int Count = 0;  // of Rows
+  bool CheckAllowance = false;
+};
+
+// Why a command line was refused, and the argument concerned as typed.
+struct TTotalsRefusal {
+  enum class TWhy {
+    None,
+    UnknownOption,  // Arg: the option
+    MissingValue,   // Arg: the option
+    BadCount,       // Arg: the option, Value: what followed it
+    EmptyValue,     // Arg: the option
+    Extra,          // Arg: the stray argument
+    TwoFormats,     // --json with --csv
+    TwoRowKinds,    // more than one of --days, --months, --hours
+    CsvRows,        // --csv with --months or --hours
+  } Why = TWhy::None;
+  std::string Arg, Value;
+};
+
+// The largest counts taken: ten years of days or months, a year of hours.
+inline constexpr int kMaxTotalsDays = 3660;
+inline constexpr int kMaxTotalsMonths = 120;
+inline constexpr int kMaxTotalsHours = 8784;
+
+// arguments[0] is the program. "--totals" is taken anywhere (the meter
+// hands over its whole command line); "--option=value" and "--option
+// value" alike. Fills refusal and returns false on a bad command line.
+bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOptions& options,
+                        TTotalsRefusal& refusal);
