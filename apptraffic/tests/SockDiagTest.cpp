@@ -218,58 +218,81 @@ TEST(SockDiag, AnIpv4MappedSocketHasIpv4Addresses) {
 }
 
 // The kernel's answer: a loopback connection's two ends, with the payload
-// each moved.
+// each moved, over IPv4, IPv6 and IPv4 through an IPv6 socket.
 TEST(SockDiag, TheKernelGivesEachEndItsPayload) {
-  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(server, 1), 0);
-  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  const int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
-  ASSERT_GE(accepted, 0);
+  const struct {
+    const char* Address;
+    int Family;  // the sockets' and so the dump's
+    bool V4;
+  } rows[] = {
+      {"127.0.0.1", AF_INET, true}, {"::1", AF_INET6, false}, {"::ffff:127.0.0.1", AF_INET6, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Address);
+    sockaddr_storage address{};
+    socklen_t length = row.Family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    if (row.Family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&address);
+      in->sin_family = AF_INET;
+      ASSERT_EQ(inet_pton(AF_INET, row.Address, &in->sin_addr), 1);
+    } else {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+      in6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, row.Address, &in6->sin6_addr), 1);
+    }
+    const int server = socket(row.Family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto* where = reinterpret_cast<sockaddr*>(&address);
+    if (bind(server, where, length) != 0) {
+      close(server);
+      GTEST_SKIP() << row.Address << " is not available here";
+    }
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int client = socket(row.Family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, where, length), 0);
+    const int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0);
 
-  const std::string payload(100'000, 'x');
-  ASSERT_EQ(send(client, payload.data(), payload.size(), 0), static_cast<ssize_t>(payload.size()));
-  std::string got(payload.size(), '\0');
-  ASSERT_EQ(recv(accepted, got.data(), got.size(), MSG_WAITALL), static_cast<ssize_t>(got.size()));
-  // The answer acknowledges everything before it: once it arrives, the
-  // client's acknowledged count is whole.
-  ASSERT_EQ(send(accepted, "ok", 2, 0), 2);
-  char answer[2];
-  ASSERT_EQ(recv(client, answer, 2, MSG_WAITALL), 2);
+    const std::string payload(100'000, 'x');
+    ASSERT_EQ(send(client, payload.data(), payload.size(), 0),
+              static_cast<ssize_t>(payload.size()));
+    std::string got(payload.size(), '\0');
+    ASSERT_EQ(recv(accepted, got.data(), got.size(), MSG_WAITALL),
+              static_cast<ssize_t>(got.size()));
+    // The answer acknowledges everything before it: once it arrives, the
+    // client's acknowledged count is whole.
+    ASSERT_EQ(send(accepted, "ok", 2, 0), 2);
+    char answer[2];
+    ASSERT_EQ(recv(client, answer, 2, MSG_WAITALL), 2);
 
-  ifmeter::TNetlinkSocket netlink(NETLINK_SOCK_DIAG);
-  ASSERT_TRUE(netlink.IsOpen());
-  std::vector<TTcpSocket> sockets;
-  ASSERT_TRUE(DumpTcpSockets(netlink, AF_INET, sockets));
-  const auto find = [&](int fd) -> const TTcpSocket* {
-    struct stat st;
-    if (fstat(fd, &st) != 0) return nullptr;
-    for (const TTcpSocket& s : sockets)
-      if (s.Inode == st.st_ino) return &s;
-    return nullptr;
-  };
-  const TTcpSocket* clientEnd = find(client);
-  const TTcpSocket* serverEnd = find(accepted);
-  ASSERT_NE(clientEnd, nullptr);
-  ASSERT_NE(serverEnd, nullptr);
-  EXPECT_EQ(find(server), nullptr) << "a listening socket carries no bytes";
-  EXPECT_TRUE(clientEnd->HasBytes);
-  // The acknowledged count is of sequence space, where the connecting
-  // end's SYN takes one.
-  EXPECT_EQ(clientEnd->Sent, payload.size() + 1);
-  EXPECT_EQ(clientEnd->Received, 2u);
-  EXPECT_EQ(serverEnd->Received, payload.size());
-  EXPECT_EQ(serverEnd->Sent, 2u);
-  EXPECT_EQ(clientEnd->Uid, getuid());
-  EXPECT_TRUE(clientEnd->V4);
-  EXPECT_EQ(clientEnd->Local[0], 127);
-  for (int fd : {client, accepted, server}) close(fd);
+    ifmeter::TNetlinkSocket netlink(NETLINK_SOCK_DIAG);
+    ASSERT_TRUE(netlink.IsOpen());
+    std::vector<TTcpSocket> sockets;
+    ASSERT_TRUE(DumpTcpSockets(netlink, row.Family, sockets));
+    const auto find = [&](int fd) -> const TTcpSocket* {
+      struct stat st;
+      if (fstat(fd, &st) != 0) return nullptr;
+      for (const TTcpSocket& s : sockets)
+        if (s.Inode == st.st_ino) return &s;
+      return nullptr;
+    };
+    const TTcpSocket* clientEnd = find(client);
+    const TTcpSocket* serverEnd = find(accepted);
+    ASSERT_NE(clientEnd, nullptr);
+    ASSERT_NE(serverEnd, nullptr);
+    EXPECT_EQ(find(server), nullptr) << "a listening socket carries no bytes";
+    EXPECT_TRUE(clientEnd->HasBytes);
+    // The acknowledged count is of sequence space, where the connecting
+    // end's SYN takes one.
+    EXPECT_EQ(clientEnd->Sent, payload.size() + 1);
+    EXPECT_EQ(clientEnd->Received, 2u);
+    EXPECT_EQ(serverEnd->Received, payload.size());
+    EXPECT_EQ(serverEnd->Sent, 2u);
+    EXPECT_EQ(clientEnd->Uid, getuid());
+    EXPECT_EQ(clientEnd->V4, row.V4);
+    EXPECT_EQ(row.V4 ? clientEnd->Local[0] : clientEnd->Local[15], row.V4 ? 127 : 1);
+    EXPECT_EQ(clientEnd->Local, serverEnd->Remote);
+    for (int fd : {client, accepted, server}) close(fd);
+  }
 }
 
 }  // namespace
