@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "ifmeter/linux/NetlinkSocket.h"
@@ -105,6 +106,10 @@ bool DumpTcpSockets(ifmeter::TNetlinkSocket& netlink, int family,
         TTcpSocket socket;
         if (ParseTcpMessage(message, socket) && socket.Inode != 0) sockets.push_back(socket);
       });
-  if (!ok) sockets.resize(first);
-  return ok;
+  if (ok) return true;
+  sockets.resize(first);
+  // A kernel without the family (IPv6 left out of it) has none of its
+  // sockets: that is an answer, not a failure.
+  const int error = netlink.LastError();
+  return error == -ENOENT || error == -EAFNOSUPPORT;
 }

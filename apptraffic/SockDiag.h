@@ -42,5 +42,6 @@ std::uint32_t TcpStatesWithBytes();
 // Appends every TCP socket of `family` (AF_INET or AF_INET6) of this
 // network namespace to sockets, in one dump over a NETLINK_SOCK_DIAG
 // socket; an interrupted dump is asked for again. False when no complete
-// answer came (sockets then holds nothing of this family).
+// answer came (sockets then holds nothing of this family); a kernel without
+// the family gives none of its sockets, and true.
 bool DumpTcpSockets(ifmeter::TNetlinkSocket& socket, int family, std::vector<TTcpSocket>& sockets);

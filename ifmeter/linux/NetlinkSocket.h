@@ -45,12 +45,16 @@ class TNetlinkSocket {
   // when no complete answer came.
   template <typename FStart, typename F>
   bool Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage);
+  // The error code (negative errno) the last attempt of the last Dump ended
+  // with, 0 when it ended without one (complete, or lost on the way).
+  int LastError() const { return FLastError; }
 
  private:
   TNetlinkSocket() = default;
 
   int FSocket = -1;
   std::uint32_t FSequence = 0;
+  int FLastError = 0;
   // Left uninitialised: a reply fills only what it needs of the 64 KiB, and
   // the rest never takes memory.
   std::unique_ptr<char[]> FBuffer;
@@ -62,8 +66,10 @@ inline constexpr int kDumpAttempts = 4;
 
 template <typename FStart, typename F>
 bool TNetlinkSocket::Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage) {
+  FLastError = 0;
   if (FSocket < 0) return false;
   for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
+    FLastError = 0;
     request.nlmsg_seq = NextSequence();
     if (!Send(&request, request.nlmsg_len)) return false;
     onStart();
@@ -80,6 +86,7 @@ bool TNetlinkSocket::Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage) {
       if (received <= 0) return false;
       reader.Feed(FBuffer.get(), static_cast<std::size_t>(received), truncated, onMessage);
     }
+    FLastError = reader.Error();
     if (reader.Complete() && !lost) return true;
   }
   return false;
