@@ -102,6 +102,9 @@ TEST(SockDiag, DumpsAreTakenWholeOrAskedForAgain) {
   const TBytes short4 = Socket(1, {.Inode = 4}, NLM_F_MULTI);
   TBytes cut = Socket(1, {.Inode = 5});
   cut.resize(cut.size() / 2);  // a header promising more than arrived
+  // More than the 64 KiB receive buffer holds: the socket cuts it.
+  TBytes big;
+  for (std::uint32_t i = 1; i <= 250; ++i) big = Join({big, Socket(1, {.Inode = 100 + i})});
   const TCase cases[] = {
       {"two sockets, then the end",
        {Join({Socket(1, {.Inode = 1}), Socket(1, {.Inode = 2})}), Done(1)},
@@ -120,6 +123,10 @@ TEST(SockDiag, DumpsAreTakenWholeOrAskedForAgain) {
        {Join({short4, cut}), Done(1), Socket(2, {.Inode = 6}), Done(2)},
        true,
        {6}},
+      {"a datagram longer than the buffer is asked again",
+       {big, Done(1), Socket(2, {.Inode = 9}), Done(2)},
+       true,
+       {9}},
       {"a DONE carrying an error is asked again",
        {Done(1, -EBUSY), Socket(2, {.Inode = 3}), Done(2)},
        true,
