@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 # Fails when a file of the core includes a Qt header: the core links no Qt.
-set(core_dirs core measure netwatch links skin render ifmeter history)
+set(core_dirs core measure netwatch links skin render ifmeter history apptraffic)
 set(offenders "")
 foreach(dir ${core_dirs})
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.hpp ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.c)

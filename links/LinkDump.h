@@ -12,7 +12,9 @@
 // so that hand-made datagrams can test and fuzz it.
 class TLinkDump {
  public:
-  explicit TLinkDump(std::uint32_t sequence) : FReader(sequence) {}
+  explicit TLinkDump(std::uint32_t sequence) : FSequence(sequence), FReader(sequence) {}
+
+  std::uint32_t Sequence() const { return FSequence; }
 
   // Feeds one received datagram (truncated: the socket cut it to fit).
   // Messages of other requests are passed over.
@@ -27,6 +29,7 @@ class TLinkDump {
   std::vector<TLink>& Links() { return FLinks; }
 
  private:
+  std::uint32_t FSequence;
   ifmeter::TDumpReader FReader;
   std::vector<TLink> FLinks;
 };

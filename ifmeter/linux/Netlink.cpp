@@ -6,8 +6,6 @@
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -18,12 +16,6 @@
 namespace ifmeter {
 
 namespace {
-
-// Large enough for a whole dump batch, which the kernel sizes to at most 32 KiB.
-constexpr size_t kBufferSize = 64 * 1024;
-
-// An interrupted or damaged dump is asked for again this many times in all.
-constexpr int kDumpAttempts = 4;
 
 struct TLinkMessage {
   ifinfomsg Info{};
@@ -111,78 +103,6 @@ TReadResult ParseCounters(const TMessage& reply, const TLinkInfo& link, TCounter
 
 }  // namespace
 
-TNetlink::TNetlink() {
-  FSocket = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE);
-  if (FSocket < 0) return;
-  // The kernel answers at once; the timeout only keeps a caller from hanging
-  // on a reply that was lost.
-  timeval timeout{1, 0};
-  setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-  sockaddr_nl local{};
-  local.nl_family = AF_NETLINK;
-  if (bind(FSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
-    close(FSocket);
-    FSocket = -1;
-    return;
-  }
-  // Let the kernel check our requests strictly and honour their filters
-  // (route dumps of one table); older kernels refuse the option and send
-  // everything, which the callers filter anyway.
-  const int on = 1;
-  setsockopt(FSocket, SOL_NETLINK, NETLINK_GET_STRICT_CHK, &on, sizeof on);
-  FBuffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
-  FBufferSize = kBufferSize;
-}
-
-TNetlink::~TNetlink() {
-  if (FSocket >= 0) close(FSocket);
-}
-
-bool TNetlink::Send(const void* request, uint32_t size) {
-  sockaddr_nl kernel{};
-  kernel.nl_family = AF_NETLINK;
-  ssize_t sent;
-  do {
-    sent = sendto(FSocket, request, size, 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel);
-  } while (sent < 0 && errno == EINTR);
-  return sent == static_cast<ssize_t>(size);
-}
-
-ssize_t TNetlink::Receive(bool& truncated) {
-  for (;;) {
-    // MSG_TRUNC: the datagram's whole length, even when it did not fit.
-    const ssize_t received = recv(FSocket, FBuffer.get(), FBufferSize, MSG_TRUNC);
-    if (received < 0 && errno == EINTR) continue;
-    truncated = received > static_cast<ssize_t>(FBufferSize);
-    return truncated ? static_cast<ssize_t>(FBufferSize) : received;
-  }
-}
-
-template <typename FStart, typename F>
-bool TNetlink::Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage) {
-  if (FSocket < 0) return false;
-  for (int attempt = 0; attempt < kDumpAttempts; ++attempt) {
-    request.nlmsg_seq = ++FSequence;
-    if (!Send(&request, request.nlmsg_len)) return false;
-    onStart();
-    TDumpReader reader(request.nlmsg_seq);
-    bool lost = false;
-    while (!reader.Finished()) {
-      bool truncated = false;
-      const ssize_t received = Receive(truncated);
-      if (received < 0 && errno == ENOBUFS) {
-        // The socket overflowed: some of the answer is lost, read on to its end.
-        lost = true;
-        continue;
-      }
-      if (received <= 0) return false;
-      reader.Feed(FBuffer.get(), static_cast<size_t>(received), truncated, onMessage);
-    }
-    if (reader.Complete() && !lost) return true;
-  }
-  return false;
-}
-
 bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
   links.clear();
   struct {
@@ -193,7 +113,7 @@ bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
   request.Header.nlmsg_type = RTM_GETLINK;
   request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
   request.Info.ifi_family = AF_UNSPEC;
-  return Dump(
+  return FSocket.Dump(
       request.Header, [&] { links.clear(); },
       [&](const TMessage& reply) {
         TLinkMessage message;
@@ -226,7 +146,7 @@ int32_t TNetlink::DefaultRouteIndex(int family) {
   request.Route.rtm_type = RTN_UNICAST;
   int32_t best = 0;
   uint32_t bestMetric = 0;
-  const bool ok = Dump(
+  const bool ok = FSocket.Dump(
       request.Header,
       [&] {
         best = 0;
@@ -268,7 +188,7 @@ int32_t TNetlink::DefaultRouteIndex(int family) {
 }
 
 TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
-  if (FSocket < 0) return TReadResult::Failed;
+  if (!FSocket.IsOpen()) return TReadResult::Failed;
   struct {
     nlmsghdr Header;
     ifinfomsg Info;
@@ -276,16 +196,16 @@ TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
   request.Header.nlmsg_len = sizeof request;
   request.Header.nlmsg_type = RTM_GETLINK;
   request.Header.nlmsg_flags = NLM_F_REQUEST;
-  request.Header.nlmsg_seq = ++FSequence;
+  request.Header.nlmsg_seq = FSocket.NextSequence();
   request.Info.ifi_family = AF_UNSPEC;
   request.Info.ifi_index = link.Index;
-  if (!Send(&request, sizeof request)) return TReadResult::Failed;
+  if (!FSocket.Send(&request, sizeof request)) return TReadResult::Failed;
   for (;;) {
     bool truncated = false;
-    const ssize_t received = Receive(truncated);
+    const ssize_t received = FSocket.Receive(truncated);
     if (received <= 0) return TReadResult::Failed;
     TMessage reply;
-    if (FindReply(FBuffer.get(), static_cast<size_t>(received), request.Header.nlmsg_seq, reply))
+    if (FindReply(FSocket.Buffer(), static_cast<size_t>(received), request.Header.nlmsg_seq, reply))
       return truncated ? TReadResult::Failed : ParseCounters(reply, link, counters);
     // Not ours (a late answer to an earlier request): wait for ours.
   }

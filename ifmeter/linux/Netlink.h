@@ -8,8 +8,9 @@
 #include <sys/types.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
+
+#include "ifmeter/linux/NetlinkSocket.h"
 
 namespace ifmeter {
 
@@ -34,12 +35,11 @@ enum class TReadResult { Ok, Gone, Failed };
 // allocated up front so that reading counters allocates nothing.
 class TNetlink {
  public:
-  TNetlink();
-  ~TNetlink();
+  TNetlink() = default;
   TNetlink(const TNetlink&) = delete;
   TNetlink& operator=(const TNetlink&) = delete;
 
-  bool IsOpen() const { return FSocket >= 0; }
+  bool IsOpen() const { return FSocket.IsOpen(); }
   // Every interface of the calling thread's network namespace.
   bool ListLinks(std::vector<TLinkInfo>& links);
   // The ifindex of the main table's best default route of the family
@@ -51,24 +51,7 @@ class TNetlink {
   TReadResult ReadCounters(const TLinkInfo& link, TCounters& counters);
 
  private:
-  bool Send(const void* request, uint32_t size);
-  // Receives one datagram into FBuffer: its size, or -1 (errno set);
-  // truncated tells whether it was longer than the buffer.
-  ssize_t Receive(bool& truncated);
-  // Sends a dump request (a fresh sequence number each time) and hands each
-  // message of its answer to onMessage. An answer that is not whole (see
-  // TDumpReader) is asked for again, a few times; onStart runs before each
-  // attempt so the caller can drop what an earlier one delivered. False
-  // when no complete answer came.
-  template <typename FStart, typename F>
-  bool Dump(nlmsghdr& request, FStart&& onStart, F&& onMessage);
-
-  int FSocket = -1;
-  uint32_t FSequence = 0;
-  // Left uninitialised: a reply fills only what it needs of the 64 KiB, and
-  // the rest never takes memory.
-  std::unique_ptr<char[]> FBuffer;
-  size_t FBufferSize = 0;
+  TNetlinkSocket FSocket{NETLINK_ROUTE};
 };
 
 }  // namespace ifmeter

@@ -1,0 +1,23 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "apptraffic/AppTraffic.h"
+
+// Where the kernel's traffic per application looks: the defaults are this
+// machine's /proc, the user's XDG data folders and language, and the
+// calling process's user. Tests and benchmarks point it elsewhere.
+struct TAppTrafficOptions {
+  std::string ProcRoot = "/proc";
+  std::vector<std::string> DataDirs;   // empty: from the environment
+  std::vector<std::string> Languages;  // empty: from the environment
+  uid_t Uid;                           // whose processes are looked at
+  TAppTrafficOptions();
+};
+
+std::unique_ptr<TAppTraffic> MakeKernelAppTraffic(TAppTrafficOptions options);

@@ -1,0 +1,113 @@
+// SPDX-License-Identifier: MIT
+// Sockets' deltas from dump to dump, and the rows bounded by what the
+// interfaces counted.
+#include "apptraffic/Attribution.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+TTcpSocket Tcp(std::uint64_t cookie, std::uint32_t inode, std::uint64_t received,
+               std::uint64_t sent) {
+  TTcpSocket s;
+  s.Cookie = cookie;
+  s.Inode = inode;
+  s.HasBytes = true;
+  s.Received = received;
+  s.Sent = sent;
+  return s;
+}
+
+using TDeltas = std::map<std::uint64_t, std::pair<std::uint64_t, std::uint64_t>>;
+
+TDeltas Update(TSocketBaselines& baselines, const std::vector<TTcpSocket>& sockets) {
+  std::vector<TMovedSocket> moved;
+  baselines.Update(sockets, moved);
+  TDeltas deltas;
+  for (const TMovedSocket& m : moved) deltas[m.Socket->Cookie] = {m.Received, m.Sent};
+  return deltas;
+}
+
+TEST(Attribution, EachSocketGivesWhatItMovedSinceTheLastDump) {
+  TSocketBaselines baselines;
+  // The first dump only takes baselines.
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 1000, 500), Tcp(2, 20, 7, 7)}), TDeltas{});
+  TTcpSocket noInfo = Tcp(4, 40, 0, 0);
+  noInfo.HasBytes = false;
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 1500, 600),  // moved on
+                               Tcp(2, 20, 7, 7),       // idle: not listed
+                               Tcp(3, 30, 80, 90),     // new since: all it moved
+                               noInfo}),               // no counters: nothing
+            (TDeltas{{1, {500, 100}}, {3, {80, 90}}}));
+  // Socket 2 went away: it adds nothing, and coming back under the same
+  // cookie with another inode it is a new socket.
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 1500, 600), Tcp(3, 31, 5, 5)}), (TDeltas{{3, {5, 5}}}));
+  // Counters that went down start that socket over.
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 100, 600), Tcp(3, 31, 6, 5)}), (TDeltas{{3, {1, 0}}}));
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 150, 610)}), (TDeltas{{1, {50, 10}}}));
+  EXPECT_EQ(baselines.States().size(), 1u) << "the sockets that left are forgotten";
+  // After a reset (or a failed dump) the next dump takes baselines again.
+  baselines.Reset();
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 900, 900), Tcp(5, 50, 9, 9)}), TDeltas{});
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 901, 900), Tcp(5, 50, 9, 9)}), (TDeltas{{1, {1, 0}}}));
+}
+
+TAppUse App(const char* id, std::uint64_t received, std::uint64_t sent) {
+  return {id, id, "", received, sent};
+}
+
+TEST(Attribution, RowsAddUpToWhatTheInterfacesMoved) {
+  const struct {
+    const char* Why;
+    std::vector<TAppUse> Apps;
+    TInterfaceBytes Moved;
+    std::vector<TAppUse> Rows;  // Other last
+  } rows[] = {
+      {"what the sockets do not account for is Other",
+       {App("a", 100, 10), App("b", 300, 20)},
+       {1000, 50},
+       {App("b", 300, 20), App("a", 100, 10), App("", 600, 20)}},
+      {"nothing attributed: Other alone", {}, {70, 80}, {App("", 70, 80)}},
+      {"nothing moved: Other of zero", {}, {0, 0}, {App("", 0, 0)}},
+      {"more than the interface counted is scaled down to it, exactly",
+       {App("a", 600, 10), App("b", 400, 10)},
+       {500, 30},
+       {App("a", 300, 10), App("b", 200, 10), App("", 0, 10)}},
+      {"the rounding's leftovers go to the largest remainders",
+       {App("a", 1, 0), App("b", 1, 0), App("c", 1, 0)},
+       {2, 0},
+       {App("a", 1, 0), App("b", 1, 0), App("", 0, 0)}},
+      {"scaled down to nothing: the row is dropped",
+       {App("a", 1000, 0), App("b", 1, 0)},
+       {10, 0},
+       {App("a", 10, 0), App("", 0, 0)}},
+      {"an interface that counted nothing takes every row to zero",
+       {App("a", 5, 5)},
+       {0, 0},
+       {App("", 0, 0)}},
+      {"huge counters do not overflow; of equal remainders the first row takes the byte",
+       {App("a", UINT64_MAX / 2, 0), App("b", UINT64_MAX / 2, 0)},
+       {UINT64_MAX / 4, 0},
+       {App("a", UINT64_MAX / 8 + 1, 0), App("b", UINT64_MAX / 8, 0), App("", 0, 0)}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Why);
+    const std::vector<TAppUse> got = BoundToInterfaces(row.Apps, row.Moved);
+    ASSERT_EQ(got.size(), row.Rows.size());
+    std::uint64_t received = 0, sent = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(got[i].Id, row.Rows[i].Id);
+      EXPECT_EQ(got[i].Received, row.Rows[i].Received);
+      EXPECT_EQ(got[i].Sent, row.Rows[i].Sent);
+      received += got[i].Received;
+      sent += got[i].Sent;
+    }
+    EXPECT_EQ(received, row.Moved.Received);
+    EXPECT_EQ(sent, row.Moved.Sent);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// SPDX-License-Identifier: MIT
+// The whole measurement over the kernel's real sockets (loopback
+// connections of this test), with the processes that hold them laid out in
+// a /proc of the test's own: which application each one's bytes go to.
+#include "apptraffic/KernelAppTraffic.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "apptraffic/tests/ProcFixture.h"
+
+namespace {
+
+// Both ends of a loopback TCP connection.
+struct TConnection {
+  int Connecting = -1, Accepted = -1;
+  TConnection() {
+    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    EXPECT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(listen(server, 1), 0);
+    EXPECT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    Connecting = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(Connecting, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    close(server);
+  }
+  ~TConnection() {
+    close(Connecting);
+    close(Accepted);
+  }
+  // `from` sends `bytes` that the other end reads whole, then answers with
+  // `answer` bytes (at least one: the answer acknowledges all before it, so
+  // the sender's acknowledged count is whole once it is read).
+  void Move(bool fromConnecting, std::size_t bytes, std::size_t answer) {
+    const int from = fromConnecting ? Connecting : Accepted;
+    const int to = fromConnecting ? Accepted : Connecting;
+    const std::string data(bytes, 'd'), reply(answer, 'r');
+    std::string got(bytes, '\0'), back(answer, '\0');
+    ASSERT_EQ(send(from, data.data(), bytes, 0), static_cast<ssize_t>(bytes));
+    ASSERT_EQ(recv(to, got.data(), bytes, MSG_WAITALL), static_cast<ssize_t>(bytes));
+    ASSERT_EQ(send(to, reply.data(), answer, 0), static_cast<ssize_t>(answer));
+    ASSERT_EQ(recv(from, back.data(), answer, MSG_WAITALL), static_cast<ssize_t>(answer));
+  }
+};
+
+std::uint32_t Inode(int fd) {
+  struct stat st {};
+  EXPECT_EQ(fstat(fd, &st), 0);
+  return static_cast<std::uint32_t>(st.st_ino);
+}
+
+TEST(KernelAppTraffic, EachApplicationGetsItsSocketsBytesAndTheRestIsOther) {
+  TProcFixture proc;
+  TConnection a, b;
+  const std::string apps = "0::/user.slice/user-1000.slice/user@1000.service/app.slice/";
+  proc.AddDesktopEntry("org.mozilla.firefox",
+                       "[Desktop Entry]\nName=Firefox\nIcon=org.mozilla.firefox\n");
+  proc.Add(10, apps + "app-flatpak-org.mozilla.firefox-77.scope\n", "GeckoMain", "",
+           {{1, "/dev/null"}, {40, Socket(Inode(a.Connecting))}});
+  proc.Add(11, "0::/\n", "curl", "/usr/bin/curl", {{5, Socket(Inode(b.Connecting))}});
+  // Holds a's other end, and exits between the scan and its naming.
+  proc.Add(12, std::nullopt, std::nullopt, "", {{3, Socket(Inode(a.Accepted))}});
+  // Nobody holds b's other end that we can see.
+
+  TAppTrafficOptions options;
+  options.ProcRoot = proc.Proc();
+  options.DataDirs = {proc.Data()};
+  auto traffic = MakeKernelAppTraffic(options);
+  const TInterfaceBytes moved{1'000'000, 1'000'000};
+  // The first sample takes the baselines: Other alone.
+  std::vector<TAppUse> rows = traffic->Sample({"lo"}, moved);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Id, "");
+  EXPECT_EQ(rows[0].Received, moved.Received);
+
+  a.Move(true, 5000, 300);
+  b.Move(true, 7000, 1);
+  // Opened after the first sample, so all it moved counts; the browser holds
+  // the accepting end (whose count has no SYN in it).
+  TConnection c;
+  proc.Add(13, apps + "app-flatpak-org.mozilla.firefox-78.scope\n", "GeckoMain", "",
+           {{9, Socket(Inode(c.Accepted))}});
+  c.Move(false, 2000, 1);
+
+  rows = traffic->Sample({"lo"}, moved);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].Id, "org.mozilla.firefox");
+  EXPECT_EQ(rows[0].Name, "Firefox");
+  EXPECT_EQ(rows[0].Icon, "org.mozilla.firefox");
+  EXPECT_EQ(rows[0].Received, 300u + 1);
+  EXPECT_EQ(rows[0].Sent, 5000u + 2000);
+  EXPECT_EQ(rows[1].Id, "curl");
+  EXPECT_EQ(rows[1].Name, "curl");
+  EXPECT_EQ(rows[1].Received, 1u);
+  EXPECT_EQ(rows[1].Sent, 7000u);
+  EXPECT_EQ(rows[2].Id, "");
+  EXPECT_EQ(rows[2].Received, moved.Received - 301 - 1);
+  EXPECT_EQ(rows[2].Sent, moved.Sent - 7000 - 7000);
+
+  // Loopback sockets are not on a card.
+  a.Move(true, 100, 1);
+  rows = traffic->Sample({"eth0"}, moved);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].Sent, moved.Sent);
+
+  // After a reset the next sample takes baselines again.
+  a.Move(true, 100, 1);
+  traffic->Reset();
+  rows = traffic->Sample({"lo"}, moved);
+  EXPECT_EQ(rows.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,310 @@
+// SPDX-License-Identifier: MIT
+// The TCP socket dump: hand-made answers played back over a socket pair
+// (truncated, foreign, refused, interrupted ones), then the kernel's own.
+#include "apptraffic/SockDiag.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <linux/inet_diag.h>
+#include <linux/sock_diag.h>
+#include <linux/tcp.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ifmeter/linux/NetlinkSocket.h"
+#include "ifmeter/tests/NetlinkFixtures.h"
+
+namespace {
+
+using namespace netlink_fixtures;
+
+struct TSpec {
+  std::uint32_t Inode = 0;
+  std::uint64_t Received = 0, Sent = 0;
+  std::size_t InfoSize = sizeof(tcp_info);  // 0: no INET_DIAG_INFO
+  bool Mapped = false;                      // an IPv4-mapped IPv6 socket
+};
+
+TBytes SocketPayload(const TSpec& spec) {
+  inet_diag_msg diag{};
+  diag.idiag_family = spec.Mapped ? AF_INET6 : AF_INET;
+  diag.idiag_state = 1;
+  diag.idiag_uid = 1000 + spec.Inode;
+  diag.idiag_inode = spec.Inode;
+  diag.id.idiag_cookie[0] = spec.Inode * 7;
+  diag.id.idiag_cookie[1] = 1;
+  const std::uint8_t local[4] = {192, 0, 2, 1};
+  if (spec.Mapped) {
+    std::uint8_t* src = reinterpret_cast<std::uint8_t*>(diag.id.idiag_src);
+    src[10] = src[11] = 0xff;
+    std::copy(local, local + 4, src + 12);
+  } else {
+    std::copy(local, local + 4, reinterpret_cast<std::uint8_t*>(diag.id.idiag_src));
+  }
+  TBytes payload = Bytes(diag);
+  if (spec.InfoSize > 0) {
+    tcp_info info{};
+    info.tcpi_bytes_received = spec.Received;
+    info.tcpi_bytes_acked = spec.Sent;
+    TBytes all = Bytes(info);
+    all.resize(spec.InfoSize);
+    payload = Join({payload, Attribute(INET_DIAG_INFO, all)});
+  }
+  return payload;
+}
+
+TBytes Socket(std::uint32_t sequence, const TSpec& spec, std::uint16_t flags = NLM_F_MULTI) {
+  return Message(SOCK_DIAG_BY_FAMILY, flags, sequence, SocketPayload(spec));
+}
+
+struct TCase {
+  const char* Why;
+  std::vector<TBytes> Datagrams;  // what the kernel sends, in order
+  bool Ok;
+  std::vector<std::uint32_t> Inodes;  // what the dump holds
+};
+
+class TFakeKernel {
+ public:
+  TFakeKernel() {
+    int pair[2];
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    FOurs = pair[0];
+    FKernel = pair[1];
+  }
+  ~TFakeKernel() { close(FKernel); }
+  int TakeOurs() { return FOurs; }
+  void Send(const TBytes& datagram) {
+    ASSERT_EQ(send(FKernel, datagram.data(), datagram.size(), 0),
+              static_cast<ssize_t>(datagram.size()));
+  }
+  // The requests received so far.
+  std::vector<TBytes> Requests() {
+    std::vector<TBytes> requests;
+    TBytes buffer(4096);
+    ssize_t n;
+    while ((n = recv(FKernel, buffer.data(), buffer.size(), MSG_DONTWAIT)) > 0)
+      requests.emplace_back(buffer.begin(), buffer.begin() + n);
+    return requests;
+  }
+
+ private:
+  int FOurs = -1, FKernel = -1;
+};
+
+TEST(SockDiag, DumpsAreTakenWholeOrAskedForAgain) {
+  const TBytes short4 = Socket(1, {.Inode = 4}, NLM_F_MULTI);
+  TBytes cut = Socket(1, {.Inode = 5});
+  cut.resize(cut.size() / 2);  // a header promising more than arrived
+  // More than the 64 KiB receive buffer holds: the socket cuts it.
+  TBytes big;
+  for (std::uint32_t i = 1; i <= 250; ++i) big = Join({big, Socket(1, {.Inode = 100 + i})});
+  const TCase cases[] = {
+      {"two sockets, then the end",
+       {Join({Socket(1, {.Inode = 1}), Socket(1, {.Inode = 2})}), Done(1)},
+       true,
+       {1, 2}},
+      {"another request's answer is passed over",
+       {Join({Socket(9, {.Inode = 8}), Socket(1, {.Inode = 1})}), Done(1)},
+       true,
+       {1}},
+      {"an interrupted dump is asked again; the first try's sockets are dropped",
+       {Join({Socket(1, {.Inode = 1}, NLM_F_MULTI | NLM_F_DUMP_INTR), Done(1)}),
+        Join({Socket(2, {.Inode = 1}), Socket(2, {.Inode = 2}), Done(2)})},
+       true,
+       {1, 2}},
+      {"a message cut short is asked again",
+       {Join({short4, cut}), Done(1), Socket(2, {.Inode = 6}), Done(2)},
+       true,
+       {6}},
+      {"a datagram longer than the buffer is asked again",
+       {big, Done(1), Socket(2, {.Inode = 9}), Done(2)},
+       true,
+       {9}},
+      {"a DONE carrying an error is asked again",
+       {Done(1, -EBUSY), Socket(2, {.Inode = 3}), Done(2)},
+       true,
+       {3}},
+      {"the kernel refusing every time gives nothing",
+       {Message(NLMSG_ERROR, 0, 1, Bytes(-EINVAL)), Message(NLMSG_ERROR, 0, 2, Bytes(-EINVAL)),
+        Message(NLMSG_ERROR, 0, 3, Bytes(-EINVAL)), Message(NLMSG_ERROR, 0, 4, Bytes(-EINVAL))},
+       false,
+       {}},
+      {"a kernel without the family has none of its sockets",
+       {Message(NLMSG_ERROR, 0, 1, Bytes(-ENOENT)), Message(NLMSG_ERROR, 0, 2, Bytes(-ENOENT)),
+        Message(NLMSG_ERROR, 0, 3, Bytes(-ENOENT)), Message(NLMSG_ERROR, 0, 4, Bytes(-ENOENT))},
+       true,
+       {}},
+      {"a socket without a file (inode 0) is left out",
+       {Join({Socket(1, {.Inode = 0}), Socket(1, {.Inode = 7})}), Done(1)},
+       true,
+       {7}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Why);
+    TFakeKernel kernel;
+    for (const TBytes& d : c.Datagrams) kernel.Send(d);
+    auto netlink = ifmeter::TNetlinkSocket::Adopt(kernel.TakeOurs());
+    std::vector<TTcpSocket> sockets;
+    EXPECT_EQ(DumpTcpSockets(netlink, AF_INET, sockets), c.Ok);
+    std::vector<std::uint32_t> inodes;
+    for (const TTcpSocket& s : sockets) inodes.push_back(s.Inode);
+    EXPECT_EQ(inodes, c.Inodes);
+  }
+}
+
+TEST(SockDiag, AsksForTcpWithItsInfoInTheStatesThatCarryBytes) {
+  TFakeKernel kernel;
+  kernel.Send(Done(1));
+  auto netlink = ifmeter::TNetlinkSocket::Adopt(kernel.TakeOurs());
+  std::vector<TTcpSocket> sockets;
+  ASSERT_TRUE(DumpTcpSockets(netlink, AF_INET6, sockets));
+  const std::vector<TBytes> requests = kernel.Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  ASSERT_EQ(requests[0].size(), NLMSG_LENGTH(sizeof(inet_diag_req_v2)));
+  nlmsghdr header;
+  inet_diag_req_v2 request;
+  std::memcpy(&header, requests[0].data(), sizeof header);
+  std::memcpy(&request, requests[0].data() + NLMSG_HDRLEN, sizeof request);
+  EXPECT_EQ(header.nlmsg_type, SOCK_DIAG_BY_FAMILY);
+  EXPECT_EQ(header.nlmsg_flags, NLM_F_REQUEST | NLM_F_DUMP);
+  EXPECT_EQ(request.sdiag_family, AF_INET6);
+  EXPECT_EQ(request.sdiag_protocol, IPPROTO_TCP);
+  EXPECT_EQ(request.idiag_ext, 1u << (INET_DIAG_INFO - 1));
+  // Established, SYN_SENT, FIN_WAIT1/2, CLOSE, CLOSE_WAIT, LAST_ACK, CLOSING.
+  EXPECT_EQ(request.idiag_states, (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 7) |
+                                      (1u << 8) | (1u << 9) | (1u << 11));
+}
+
+TEST(SockDiag, ReadsTheCountersWhereTheKernelsTcpInfoHoldsThem) {
+  const std::size_t needed = offsetof(tcp_info, tcpi_bytes_received) + 8;
+  struct TRow {
+    const char* Why;
+    TSpec Spec;
+    bool HasBytes;
+    std::uint64_t Received, Sent;
+  } rows[] = {
+      {"today's tcp_info",
+       {.Inode = 1, .Received = 5'000'000'000, .Sent = 7},
+       true,
+       5'000'000'000,
+       7},
+      {"just long enough", {.Inode = 1, .Received = 3, .Sent = 4, .InfoSize = needed}, true, 3, 4},
+      {"an old kernel's, without the counters",
+       {.Inode = 1, .Received = 3, .Sent = 4, .InfoSize = needed - 1},
+       false,
+       0,
+       0},
+      {"no tcp_info at all", {.Inode = 1, .InfoSize = 0}, false, 0, 0},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Why);
+    const TBytes message = Socket(1, row.Spec);
+    ifmeter::TMessage parsed{};
+    ASSERT_TRUE(ifmeter::FindReply(message.data(), message.size(), 1, parsed));
+    TTcpSocket socket;
+    ASSERT_TRUE(ParseTcpMessage(parsed, socket));
+    EXPECT_EQ(socket.HasBytes, row.HasBytes);
+    EXPECT_EQ(socket.Received, row.Received);
+    EXPECT_EQ(socket.Sent, row.Sent);
+    EXPECT_EQ(socket.Uid, 1001u);
+    EXPECT_EQ(socket.Cookie, (1ull << 32) | 7);
+  }
+}
+
+TEST(SockDiag, AnIpv4MappedSocketHasIpv4Addresses) {
+  const TBytes message = Socket(1, {.Inode = 1, .Mapped = true});
+  ifmeter::TMessage parsed{};
+  ASSERT_TRUE(ifmeter::FindReply(message.data(), message.size(), 1, parsed));
+  TTcpSocket socket;
+  ASSERT_TRUE(ParseTcpMessage(parsed, socket));
+  EXPECT_TRUE(socket.V4);
+  const std::array<std::uint8_t, 16> expected = {192, 0, 2, 1};
+  EXPECT_EQ(socket.Local, expected);
+}
+
+// The kernel's answer: a loopback connection's two ends, with the payload
+// each moved, over IPv4, IPv6 and IPv4 through an IPv6 socket.
+TEST(SockDiag, TheKernelGivesEachEndItsPayload) {
+  const struct {
+    const char* Address;
+    int Family;  // the sockets' and so the dump's
+    bool V4;
+  } rows[] = {
+      {"127.0.0.1", AF_INET, true}, {"::1", AF_INET6, false}, {"::ffff:127.0.0.1", AF_INET6, true}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Address);
+    sockaddr_storage address{};
+    socklen_t length = row.Family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    if (row.Family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&address);
+      in->sin_family = AF_INET;
+      ASSERT_EQ(inet_pton(AF_INET, row.Address, &in->sin_addr), 1);
+    } else {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+      in6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, row.Address, &in6->sin6_addr), 1);
+    }
+    const int server = socket(row.Family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto* where = reinterpret_cast<sockaddr*>(&address);
+    if (bind(server, where, length) != 0) {
+      close(server);
+      GTEST_SKIP() << row.Address << " is not available here";
+    }
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int client = socket(row.Family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, where, length), 0);
+    const int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(accepted, 0);
+
+    const std::string payload(100'000, 'x');
+    ASSERT_EQ(send(client, payload.data(), payload.size(), 0),
+              static_cast<ssize_t>(payload.size()));
+    std::string got(payload.size(), '\0');
+    ASSERT_EQ(recv(accepted, got.data(), got.size(), MSG_WAITALL),
+              static_cast<ssize_t>(got.size()));
+    // The answer acknowledges everything before it: once it arrives, the
+    // client's acknowledged count is whole.
+    ASSERT_EQ(send(accepted, "ok", 2, 0), 2);
+    char answer[2];
+    ASSERT_EQ(recv(client, answer, 2, MSG_WAITALL), 2);
+
+    ifmeter::TNetlinkSocket netlink(NETLINK_SOCK_DIAG);
+    ASSERT_TRUE(netlink.IsOpen());
+    std::vector<TTcpSocket> sockets;
+    ASSERT_TRUE(DumpTcpSockets(netlink, row.Family, sockets));
+    const auto find = [&](int fd) -> const TTcpSocket* {
+      struct stat st;
+      if (fstat(fd, &st) != 0) return nullptr;
+      for (const TTcpSocket& s : sockets)
+        if (s.Inode == st.st_ino) return &s;
+      return nullptr;
+    };
+    const TTcpSocket* clientEnd = find(client);
+    const TTcpSocket* serverEnd = find(accepted);
+    ASSERT_NE(clientEnd, nullptr);
+    ASSERT_NE(serverEnd, nullptr);
+    EXPECT_EQ(find(server), nullptr) << "a listening socket carries no bytes";
+    EXPECT_TRUE(clientEnd->HasBytes);
+    // The acknowledged count is of sequence space, where the connecting
+    // end's SYN takes one.
+    EXPECT_EQ(clientEnd->Sent, payload.size() + 1);
+    EXPECT_EQ(clientEnd->Received, 2u);
+    EXPECT_EQ(serverEnd->Received, payload.size());
+    EXPECT_EQ(serverEnd->Sent, 2u);
+    EXPECT_EQ(clientEnd->Uid, getuid());
+    EXPECT_EQ(clientEnd->V4, row.V4);
+    EXPECT_EQ(row.V4 ? clientEnd->Local[0] : clientEnd->Local[15], row.V4 ? 127 : 1);
+    EXPECT_EQ(clientEnd->Local, serverEnd->Remote);
+    for (int fd : {client, accepted, server}) close(fd);
+  }
+}
+
+}  // namespace
