@@ -81,6 +81,8 @@ TEST(HistoryNetns, EveryInterfaceHoldsTheKernelsBytesAndTheWatchedOnesOnce) {
     return std::string(TNetnsSandbox::Run("ip link set vpeer up") ? "up" : "failed");
   }),
             "up");
+  ASSERT_TRUE(WaitUntilCarried("vcard"));
+  ASSERT_TRUE(WaitUntilCarried("tuna"));
 
   TScratchDir dir;
   std::atomic<std::int64_t> now = Utc(2024, 5, 1, 10, 0);  // read by the worker too

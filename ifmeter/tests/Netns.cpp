@@ -15,8 +15,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,6 +44,24 @@ std::string ReadAll(int fd) {
   ssize_t n;
   while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
   return text;
+}
+
+// The bytes `ifname` has sent, as this namespace's /proc/net/dev counts
+// them; -1 when it is not listed.
+long long SentBytes(const std::string& ifname) {
+  std::ifstream in("/proc/net/dev");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t start = line.find_first_not_of(' ');
+    if (line.substr(start, colon - start) != ifname) continue;
+    std::istringstream fields(line.substr(colon + 1));
+    long long value = -1;
+    for (int i = 0; i < 9; ++i) fields >> value;  // eight received fields, then bytes sent
+    return fields ? value : -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -155,4 +177,17 @@ bool SendFrame(const char* ifname, const uint8_t (&destination)[6], size_t size)
       sendto(fd, frame.data(), size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
   close(fd);
   return sent == static_cast<ssize_t>(size);
+}
+
+bool WaitUntilCarried(const char* ifname) {
+  const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
+  const long long before = SentBytes(ifname);
+  if (before < 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!SendFrame(ifname, anywhere, 64)) return false;
+    if (SentBytes(ifname) > before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }
