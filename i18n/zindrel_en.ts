@@ -528,6 +528,10 @@ This Zindrel records no traffic history.</translation>
         <translation>unknown</translation>
     </message>
     <message>
+        <source>%1（Wi-Fi、ネゴシエート値）</source>
+        <translation>%1 (Wi-Fi, negotiated)</translation>
+    </message>
+    <message>
         <source>合計するインターフェース(&amp;M):</source>
         <translation>Interfaces &amp;added up:</translation>
     </message>
