@@ -11,6 +11,7 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -62,6 +63,37 @@ long long SentBytes(const std::string& ifname) {
     return fields ? value : -1;
   }
   return -1;
+}
+
+// A packet socket's close waits out an RCU grace period, tens of
+// milliseconds on a busy machine: one is kept for the namespace the frames
+// go out in, and made anew when that namespace changes (a sandbox of its
+// own, or a child that joined the peer).
+struct TPacketSocket {
+  int Fd = -1;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+
+  int Get() {
+    struct stat namespaceFile {};
+    if (stat("/proc/self/ns/net", &namespaceFile) != 0) return -1;
+    if (Fd >= 0 && namespaceFile.st_dev == Device && namespaceFile.st_ino == Inode) return Fd;
+    Forget();
+    Fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);  // protocol 0: send only
+    Device = namespaceFile.st_dev;
+    Inode = namespaceFile.st_ino;
+    return Fd;
+  }
+  // Lets the namespace go with its interfaces.
+  void Forget() {
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+  }
+};
+
+TPacketSocket& PacketSocket() {
+  static TPacketSocket socket;
+  return socket;
 }
 
 }  // namespace
@@ -116,6 +148,7 @@ TNetnsSandbox::TNetnsSandbox() {
 }
 
 TNetnsSandbox::~TNetnsSandbox() {
+  PacketSocket().Forget();
   if (FPeerPid > 0) {
     kill(FPeerPid, SIGKILL);
     waitpid(FPeerPid, nullptr, 0);
@@ -158,7 +191,7 @@ std::string TNetnsSandbox::InPeer(const std::function<std::string()>& work) cons
 
 bool SendFrame(const char* ifname, const uint8_t (&destination)[6], size_t size) {
   if (size < ETH_HLEN) return false;
-  const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);  // protocol 0: send only
+  const int fd = PacketSocket().Get();
   if (fd < 0) return false;
   sockaddr_ll to{};
   to.sll_family = AF_PACKET;
@@ -175,7 +208,6 @@ bool SendFrame(const char* ifname, const uint8_t (&destination)[6], size_t size)
   frame[13] = 0xb5;
   const ssize_t sent =
       sendto(fd, frame.data(), size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
   return sent == static_cast<ssize_t>(size);
 }
 
