@@ -69,6 +69,17 @@ std::string SpeedLabel(int64_t speedBps) {
   return text;
 }
 
+std::string WifiRateLabel(int64_t bitrateBps, std::string_view decimalSeparator) {
+  if (bitrateBps <= 0) return {};
+  const int64_t tenths = bitrateBps / 100'000;
+  std::string text = std::to_string(tenths / 10);
+  if (tenths % 10 != 0) {
+    text += decimalSeparator;
+    text += static_cast<char>('0' + tenths % 10);
+  }
+  return text + " Mbps";
+}
+
 std::string MtuLabel(int32_t mtu) {
   return std::to_string(mtu);
 }

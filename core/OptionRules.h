@@ -80,6 +80,9 @@ int32_t SpeedToKbps(int64_t speedBps);
 // "100000 Kbps (12500 KB/s)"; empty where the speed is unknown (0 or below),
 // for the dialog to say so in its language.
 std::string SpeedLabel(int64_t speedBps);
+// A Wi-Fi bitrate in Mbit/s to the tenth the kernel counts in, trailing
+// zero dropped: "866.7 Mbps", "54 Mbps"; empty for none (0 or below).
+std::string WifiRateLabel(int64_t bitrateBps, std::string_view decimalSeparator = ".");
 std::string MtuLabel(int32_t mtu);
 // Six bytes as "0A:1B:2C:3D:4E:5F"; a missing address reads as zeros.
 std::string MacLabel(const uint8_t* address);

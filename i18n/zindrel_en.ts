@@ -677,6 +677,10 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>unknown</translation>
     </message>
     <message>
+        <source>%1（Wi-Fi、ネゴシエート値）</source>
+        <translation>%1 (Wi-Fi, negotiated)</translation>
+    </message>
+    <message>
         <source>合計するインターフェース(&amp;M):</source>
         <translation>Interfaces &amp;added up:</translation>
     </message>

@@ -43,6 +43,12 @@ IFMETER_API int32_t Ifmeter_GetSpeed(void);
 /* ... and the same speed whole, for links past 2.1 Gbit/s (10000 Mbit/s
  * reads 10000000000); 0 where unknown. */
 IFMETER_API int64_t Ifmeter_GetSpeed64(void);
+/* The transmit bitrate a Wi-Fi link negotiated with its access point, in
+ * bits per second (866.7 Mbit/s reads 866700000), asked of the kernel
+ * (nl80211) at each call; 0 where the link is no Wi-Fi, is not associated,
+ * or the kernel has no Wi-Fi stack. It moves with the radio: a figure to
+ * show, no full scale. */
+IFMETER_API int64_t Ifmeter_GetWifiBitrate(void);
 IFMETER_API int32_t Ifmeter_GetMTU(void);
 /* Cumulative octets received and sent as of the last Ifmeter_Update: the
  * low 32 bits of the counters ... */

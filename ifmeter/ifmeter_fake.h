@@ -67,6 +67,10 @@ IFMETER_API int32_t IfmeterFake_AddInterface(const char* name, const uint8_t* ma
 /* Sets the interface's speed, bits per second, past what AddInterface's
  * 32 bits hold; listed from the next Ifmeter_Initialize on. */
 IFMETER_API void IfmeterFake_SetSpeed64(int32_t index, int64_t speedBitsPerSecond);
+/* Sets the Wi-Fi bitrate the interface reports, bits per second (0: none).
+ * Ifmeter_GetWifiBitrate reads it at each call, as the real library asks
+ * the kernel then: no Initialize is needed for a change. */
+IFMETER_API void IfmeterFake_SetWifiBitrate(int32_t index, int64_t bitsPerSecond);
 /* What the next Ifmeter_Update of that interface reads. */
 IFMETER_API void IfmeterFake_SetCounters(int32_t index, int64_t inOctets, int64_t outOctets);
 /* The interface vanishes: its readers give zeros until the next

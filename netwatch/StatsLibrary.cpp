@@ -85,4 +85,9 @@ TInterfaceReading Describe(std::int32_t index) {
   return reading;
 }
 
+std::int64_t WifiBitrate(std::int32_t index) {
+  Ifmeter_SetIndex(index);
+  return Ifmeter_GetWifiBitrate();
+}
+
 }  // namespace StatsLibrary

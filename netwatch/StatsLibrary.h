@@ -46,5 +46,9 @@ TInterfaceReading Read(std::int32_t index);
 // Reads the name, address, speed and MTU of the interface at index, without
 // updating its counters.
 TInterfaceReading Describe(std::int32_t index);
+// The bitrate the Wi-Fi interface at index negotiated, bits per second, as
+// the kernel reports it now; 0 for any other link. Asks the kernel each
+// time: for a figure shown to the user, not for a tick.
+std::int64_t WifiBitrate(std::int32_t index);
 
 }  // namespace StatsLibrary

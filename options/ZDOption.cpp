@@ -428,7 +428,8 @@ void TZDOptionWindow::InitAdapterPage() {
         std::pair{SpinEdit_MaxTransfer_Out, OptionInformation.MaxTransfer_Out}}) {
     if (value > 0) spin->setValue(OptionRules::BytesToKbps(value));
   }
-  ShowAdapterDetails(StatsLibrary::Describe(LibraryIndex(ComboBox_Adapter->currentIndex())));
+  const int shownIndex = LibraryIndex(ComboBox_Adapter->currentIndex());
+  ShowAdapterDetails(shownIndex, StatsLibrary::Describe(shownIndex));
   FillPhysical();
   ShowChoice();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
@@ -446,9 +447,21 @@ void TZDOptionWindow::ShowInterval() {
       OptionRules::PositionToInterval(TrackBar_Interval->value()), separator))));
 }
 
-void TZDOptionWindow::ShowAdapterDetails(const StatsLibrary::TInterfaceReading& shown) {
+void TZDOptionWindow::ShowAdapterDetails(int libraryIndex,
+                                         const StatsLibrary::TInterfaceReading& shown) {
   const int64_t speed = shown.Speed;
-  Label_MaxSpeed_Value->setText(speed > 0 ? Text(OptionRules::SpeedLabel(speed)) : tr("不明"));
+  // A Wi-Fi link has no fixed speed; the rate it negotiated now is shown
+  // as such (and scales nothing).
+  const int64_t wifi = speed > 0 ? 0 : StatsLibrary::WifiBitrate(libraryIndex);
+  if (speed > 0) {
+    Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(speed)));
+  } else if (wifi > 0) {
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    Label_MaxSpeed_Value->setText(
+        tr("%1（Wi-Fi、ネゴシエート値）").arg(Text(OptionRules::WifiRateLabel(wifi, separator))));
+  } else {
+    Label_MaxSpeed_Value->setText(tr("不明"));
+  }
   Label_MTU_Value->setText(Text(OptionRules::MtuLabel(shown.Mtu)));
   Label_MAC_Value->setText(Text(OptionRules::MacLabel(shown.Address.data())));
 }
@@ -544,7 +557,7 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
   // Only this page looks at the interface under the cursor: the meter reads
   // its own by index regardless.
   const StatsLibrary::TInterfaceReading shown = StatsLibrary::Describe(OptionInformation.Adapter);
-  ShowAdapterDetails(shown);
+  ShowAdapterDetails(OptionInformation.Adapter, shown);
   const int64_t speed = shown.Speed;
   // An unknown speed (Wi-Fi, virtual links) proposes the automatic scale,
   // whose box then shows the scale in use.

@@ -143,7 +143,7 @@ class TZDOptionWindow : public QDialog {
   void InitZoom();
   void InitSkinFolder();
   void InitAdapterPage();
-  void ShowAdapterDetails(const StatsLibrary::TInterfaceReading& shown);
+  void ShowAdapterDetails(int libraryIndex, const StatsLibrary::TInterfaceReading& shown);
   void ShowChoice();
   void FillPhysical();
   int ComboEntry(int libraryIndex) const;

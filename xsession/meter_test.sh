@@ -1079,6 +1079,38 @@ case_zoom_near_edge() {
   expect_ini Zoom 4
 }
 
+# The resolution drops while the meter runs near the screen's bottom-right
+# corner (Xvfb takes a smaller mode through RandR): the window comes back
+# whole onto the smaller screen, at the skin's size.
+case_screen_shrink() {
+  command -v xrandr >/dev/null 2>&1 || {
+    echo "SKIP: xrandr is not installed (Debian: x11-xserver-utils)"
+    exit "$SKIP"
+  }
+  prepare_meter_dir
+  read -r skin_w skin_h < <(skin_size "$SKIN_DIR")
+  read -r screen_w screen_h < <(screen_size)
+  settings "Left=$((screen_w - skin_w - 20))" "Top=$((screen_h - skin_h - 20))" Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  on_screen() { whole_on_screen "$METER_WINDOW"; }
+  wait_until 5 on_screen || fail "the window starts at '$(geometry "$METER_WINDOW")', not whole on the screen"
+  # A mode of 640x480 (its timings mean nothing to Xvfb), then the output
+  # switched to it.
+  xrandr --newmode zindrel-640x480 25.175 640 656 752 800 480 490 492 525 &&
+    xrandr --addmode screen zindrel-640x480 &&
+    xrandr --output screen --mode zindrel-640x480 ||
+    fail "Xvfb took no 640x480 mode: $(xrandr 2>&1 | head -3)"
+  shrunk() { [ "$(screen_size)" = "640 480" ]; }
+  wait_until 5 shrunk || fail "the screen is $(screen_size), not 640 480"
+  wait_until 5 on_screen ||
+    fail "after the screen shrank to 640x480 the window is at '$(geometry "$METER_WINDOW")'"
+  read -r x y w h < <(geometry "$METER_WINDOW")
+  [ "$w $h" = "$skin_w $skin_h" ] || fail "the window is $w x $h, not the skin's $skin_w x $skin_h"
+  stop_meter TERM
+  expect_clean_exit
+}
+
 # A left click on the tray icon hides the meter (as 最小化 does) and a
 # second one shows it again in its place.
 case_tray_left_click() {

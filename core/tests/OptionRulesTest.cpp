@@ -84,6 +84,11 @@ TEST(OptionRules, AdapterDetails) {
   EXPECT_EQ(SpeedLabel(999), "0 Kbps (0 KB/s)");
   EXPECT_EQ(SpeedLabel(10'000'000'000), "10000000 Kbps (1250000 KB/s)");
   EXPECT_EQ(SpeedLabel(0), "");  // unknown: the dialog says so in words
+  EXPECT_EQ(WifiRateLabel(866'700'000), "866.7 Mbps");
+  EXPECT_EQ(WifiRateLabel(54'000'000), "54 Mbps");
+  EXPECT_EQ(WifiRateLabel(5'500'000, ","), "5,5 Mbps");
+  EXPECT_EQ(WifiRateLabel(11'529'400'000), "11529.4 Mbps");  // past 32 bits
+  EXPECT_EQ(WifiRateLabel(0), "");
   EXPECT_EQ(SpeedToKbps(100'000'000), 100'000);
   EXPECT_EQ(SpeedToKbps(999), 1);
   EXPECT_EQ(SpeedToKbps(100'000'000'000), 100'000'000);

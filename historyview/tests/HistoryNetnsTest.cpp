@@ -63,21 +63,26 @@ TEST(HistoryNetns, EveryInterfaceHoldsTheKernelsBytesAndTheWatchedOnesOnce) {
   TNetnsSandbox sandbox;
   ASSERT_EQ(sandbox.Error(), "");
   // vcard stands in for a card (its peer in another namespace is the
-  // network), with a bridge on top; tuna-tunb for a tunnel. Without IPv6
-  // the kernel sends nothing of its own (router solicitations, MLD reports)
-  // that could move a counter between the last flush and the reading.
+  // network), with a bridge on top; tuna-tunb for a tunnel. The kernel must
+  // send nothing of its own that could move a counter between the reading
+  // and the keeper's first dump, or between the last flush and the reading:
+  // so no IPv6 (router solicitations, MLD reports), and a bridge without
+  // multicast snooping (which joins the snoopers' group and reports that,
+  // twice, up to a second after the bridge came up).
   ASSERT_TRUE(TNetnsSandbox::Run(
       "for f in /proc/sys/net/ipv6/conf/default/disable_ipv6 "
       "/proc/sys/net/ipv6/conf/all/disable_ipv6; do [ ! -e $f ] || echo 1 >$f || exit 1; done && "
       "ip link add vcard type veth peer name vpeer netns " +
       std::to_string(sandbox.PeerPid()) +
-      " && ip link add br0 type bridge && ip link set vcard master br0 && "
+      " && ip link add br0 type bridge mcast_snooping 0 && ip link set vcard master br0 && "
       "ip link add tuna type veth peer name tunb && "
       "for l in vcard br0 tuna tunb; do ip link set $l up || exit 1; done"));
   ASSERT_EQ(sandbox.InPeer([] {
     return std::string(TNetnsSandbox::Run("ip link set vpeer up") ? "up" : "failed");
   }),
             "up");
+  ASSERT_TRUE(WaitUntilCarried("vcard"));
+  ASSERT_TRUE(WaitUntilCarried("tuna"));
 
   TScratchDir dir;
   std::atomic<std::int64_t> now = Utc(2024, 5, 1, 10, 0);  // read by the worker too

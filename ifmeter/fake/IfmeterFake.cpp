@@ -25,7 +25,8 @@ const char* const kFunctionNames[] = {
     "Ifmeter_SetIndex",       "Ifmeter_Update",       "Ifmeter_GetName",
     "Ifmeter_GetAddress",     "Ifmeter_GetSpeed",     "Ifmeter_GetMTU",
     "Ifmeter_GetInOctets",    "Ifmeter_GetOutOctets", "Ifmeter_GetInOctets64",
-    "Ifmeter_GetOutOctets64", "Ifmeter_IsFresh",      "Ifmeter_GetSpeed64"};
+    "Ifmeter_GetOutOctets64", "Ifmeter_IsFresh",      "Ifmeter_GetSpeed64",
+    "Ifmeter_GetWifiBitrate"};
 constexpr int kFunctionCount = sizeof kFunctionNames / sizeof kFunctionNames[0];
 enum TFunction {
   kInitialize,
@@ -42,14 +43,16 @@ enum TFunction {
   kGetInOctets64,
   kGetOutOctets64,
   kIsFresh,
-  kGetSpeed64
+  kGetSpeed64,
+  kGetWifiBitrate
 };
 constexpr int kMaxLoggedCalls = 100000;
 
 struct TScripted {
   std::string Name;
   uint8_t Address[6] = {};
-  int64_t Speed = 0;  // bits per second
+  int64_t Speed = 0;        // bits per second
+  int64_t WifiBitrate = 0;  // bits per second, read live
   int32_t MTU = 0;
   int64_t In = 0, Out = 0;
   bool Removed = false;
@@ -266,6 +269,12 @@ void IfmeterFake_SetSpeed64(int32_t index, int64_t speedBitsPerSecond) {
   state.Scripted[static_cast<size_t>(index)].Speed = speedBitsPerSecond;
 }
 
+void IfmeterFake_SetWifiBitrate(int32_t index, int64_t bitsPerSecond) {
+  TState& state = State();
+  if (index < 0 || static_cast<size_t>(index) >= state.Scripted.size()) return;
+  state.Scripted[static_cast<size_t>(index)].WifiBitrate = bitsPerSecond;
+}
+
 void IfmeterFake_SetCounters(int32_t index, int64_t inOctets, int64_t outOctets) {
   TState& state = State();
   if (index < 0 || static_cast<size_t>(index) >= state.Scripted.size()) return;
@@ -406,6 +415,16 @@ int64_t Ifmeter_GetSpeed64(void) {
   Record(kGetSpeed64);
   const TListed* entry = Current();
   return entry != nullptr ? entry->Snapshot.Speed : 0;
+}
+
+// Live, as the real library asks the kernel at each call.
+int64_t Ifmeter_GetWifiBitrate(void) {
+  Record(kGetWifiBitrate);
+  const TListed* entry = Current();
+  if (entry == nullptr) return 0;
+  const TState& state = State();
+  const size_t id = static_cast<size_t>(entry->Id);
+  return id < state.Scripted.size() ? state.Scripted[id].WifiBitrate : 0;
 }
 
 int32_t Ifmeter_GetMTU(void) {

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The Linux statistics source: rtnetlink for the list and the counters,
-// sysfs for the link speed.
+// sysfs for the link speed, nl80211 for a Wi-Fi link's bitrate.
 #include <net/if.h>
 
 #include <memory>
@@ -10,6 +10,7 @@
 #include "ifmeter/linux/LinkOrder.h"
 #include "ifmeter/linux/LinkSpeed.h"
 #include "ifmeter/linux/Netlink.h"
+#include "ifmeter/linux/Nl80211.h"
 
 namespace {
 
@@ -131,6 +132,11 @@ int64_t Ifmeter_GetSpeed64(void) {
 
 int32_t Ifmeter_GetSpeed(void) {
   return SaturatedSpeed32(Ifmeter_GetSpeed64());
+}
+
+int64_t Ifmeter_GetWifiBitrate(void) {
+  const TEntry* entry = Current();
+  return entry != nullptr ? ReadWifiBitrate(entry->Link.Index) : 0;
 }
 
 int32_t Ifmeter_GetMTU(void) {

@@ -1,14 +1,15 @@
 # SPDX-License-Identifier: MIT
 cmake_minimum_required(VERSION 3.25)
 # Checks that LIBRARY exports exactly the C functions of its headers: the
-# fifteen Ifmeter_ functions, plus the IfmeterFake_ control functions when
+# sixteen Ifmeter_ functions, plus the IfmeterFake_ control functions when
 # EXPECTED lists that prefix too.
 set(ifmeter_functions
   Ifmeter_Initialize Ifmeter_Finalize Ifmeter_Num Ifmeter_SetIndex Ifmeter_Update
-  Ifmeter_GetName Ifmeter_GetAddress Ifmeter_GetSpeed Ifmeter_GetSpeed64 Ifmeter_GetMTU
-  Ifmeter_GetInOctets Ifmeter_GetOutOctets Ifmeter_GetInOctets64 Ifmeter_GetOutOctets64 Ifmeter_IsFresh)
+  Ifmeter_GetName Ifmeter_GetAddress Ifmeter_GetSpeed Ifmeter_GetSpeed64 Ifmeter_GetWifiBitrate
+  Ifmeter_GetMTU   Ifmeter_GetInOctets Ifmeter_GetOutOctets Ifmeter_GetInOctets64 Ifmeter_GetOutOctets64 Ifmeter_IsFresh)
 set(fake_functions
-  IfmeterFake_Reset IfmeterFake_AddInterface IfmeterFake_SetSpeed64 IfmeterFake_SetCounters
+  IfmeterFake_Reset IfmeterFake_AddInterface IfmeterFake_SetSpeed64 IfmeterFake_SetWifiBitrate
+  IfmeterFake_SetCounters
   IfmeterFake_RemoveInterface IfmeterFake_FailUpdates IfmeterFake_CallCount IfmeterFake_CallLog IfmeterFake_ClearCalls)
 
 set(expected ${ifmeter_functions})

@@ -66,12 +66,21 @@ TEST_F(FakeTest, ScriptedInterfacesAreListedAtInitialize) {
   EXPECT_EQ(Ifmeter_GetSpeed(), INT32_MAX);
 
   // Added later: listed from the next Initialize on.
-  IfmeterFake_AddInterface("wlan0", kMac, 0, 1500);
+  const int32_t wlan = IfmeterFake_AddInterface("wlan0", kMac, 0, 1500);
   EXPECT_EQ(Ifmeter_Num(), 2);
   Ifmeter_Finalize();
   EXPECT_EQ(Ifmeter_Num(), 0);
   Ifmeter_Initialize();
   EXPECT_EQ(Ifmeter_Num(), 3);
+
+  // A Wi-Fi bitrate is read live, as the kernel is asked at each call.
+  Ifmeter_SetIndex(wlan);
+  EXPECT_EQ(Ifmeter_GetWifiBitrate(), 0);
+  IfmeterFake_SetWifiBitrate(wlan, 866'700'000);
+  EXPECT_EQ(Ifmeter_GetWifiBitrate(), 866'700'000);
+  EXPECT_EQ(Ifmeter_GetSpeed64(), 0);  // no fixed speed for all that
+  Ifmeter_SetIndex(0);
+  EXPECT_EQ(Ifmeter_GetWifiBitrate(), 0);
 }
 
 TEST_F(FakeTest, CountersAreReadByUpdateAnd32BitReadersGiveTheLowHalf) {

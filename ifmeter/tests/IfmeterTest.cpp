@@ -81,6 +81,7 @@ class NetnsTest : public ::testing::Test {
       return TNetnsSandbox::Run("ip link set " + peer + " up") ? "ok" : "failed";
     }),
               "ok");
+    ASSERT_TRUE(WaitUntilCarried(name.c_str()));
   }
 
   // The library's counters of `name` in the peer namespace, from a fresh list.

@@ -11,12 +11,17 @@
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -40,6 +45,55 @@ std::string ReadAll(int fd) {
   ssize_t n;
   while ((n = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<size_t>(n));
   return text;
+}
+
+// The bytes `ifname` has sent, as this namespace's /proc/net/dev counts
+// them; -1 when it is not listed.
+long long SentBytes(const std::string& ifname) {
+  std::ifstream in("/proc/net/dev");
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t start = line.find_first_not_of(' ');
+    if (line.substr(start, colon - start) != ifname) continue;
+    std::istringstream fields(line.substr(colon + 1));
+    long long value = -1;
+    for (int i = 0; i < 9; ++i) fields >> value;  // eight received fields, then bytes sent
+    return fields ? value : -1;
+  }
+  return -1;
+}
+
+// A packet socket's close waits out an RCU grace period, tens of
+// milliseconds on a busy machine: one is kept for the namespace the frames
+// go out in, and made anew when that namespace changes (a sandbox of its
+// own, or a child that joined the peer).
+struct TPacketSocket {
+  int Fd = -1;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+
+  int Get() {
+    struct stat namespaceFile {};
+    if (stat("/proc/self/ns/net", &namespaceFile) != 0) return -1;
+    if (Fd >= 0 && namespaceFile.st_dev == Device && namespaceFile.st_ino == Inode) return Fd;
+    Forget();
+    Fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);  // protocol 0: send only
+    Device = namespaceFile.st_dev;
+    Inode = namespaceFile.st_ino;
+    return Fd;
+  }
+  // Lets the namespace go with its interfaces.
+  void Forget() {
+    if (Fd >= 0) close(Fd);
+    Fd = -1;
+  }
+};
+
+TPacketSocket& PacketSocket() {
+  static TPacketSocket socket;
+  return socket;
 }
 
 }  // namespace
@@ -94,6 +148,7 @@ TNetnsSandbox::TNetnsSandbox() {
 }
 
 TNetnsSandbox::~TNetnsSandbox() {
+  PacketSocket().Forget();
   if (FPeerPid > 0) {
     kill(FPeerPid, SIGKILL);
     waitpid(FPeerPid, nullptr, 0);
@@ -136,7 +191,7 @@ std::string TNetnsSandbox::InPeer(const std::function<std::string()>& work) cons
 
 bool SendFrame(const char* ifname, const uint8_t (&destination)[6], size_t size) {
   if (size < ETH_HLEN) return false;
-  const int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);  // protocol 0: send only
+  const int fd = PacketSocket().Get();
   if (fd < 0) return false;
   sockaddr_ll to{};
   to.sll_family = AF_PACKET;
@@ -153,6 +208,18 @@ bool SendFrame(const char* ifname, const uint8_t (&destination)[6], size_t size)
   frame[13] = 0xb5;
   const ssize_t sent =
       sendto(fd, frame.data(), size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
-  close(fd);
   return sent == static_cast<ssize_t>(size);
+}
+
+bool WaitUntilCarried(const char* ifname) {
+  const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
+  const long long before = SentBytes(ifname);
+  if (before < 0) return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (!SendFrame(ifname, anywhere, 64)) return false;
+    if (SentBytes(ifname) > before) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
 }

@@ -44,4 +44,10 @@ class TNetnsSandbox {
 // `ifname` to `destination`, with an experimental EtherType nobody handles.
 bool SendFrame(const char* ifname, const uint8_t (&destination)[6], size_t size);
 
+// A veth set up before its peer drops, uncounted, whatever it is given
+// until the kernel has taken in its carrier: a moment after the peer came
+// up, longer on a busy machine. Sends small frames out of `ifname` until
+// the kernel counts one as sent; false when none is counted within 10 s.
+bool WaitUntilCarried(const char* ifname);
+
 #endif

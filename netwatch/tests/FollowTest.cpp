@@ -54,6 +54,7 @@ class FollowTest : public testing::Test {
       return TNetnsSandbox::Run("ip link set " + peer + " up") ? "ok" : "failed";
     }),
               "ok");
+    ASSERT_TRUE(WaitUntilCarried(name.c_str()));
   }
 
   // The watch is made after the links it starts with, in our namespace.
@@ -271,8 +272,11 @@ TEST_F(FollowTest, LinkChosenByNameStaysWatchedWhenTheOrderChangesAndAcrossARest
 // settings name nor the counters the meter reads.
 TEST_F(FollowTest, TheChosenLinkIsReadAndScaledWhateverWasSelectedOrRebuiltBefore) {
   // b2 (a bridge without ports: no speed) is made first; v1 (a veth)
-  // takes the default route and so the first place.
-  ASSERT_TRUE(TNetnsSandbox::Run("ip link add b2 type bridge && ip link set b2 up"));
+  // takes the default route and so the first place. Without multicast
+  // snooping the bridge sends no reports of its own into the ticks.
+  ASSERT_TRUE(
+      TNetnsSandbox::Run("ip link add b2 type bridge mcast_snooping 0 && ip link set b2 up"));
+  ASSERT_TRUE(WaitUntilCarried("b2"));
   AddVeth("v1", "p1");
   ASSERT_TRUE(
       TNetnsSandbox::Run("ip addr add 10.1.0.1/24 dev v1 && "
