@@ -57,7 +57,7 @@ TEST_F(HistoryStore, FlushesAddUpAndSurviveReopening) {
   EXPECT_EQ(buckets[1].Bytes, (TTrafficTotals{7, 0}));
 }
 
-// The documented schema: WAL journal, version 3, and the stable view with
+// The documented schema: WAL journal, this version, and the stable view with
 // UTC hours that sum the quarter hours and the devices sharing a name.
 TEST_F(HistoryStore, SchemaAndTheUsersView) {
   const std::uint8_t a[6] = {2, 0, 0, 0, 0, 1}, b[6] = {2, 0, 0, 0, 0, 2};
@@ -72,7 +72,7 @@ TEST_F(HistoryStore, SchemaAndTheUsersView) {
   }
   TOtherConnection db(Path);
   EXPECT_EQ(db.Text("PRAGMA journal_mode"), "wal");
-  EXPECT_EQ(db.Int("PRAGMA user_version"), 3);
+  EXPECT_EQ(db.Int("PRAGMA user_version"), THistoryStore::kSchemaVersion);
   EXPECT_EQ(db.Int("SELECT COUNT(*) FROM traffic_by_hour"), 2);
   EXPECT_EQ(db.Text("SELECT interface || ' ' || hour_utc || ' ' || received || ' ' || sent "
                     "FROM traffic_by_hour WHERE interface = 'eth0'"),
