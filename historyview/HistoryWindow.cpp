@@ -21,6 +21,7 @@
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistoryCsv.h"
+#include "historyview/AppHistoryPanel.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/TrafficBars.h"
 #include "links/Links.h"
@@ -113,6 +114,8 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   allowanceRow->addWidget(SpinEdit_ResetDay);
   allowanceRow->addWidget(Label_AllowanceUse, 1);
 
+  Panel_Apps = new TAppHistoryPanel(FKeeper, this);
+
   Button_Export = new QPushButton(tr("CSV に書き出す(&E)..."), this);
   Button_Close = new QPushButton(tr("閉じる(&C)"), this);
   auto* buttons = new QHBoxLayout;
@@ -128,6 +131,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addWidget(new QLabel(tr("今日 (1 時間ごと)"), this));
   layout->addWidget(Chart_Hours, 1);
   layout->addWidget(allowance);
+  layout->addWidget(Panel_Apps, 1);
   layout->addLayout(buttons);
 
   const QString wide = QStringLiteral("999.99 MB");
@@ -155,7 +159,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   connect(SpinEdit_ResetDay, &QSpinBox::editingFinished, this, [this] { AllowanceChange(); });
   connect(Button_Export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
   connect(Button_Close, &QPushButton::clicked, this, &QWidget::close);
-  resize(760, 560);
+  resize(760, 720);
 }
 
 std::int64_t THistoryWindow::SelectedId() const {
@@ -284,6 +288,14 @@ void THistoryWindow::ShowSummary() {
                FSummary.PreviousMonth));
   Button_Export->setEnabled(!FSummary.Days.empty());
   ShowAllowance();
+  const bool group = AllPhysicalSelected();
+  const int at = ComboBox_Interface->currentIndex();
+  if (group)
+    Panel_Apps->Show(store, kAllPhysicalName, FKeeper->AllPhysicalIds(*store));
+  else if (id >= 0)
+    Panel_Apps->Show(store, FInterfaces[static_cast<std::size_t>(at)].Name, {id});
+  else
+    Panel_Apps->Show(nullptr, {}, {});
 }
 
 void THistoryWindow::ShowAllowance() {

@@ -17,6 +17,7 @@ class QDoubleSpinBox;
 class QLabel;
 class QPushButton;
 class QSpinBox;
+class TAppHistoryPanel;
 class THistoryKeeper;
 class TTrafficBars;
 
@@ -55,6 +56,7 @@ class THistoryWindow : public QWidget {
   QDoubleSpinBox* SpinEdit_AllowanceGB = nullptr;
   QSpinBox* SpinEdit_ResetDay = nullptr;
   QLabel* Label_AllowanceUse = nullptr;
+  TAppHistoryPanel* Panel_Apps = nullptr;
   QPushButton* Button_Export = nullptr;
   QPushButton* Button_Close = nullptr;
 
