@@ -24,6 +24,8 @@ QString Bytes(std::int64_t count) {
 
 // The days listed besides today and the two months.
 constexpr int kEarlierDays = 29;
+// Today, this month and the previous one come first.
+constexpr int kRelativePeriods = 3;
 
 }  // namespace
 
@@ -80,8 +82,7 @@ void TAppHistoryPanel::Show(THistoryStore* store, const std::string& label,
   ShowPeriod();
 }
 
-// Today, this and the previous month, then the earlier days, newest first;
-// the period chosen stays chosen while it is listed.
+// Today, this and the previous month, then the earlier days, newest first.
 void TAppHistoryPanel::FillPeriods() {
   const std::int64_t now = FKeeper->Now();
   std::vector<TAppPeriod> periods;
@@ -113,9 +114,12 @@ void TAppHistoryPanel::FillPeriods() {
   int select = 0;
   for (std::size_t i = 0; i < periods.size(); ++i) {
     ComboBox_Period->addItem(texts[i]);
-    if (had && periods[i].First == chosen.First && periods[i].Last == chosen.Last)
+    // Today and the months move on with the clock; an earlier day stays.
+    if (had && at >= kRelativePeriods && periods[i].First == chosen.First &&
+        periods[i].Last == chosen.Last)
       select = static_cast<int>(i);
   }
+  if (had && at < kRelativePeriods) select = at;
   FPeriods = std::move(periods);
   ComboBox_Period->setCurrentIndex(select);
   FFilling = false;
