@@ -30,6 +30,8 @@
 
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
+#include "appsview/AppWatch.h"
+#include "appsview/AppsWindow.h"
 #include "core/Autostart.h"
 #include "core/Error.h"
 #include "core/FolderList.h"
@@ -196,6 +198,9 @@ void TZDMainWindow::InitHistory() {
   }
   FHistorySink = std::make_unique<THistorySink>(FHistory);
   FTick.SetSink(FHistorySink.get());
+  FAppWatch = new TAppWatch(
+      MakeKernelAppTraffic(), nullptr, [this] { return WatchedOf(FTick); }, this);
+  RecordThrough(*FAppWatch, *FHistory);
 }
 
 // Today's totals for the tooltip; nothing until today has seen traffic.
@@ -212,6 +217,14 @@ void TZDMainWindow::MI_HistoryClick() {
   FHistoryWindow->show();
   FHistoryWindow->raise();
   FHistoryWindow->activateWindow();
+}
+
+void TZDMainWindow::MI_AppsClick() {
+  if (FAppsWindow == nullptr) FAppsWindow = new TAppsWindow(FAppWatch, this);
+  FAppsWindow->SetUnitBps(FSettings.UnitBps);
+  FAppsWindow->show();
+  FAppsWindow->raise();
+  FAppsWindow->activateWindow();
 }
 
 void TZDMainWindow::CreateMenu() {
@@ -243,6 +256,7 @@ void TZDMainWindow::CreateMenu() {
   MI_SP1 = FPopupMenu->addSeparator();
   MI_Option = item(tr("オプション(&O)..."), &TZDMainWindow::MI_OptionClick);
   MI_History = item(tr("通信量の履歴(&H)..."), &TZDMainWindow::MI_HistoryClick);
+  MI_Apps = item(tr("通信中のアプリ(&A)..."), &TZDMainWindow::MI_AppsClick);
   MI_SP2 = FPopupMenu->addSeparator();
   MI_Version = item(tr("バージョン(&V)..."), &TZDMainWindow::MI_VersionClick);
   MI_SP3 = FPopupMenu->addSeparator();

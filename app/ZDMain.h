@@ -30,6 +30,8 @@ class QTimer;
 class TTaskTrayIcon;
 class THistoryKeeper;
 class THistoryWindow;
+class TAppWatch;
+class TAppsWindow;
 
 // The meter: a small frameless window with no taskbar entry that shows the
 // skin's frame, a popup menu, and a tray icon telling the traffic activity.
@@ -63,6 +65,7 @@ class TZDMainWindow : public QWidget {
   void MI_AutostartClick();
   void MI_OptionClick();
   void MI_HistoryClick();
+  void MI_AppsClick();
   void MI_VersionClick();
   void MI_MinimizeClick();
   void MI_ShowClick();
@@ -142,6 +145,8 @@ class TZDMainWindow : public QWidget {
   const TMeterFrame& Frame() const { return FTick.Frame(); }
   THistoryKeeper* History() const { return FHistory; }
   THistoryWindow* HistoryWindow() const { return FHistoryWindow; }
+  TAppWatch* AppWatch() const { return FAppWatch; }
+  TAppsWindow* AppsWindow() const { return FAppsWindow; }
   // The part of the window the last step asked to repaint (empty: nothing),
   // in window pixels.
   QRect LastDirtyRect() const { return FLastDirty; }
@@ -154,6 +159,7 @@ class TZDMainWindow : public QWidget {
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
   QAction* MI_History = nullptr;
+  QAction* MI_Apps = nullptr;
   QAction* MI_SP2 = nullptr;
   QAction* MI_Version = nullptr;
   QAction* MI_SP3 = nullptr;
@@ -225,6 +231,10 @@ class TZDMainWindow : public QWidget {
   std::unique_ptr<ITrafficSink> FHistorySink;
   THistoryKeeper* FHistory = nullptr;
   THistoryWindow* FHistoryWindow = nullptr;
+  // Traffic per application: running only while its window is shown or
+  // the history records it.
+  TAppWatch* FAppWatch = nullptr;
+  TAppsWindow* FAppsWindow = nullptr;
   TNetworkFollow* FNetworkFollow = nullptr;
   bool FNetworkRefreshPending = false;
 

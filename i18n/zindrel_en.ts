@@ -135,6 +135,104 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>TAppHistoryPanel</name>
+    <message>
+        <source>アプリごとの通信量</source>
+        <translation>Traffic per application</translation>
+    </message>
+    <message>
+        <source>アプリごとの通信量を記録する(&amp;R)</source>
+        <translation>&amp;Record traffic per application</translation>
+    </message>
+    <message>
+        <source>アプリの名前と通信量だけを 1 日ごとに記録します。接続先のアドレスやポート、コマンドラインは記録しません。</source>
+        <translation>Only the applications&apos; names and byte counts are recorded, per day. No addresses, ports or command lines are recorded.</translation>
+    </message>
+    <message>
+        <source>アプリ</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>↓ 受信</source>
+        <translation>↓ Received</translation>
+    </message>
+    <message>
+        <source>↑ 送信</source>
+        <translation>↑ Sent</translation>
+    </message>
+    <message>
+        <source>合計</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>期間(&amp;P):</source>
+        <translation>&amp;Period:</translation>
+    </message>
+    <message>
+        <source>今日 (%1)</source>
+        <translation>Today (%1)</translation>
+    </message>
+    <message>
+        <source>今月 (%1)</source>
+        <translation>This month (%1)</translation>
+    </message>
+    <message>
+        <source>先月 (%1)</source>
+        <translation>Last month (%1)</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>どのアプリのものか分からない通信 (UDP、ほかのユーザーやシステムのプログラム、短い接続、プロトコルのオーバーヘッド) と、記録していなかった間の通信です。</source>
+        <translation>Traffic no application accounts for (UDP, other users&apos; and the system&apos;s programs, short connections, protocol overhead), and the traffic while nothing was recorded.</translation>
+    </message>
+</context>
+<context>
+    <name>TAppsWindow</name>
+    <message>
+        <source>どのアプリのものか分からない通信です: UDP (QUIC や HTTP/3、ビデオ通話など)、ほかのユーザーやシステムのプログラム、2 回の計測の間に始まって終わった接続、プロトコルのオーバーヘッド。</source>
+        <translation>Traffic no application accounts for: UDP (QUIC and HTTP/3, video calls and the like), other users&apos; and the system&apos;s programs, connections that opened and closed between two samples, and protocol overhead.</translation>
+    </message>
+    <message>
+        <source>Zindrel - 通信中のアプリ</source>
+        <translation>Zindrel - Apps Using the Network</translation>
+    </message>
+    <message>
+        <source>アプリ</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>↓ 受信</source>
+        <translation>↓ Received</translation>
+    </message>
+    <message>
+        <source>↑ 送信</source>
+        <translation>↑ Sent</translation>
+    </message>
+    <message>
+        <source>開いてから</source>
+        <translation>Since opened</translation>
+    </message>
+    <message>
+        <source>今日</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>毎秒更新。このユーザーのプログラムの TCP 接続を数えます。</source>
+        <translation>Updated every second. Counts the TCP connections of this user&apos;s programs.</translation>
+    </message>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+</context>
+<context>
     <name>TCommandLine</name>
     <message>
         <source>ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。</source>
@@ -371,6 +469,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>通信量の履歴(&amp;H)...</source>
         <translation>Traffic &amp;History...</translation>
+    </message>
+    <message>
+        <source>通信中のアプリ(&amp;A)...</source>
+        <translation>&amp;Apps Using the Network...</translation>
     </message>
 </context>
 <context>
