@@ -6,6 +6,8 @@
 #   apps_test.sh CASE ZINDREL FAKE_LIB
 # Exit 0 passed, 1 failed, 77 skipped (the X session tools or strace are
 # missing, or strace cannot trace here).
+# The checks handed to wait_until are called through it.
+# shellcheck disable=SC2317
 set -uo pipefail
 
 CASE=${1:?case}
@@ -43,7 +45,7 @@ case_window() {
   write_script "if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 100000 10000"
   # The history's own dump of the links comes once an hour here.
   export ZINDREL_HISTORY_FLUSH_MS=3600000
-  METER_PREFIX=(strace -f -qq -ttt -e trace=sendto,sendmsg,openat,open -o "$WORK/trace")
+  METER_PREFIX=(strace -f -qq -ttt -e "trace=sendto,sendmsg,openat,open" -o "$WORK/trace")
   launch_meter
   # METER_PID is strace's: the meter's window is found by its title.
   local tracer=$METER_PID
