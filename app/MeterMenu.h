@@ -23,6 +23,7 @@ class TMeterMenu : public QMenu {
     std::function<void()> Autostart;
     std::function<void()> Option;
     std::function<void()> History;
+    std::function<void()> Apps;
     std::function<void()> Version;
     std::function<void()> Show;
     std::function<void()> Minimize;
@@ -54,6 +55,7 @@ class TMeterMenu : public QMenu {
   QAction* MI_SP1 = nullptr;
   QAction* MI_Option = nullptr;
   QAction* MI_History = nullptr;
+  QAction* MI_Apps = nullptr;
   QAction* MI_SP2 = nullptr;
   QAction* MI_Version = nullptr;
   QAction* MI_SP3 = nullptr;

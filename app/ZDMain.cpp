@@ -23,6 +23,8 @@
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
 #include "app/TrayHiding.h"
+#include "appsview/AppWatch.h"
+#include "appsview/AppsWindow.h"
 #include "core/Error.h"
 #include "core/FolderList.h"
 #include "historyview/HistoryKeeper.h"
@@ -103,6 +105,7 @@ void TZDMainWindow::CreateMenu() {
                          .Autostart = command([this] { MI_AutostartClick(); }),
                          .Option = command([this] { MI_OptionClick(); }),
                          .History = command([this] { FHistory->ShowWindow(); }),
+                         .Apps = command([this] { MI_AppsClick(); }),
                          .Version = command([this] { ShowVersionDialog(this); }),
                          .Show = command([this] { MI_ShowClick(); }),
                          .Minimize = command([this] { MI_MinimizeClick(); }),
@@ -165,6 +168,18 @@ void TZDMainWindow::InitHistory() {
     if (FFrame.HaveFrame()) ShowTip(FTick.FollowTip());
   });
   FHistory->Open(AllPhysical(), FSettings.ExcludedAdapters);
+  FAppWatch = new TAppWatch(
+      MakeKernelAppTraffic(), nullptr, [this] { return WatchedOf(FTick); }, this);
+  RecordThrough(*FAppWatch, *keeper);
+}
+
+// One applications' window: a second command shows it again.
+void TZDMainWindow::MI_AppsClick() {
+  if (FAppsWindow == nullptr) FAppsWindow = new TAppsWindow(FAppWatch, this);
+  FAppsWindow->SetUnitBps(FSettings.UnitBps);
+  FAppsWindow->show();
+  FAppsWindow->raise();
+  FAppsWindow->activateWindow();
 }
 
 // Each step's failure is shown and start-up goes on, so that the settings

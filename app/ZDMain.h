@@ -35,6 +35,8 @@ class TTaskTrayIcon;
 class TTrayHiding;
 class THistoryKeeper;
 class THistoryWindow;
+class TAppWatch;
+class TAppsWindow;
 
 // The meter: a small frameless window with no taskbar entry that shows the
 // skin's frame, a popup menu, and a tray icon telling the traffic activity.
@@ -138,6 +140,8 @@ class TZDMainWindow : public QWidget {
   // The part of the window the last step asked to repaint (empty: nothing),
   // in window pixels.
   QRect LastDirtyRect() const { return FFrame.LastDirty(); }
+  TAppWatch* AppWatch() const { return FAppWatch; }
+  TAppsWindow* AppsWindow() const { return FAppsWindow; }
 
  signals:
   // The window was closed: the program should end.
@@ -169,6 +173,7 @@ class TZDMainWindow : public QWidget {
   void ApplyZoom();
   void ShowFrame(const TFrameUpdate& update);
   void MI_AutostartClick();
+  void MI_AppsClick();
   void MI_ExitClick();
   // A left click on the tray icon: 最小化 while shown, 表示 while hidden.
   void ToggleShown();
@@ -201,6 +206,10 @@ class TZDMainWindow : public QWidget {
   TMeterTick FTick;
   std::unique_ptr<TMeterHistory> FHistory;
   TAdapterFollow* FAdapters = nullptr;
+  // Traffic per application: running only while its window is shown or
+  // the history records it.
+  TAppWatch* FAppWatch = nullptr;
+  TAppsWindow* FAppsWindow = nullptr;
 
   TSampleLog FSampleLog;
 

@@ -16,6 +16,7 @@
 
 #include "core/Error.h"
 #include "history/Allowance.h"
+#include "history/AppDayRecorder.h"
 #include "history/LocalCalendar.h"
 
 namespace {
@@ -70,6 +71,28 @@ CREATE TABLE group_allowances(
     R"sql(
 ALTER TABLE allowances ADD COLUMN thresholds TEXT NOT NULL DEFAULT '80,100';
 ALTER TABLE group_allowances ADD COLUMN thresholds TEXT NOT NULL DEFAULT '80,100';
+)sql",
+    // Traffic per application and local day, kept only while the user
+    // asks for it (preference 'record_apps'): an application's id (empty
+    // for Other, what no application accounts for) and name, and bytes;
+    // nothing of its connections. interface is the interface's name, or
+    // ':physical' for all physical interfaces as one.
+    R"sql(
+CREATE TABLE app_traffic(
+  interface TEXT NOT NULL,
+  day_local TEXT NOT NULL,
+  app TEXT NOT NULL,
+  name TEXT NOT NULL DEFAULT '',
+  received INTEGER NOT NULL DEFAULT 0,
+  sent INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(interface, day_local, app)) WITHOUT ROWID;
+CREATE TABLE preferences(
+  name TEXT PRIMARY KEY,
+  value INTEGER NOT NULL) WITHOUT ROWID;
+CREATE VIEW traffic_by_app_day(interface, day_local, app, received, sent) AS
+  SELECT interface, day_local, name, SUM(received), SUM(sent)
+  FROM app_traffic
+  GROUP BY interface, day_local, name;
 )sql",
 };
 static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
@@ -199,7 +222,8 @@ struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
       SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical,
-      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance;
+      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance, AddAppDay, SelectAppDays,
+      SelectPreference, UpsertPreference;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
   // What the interfaces table says of each stored interface's physical
   // flag, as this store last wrote or found it: an unchanged class costs
@@ -212,7 +236,8 @@ struct THistoryStore::TImpl {
     for (TStatement* s :
          {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
           &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical,
-          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance})
+          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance, &AddAppDay,
+          &SelectAppDays, &SelectPreference, &UpsertPreference})
       *s = TStatement();
     Ids.clear();
     Physical.clear();
@@ -315,6 +340,20 @@ struct THistoryStore::TImpl {
         "notified_period_utc = excluded.notified_period_utc, "
         "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
     DeleteGroupAllowance = TStatement(Db, "DELETE FROM group_allowances WHERE name = ?1");
+    AddAppDay = TStatement(
+        Db,
+        "INSERT INTO app_traffic(interface, day_local, app, name, received, sent) "
+        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(interface, day_local, app) DO UPDATE SET "
+        "name = excluded.name, received = received + excluded.received, "
+        "sent = sent + excluded.sent");
+    SelectAppDays = TStatement(Db,
+                               "SELECT app, MAX(name), SUM(received), SUM(sent) FROM app_traffic "
+                               "WHERE interface = ?1 AND day_local >= ?2 AND day_local <= ?3 "
+                               "GROUP BY app ORDER BY SUM(received) + SUM(sent) DESC, app");
+    SelectPreference = TStatement(Db, "SELECT value FROM preferences WHERE name = ?1");
+    UpsertPreference = TStatement(Db,
+                                  "INSERT INTO preferences(name, value) VALUES(?1, ?2) "
+                                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
     return found;
   }
 
@@ -473,8 +512,9 @@ void THistoryStore::TakeWriterLock() {
   FWriterLock.Fd = fd;
 }
 
-void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc) {
-  if (recorder.Empty() && recorder.Classes().empty()) return;
+void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
+                          const TAppDayRecorder* apps) {
+  if (recorder.Empty() && recorder.Classes().empty() && (apps == nullptr || apps->Empty())) return;
   TImpl& db = *FImpl;
   std::map<std::pair<std::string, std::string>, std::int64_t> added;
   std::map<std::pair<std::string, std::string>, bool> classified;
@@ -499,6 +539,16 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc)
           continue;
         db.SetPhysical.Bind(1, key.first).Bind(2, key.second).Bind(3, c.Physical ? 1 : 0).Run();
         if (sqlite3_changes(db.Db) > 0) classified.insert_or_assign(std::move(key), c.Physical);
+      }
+      if (apps != nullptr) {
+        for (const TAppDayRecorder::TPending& a : apps->Pending())
+          db.AddAppDay.Bind(1, a.Interface)
+              .Bind(2, a.Day)
+              .Bind(3, a.App)
+              .Bind(4, a.App.empty() ? std::string() : a.Name)
+              .Bind(5, a.Bytes.Received)
+              .Bind(6, a.Bytes.Sent)
+              .Run();
       }
       db.Commit.Run();
     } catch (const ESqlite&) {
@@ -636,6 +686,41 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
       return;
     }
     BindAllowance(FImpl->UpsertGroupAllowance.Bind(1, group), *allowance).Run();
+  } catch (const ESqlite& e) {
+    throw WriteFailure(FPath, e.Code);
+  }
+}
+
+std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,
+                                                const std::string& firstDay,
+                                                const std::string& lastDay) {
+  std::vector<TAppTotal> list;
+  try {
+    TStatement& s = FImpl->SelectAppDays;
+    s.Bind(1, interface).Bind(2, firstDay).Bind(3, lastDay);
+    while (s.Step()) list.push_back({s.Text(0), s.Text(1), {s.Int(2), s.Int(3)}});
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+  return list;
+}
+
+bool THistoryStore::RecordApps() {
+  try {
+    TStatement& s = FImpl->SelectPreference;
+    s.Bind(1, std::string(kRecordApps));
+    if (!s.Step()) return false;
+    const bool on = s.Int(0) != 0;
+    s.Reset();
+    return on;
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
+void THistoryStore::SetRecordApps(bool on) {
+  try {
+    FImpl->UpsertPreference.Bind(1, std::string(kRecordApps)).Bind(2, on ? 1 : 0).Run();
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }

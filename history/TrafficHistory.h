@@ -38,12 +38,23 @@ struct TAllowance {
   bool operator==(const TAllowance&) const = default;
 };
 
+// An application's bytes over some days, as stored; an empty App is Other.
+struct TAppTotal {
+  std::string App;
+  std::string Name;
+  TTrafficTotals Bytes;
+
+  bool operator==(const TAppTotal&) const = default;
+};
+
+class TAppDayRecorder;
+
 class THistoryStore {
  public:
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
   static constexpr const char* kFileSuffix = "-history.sqlite3";
-  static constexpr int kSchemaVersion = 4;
+  static constexpr int kSchemaVersion = 5;
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it
@@ -73,8 +84,10 @@ class THistoryStore {
 
   // Adds every pending bucket of the recorder to the stored one, and stores
   // its classes (physical or not) of the interfaces that have rows, in one
-  // transaction: all of it or, on a failure (which throws), nothing.
-  void Flush(const THistoryRecorder& recorder, std::int64_t nowUtc);
+  // transaction: all of it or, on a failure (which throws), nothing. The
+  // applications' day totals (when given) go in with them.
+  void Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
+             const TAppDayRecorder* apps = nullptr);
 
   // Every interface ever recorded, in the order first seen.
   std::vector<TStoredInterface> Interfaces();
@@ -99,6 +112,16 @@ class THistoryStore {
   // (kAllPhysicalName: all physical interfaces); nullopt turns it off.
   std::optional<TAllowance> GroupAllowance(const std::string& group);
   void SetGroupAllowance(const std::string& group, const std::optional<TAllowance>& allowance);
+
+  // The applications' bytes on an interface (its name, or kAllPhysicalName)
+  // over the local days [firstDay, lastDay] ("YYYY-MM-DD"), most first.
+  std::vector<TAppTotal> AppTotals(const std::string& interface, const std::string& firstDay,
+                                   const std::string& lastDay);
+  // Whether the user asked for traffic per application to be recorded
+  // (off until asked).
+  bool RecordApps();
+  void SetRecordApps(bool on);
+  static constexpr const char* kRecordApps = "record_apps";
 
   struct TImpl;
 

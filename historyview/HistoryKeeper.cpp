@@ -67,6 +67,9 @@ struct THistoryKeeper::TShared {
   // What the worker is writing now: copied out of Recorder under the lock,
   // read by the worker outside it (the tick only reads it, for Today).
   THistoryRecorder InFlight;
+  // The applications' day totals, handed over alike.
+  TAppDayRecorder Apps;
+  TAppDayRecorder AppsInFlight;
   // Today's stored bytes of TodayOf, as the worker last read them.
   TLocalSpan Day;
   TTrafficTotals TodayStored;
@@ -82,6 +85,8 @@ struct THistoryKeeper::TShared {
   bool GroupChanged = false;
   bool Stopped = false;
   std::vector<TAllowanceAsk> Allowances;
+  // The choice of recording per application to write: -1 none, else 0 or 1.
+  int RecordAppsAsked = -1;
   // Hands a result to the keeper's thread; empty once the keeper is gone.
   std::function<void(TResult)> Post;
 
@@ -165,14 +170,17 @@ struct THistoryKeeper::TShared {
       std::lock_guard lock(Lock);
       InFlight = Recorder;
       Recorder.ClearPending();
+      std::swap(AppsInFlight, Apps);
     }
     try {
-      Store->Flush(InFlight, Clock());
+      Store->Flush(InFlight, Clock(), &AppsInFlight);
     } catch (const std::exception& e) {
       {
         std::lock_guard lock(Lock);
         Recorder.Restore(InFlight);
         InFlight.ClearPending();
+        Apps.Restore(AppsInFlight);
+        AppsInFlight.ClearPending();
       }
       if (quiet) {
         std::fprintf(stderr, "Zindrel: traffic history not saved: %s\n", e.what());
@@ -188,6 +196,7 @@ struct THistoryKeeper::TShared {
       std::lock_guard lock(Lock);
       Publish(std::move(today));
       InFlight.ClearPending();
+      AppsInFlight.ClearPending();
     }
     CheckAllowances();
     Tell({TResult::Changed, {}, {}, false});
@@ -253,7 +262,15 @@ struct THistoryKeeper::TShared {
       const bool refresh = std::exchange(RefreshWanted, false);
       const bool groupChanged = std::exchange(GroupChanged, false);
       auto allowances = std::exchange(Allowances, {});
+      const int recordApps = std::exchange(RecordAppsAsked, -1);
       lock.unlock();
+      if (recordApps >= 0) {
+        try {
+          Store->SetRecordApps(recordApps != 0);
+        } catch (const std::exception& e) {
+          Tell({TResult::Message, {}, ErrorText(e), true});
+        }
+      }
       for (const TAllowanceAsk& ask : allowances) {
         try {
           if (ask.Group)
@@ -394,6 +411,11 @@ bool THistoryKeeper::Open() {
     FProblem = ErrorText(*shared.Store->Notice());
     emit Message(FProblem, false);
   }
+  try {
+    FRecordingApps = shared.Store->RecordApps();
+  } catch (const std::exception&) {
+    // Unreadable now: off, as it is until asked.
+  }
   shared.Day = LocalDayOf(FClock());
   // Before the worker starts, which owns all of it from then on.
   shared.DumpLinks();
@@ -501,6 +523,30 @@ void THistoryKeeper::SetAllPhysical(bool shown, std::vector<std::string> exclude
   if (!shared.RefreshWanted) {
     shared.RefreshWanted = true;
     shared.Ask();
+  }
+}
+
+void THistoryKeeper::SetRecordingApps(bool on) {
+  if (!FActive || on == FRecordingApps) return;
+  FRecordingApps = on;
+  {
+    TShared& shared = *FShared;
+    std::lock_guard lock(shared.Lock);
+    shared.RecordAppsAsked = on ? 1 : 0;
+    shared.Ask();
+  }
+  emit AppRecordingChanged(on);
+}
+
+void THistoryKeeper::RecordApps(const std::string& interface, const std::vector<TAppUse>& rows) {
+  if (!FActive || !FRecordingApps || rows.empty()) return;
+  const std::string day = LocalDateText(FClock());
+  TShared& shared = *FShared;
+  std::lock_guard lock(shared.Lock);
+  for (const TAppUse& row : rows) {
+    if (row.Received == 0 && row.Sent == 0) continue;
+    shared.Apps.Add(interface, day, row.Id, row.Name, static_cast<std::int64_t>(row.Received),
+                    static_cast<std::int64_t>(row.Sent));
   }
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "apptraffic/AppTraffic.h"
+#include "history/AppDayRecorder.h"
 #include "history/HistoryRecorder.h"
 #include "history/LinkTraffic.h"
 #include "history/LocalCalendar.h"
@@ -105,6 +107,16 @@ class THistoryKeeper : public QObject {
   // "すべての物理インターフェース", in the language in use.
   static QString AllPhysicalName();
 
+  // Traffic per application: whether it is recorded, as the database keeps
+  // the user's choice (off until asked). Setting it writes the choice
+  // through the worker; AppRecordingChanged follows at once.
+  bool RecordingApps() const { return FRecordingApps; }
+  void SetRecordingApps(bool on);
+  // One interval's applications on the interface the meter reads (its
+  // name, or kAllPhysicalName), added to today's totals in memory while
+  // recording is on and written with the next flush, in its transaction.
+  void RecordApps(const std::string& interface, const std::vector<TAppUse>& rows);
+
   // Today's bytes (local day) of the interface the meter reads: stored plus
   // pending (and being written); for all physical interfaces, their stored
   // bytes as the worker last read them (the history records every
@@ -128,6 +140,7 @@ class THistoryKeeper : public QObject {
   // The database changed (a flush, an allowance set), or today's figure
   // was read afresh for a new SetAllPhysical.
   void Changed();
+  void AppRecordingChanged(bool on);
 
  private:
   void StopWorker();
@@ -146,4 +159,5 @@ class THistoryKeeper : public QObject {
   // This thread's copy of SetAllPhysical's, for the window.
   bool FAllPhysicalShown = false;
   std::vector<std::string> FExcluded;
+  bool FRecordingApps = false;
 };

@@ -23,6 +23,7 @@
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistoryCsv.h"
+#include "historyview/AppHistoryPanel.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/TrafficBars.h"
 #include "links/Links.h"
@@ -137,6 +138,8 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   useRow->addWidget(Label_AllowanceLevel, 1);
   allowanceRows->addLayout(useRow);
 
+  Panel_Apps = new TAppHistoryPanel(FKeeper, this);
+
   Button_Export = new QPushButton(tr("CSV に書き出す(&E)..."), this);
   Button_Close = new QPushButton(tr("閉じる(&C)"), this);
   auto* buttons = new QHBoxLayout;
@@ -152,6 +155,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addWidget(new QLabel(tr("今日 (1 時間ごと)"), this));
   layout->addWidget(Chart_Hours, 1);
   layout->addWidget(allowance);
+  layout->addWidget(Panel_Apps, 1);
   layout->addLayout(buttons);
 
   const QString wide = QStringLiteral("999.99 MB");
@@ -182,7 +186,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   connect(Edit_Thresholds, &QLineEdit::editingFinished, this, [this] { AllowanceChange(); });
   connect(Button_Export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
   connect(Button_Close, &QPushButton::clicked, this, &QWidget::close);
-  resize(760, 560);
+  resize(760, 720);
 }
 
 std::int64_t THistoryWindow::SelectedId() const {
@@ -311,6 +315,14 @@ void THistoryWindow::ShowSummary() {
                FSummary.PreviousMonth));
   Button_Export->setEnabled(!FSummary.Days.empty());
   ShowAllowance();
+  const bool group = AllPhysicalSelected();
+  const int at = ComboBox_Interface->currentIndex();
+  if (group)
+    Panel_Apps->Show(store, kAllPhysicalName, FKeeper->AllPhysicalIds(*store));
+  else if (id >= 0)
+    Panel_Apps->Show(store, FInterfaces[static_cast<std::size_t>(at)].Name, {id});
+  else
+    Panel_Apps->Show(nullptr, {}, {});
 }
 
 void THistoryWindow::ShowAllowance() {

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
+class TAppHistoryPanel;
 class THistoryKeeper;
 class TTrafficBars;
 
@@ -60,6 +61,7 @@ class THistoryWindow : public QWidget {
   QLabel* Label_AllowanceUse = nullptr;
   // The use against the thresholds and the period's projection.
   QLabel* Label_AllowanceLevel = nullptr;
+  TAppHistoryPanel* Panel_Apps = nullptr;
   QPushButton* Button_Export = nullptr;
   QPushButton* Button_Close = nullptr;
 

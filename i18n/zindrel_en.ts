@@ -147,6 +147,104 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>TAppHistoryPanel</name>
+    <message>
+        <source>アプリごとの通信量</source>
+        <translation>Traffic per application</translation>
+    </message>
+    <message>
+        <source>アプリごとの通信量を記録する(&amp;R)</source>
+        <translation>&amp;Record traffic per application</translation>
+    </message>
+    <message>
+        <source>アプリの名前と通信量だけを 1 日ごとに記録します。接続先のアドレスやポート、コマンドラインは記録しません。</source>
+        <translation>Only the applications&apos; names and byte counts are recorded, per day. No addresses, ports or command lines are recorded.</translation>
+    </message>
+    <message>
+        <source>アプリ</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>↓ 受信</source>
+        <translation>↓ Received</translation>
+    </message>
+    <message>
+        <source>↑ 送信</source>
+        <translation>↑ Sent</translation>
+    </message>
+    <message>
+        <source>合計</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>期間(&amp;P):</source>
+        <translation>&amp;Period:</translation>
+    </message>
+    <message>
+        <source>今日 (%1)</source>
+        <translation>Today (%1)</translation>
+    </message>
+    <message>
+        <source>今月 (%1)</source>
+        <translation>This month (%1)</translation>
+    </message>
+    <message>
+        <source>先月 (%1)</source>
+        <translation>Last month (%1)</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>どのアプリのものか分からない通信 (UDP、ほかのユーザーやシステムのプログラム、短い接続、プロトコルのオーバーヘッド) と、記録していなかった間の通信です。</source>
+        <translation>Traffic no application accounts for (UDP, other users&apos; and the system&apos;s programs, short connections, protocol overhead), and the traffic while nothing was recorded.</translation>
+    </message>
+</context>
+<context>
+    <name>TAppsWindow</name>
+    <message>
+        <source>どのアプリのものか分からない通信です: UDP (QUIC や HTTP/3、ビデオ通話など)、ほかのユーザーやシステムのプログラム、2 回の計測の間に始まって終わった接続、プロトコルのオーバーヘッド。</source>
+        <translation>Traffic no application accounts for: UDP (QUIC and HTTP/3, video calls and the like), other users&apos; and the system&apos;s programs, connections that opened and closed between two samples, and protocol overhead.</translation>
+    </message>
+    <message>
+        <source>Zindrel - 通信中のアプリ</source>
+        <translation>Zindrel - Apps Using the Network</translation>
+    </message>
+    <message>
+        <source>アプリ</source>
+        <translation>Application</translation>
+    </message>
+    <message>
+        <source>↓ 受信</source>
+        <translation>↓ Received</translation>
+    </message>
+    <message>
+        <source>↑ 送信</source>
+        <translation>↑ Sent</translation>
+    </message>
+    <message>
+        <source>開いてから</source>
+        <translation>Since opened</translation>
+    </message>
+    <message>
+        <source>今日</source>
+        <translation>Today</translation>
+    </message>
+    <message>
+        <source>毎秒更新。このユーザーのプログラムの TCP 接続を数えます。</source>
+        <translation>Updated every second. Counts the TCP connections of this user&apos;s programs.</translation>
+    </message>
+    <message>
+        <source>閉じる(&amp;C)</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>その他</source>
+        <translation>Other</translation>
+    </message>
+</context>
+<context>
     <name>TCommandLine</name>
     <message>
         <source>ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。</source>
@@ -324,6 +422,69 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>TMeterMenu</name>
+    <message>
+        <source>常に手前に表示(&amp;A)</source>
+        <translation>Always on &amp;Top</translation>
+    </message>
+    <message>
+        <source>位置を固定する(&amp;F)</source>
+        <translation>Lock &amp;Position</translation>
+    </message>
+    <message>
+        <source>オプション(&amp;O)...</source>
+        <translation>&amp;Options...</translation>
+    </message>
+    <message>
+        <source>バージョン(&amp;V)...</source>
+        <translation>&amp;About Zindrel...</translation>
+    </message>
+    <message>
+        <source>表示(&amp;R)</source>
+        <translation>&amp;Show Meter</translation>
+    </message>
+    <message>
+        <source>最小化(&amp;N)</source>
+        <translation>Mi&amp;nimize to Tray</translation>
+    </message>
+    <message>
+        <source>終了(&amp;X)</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>拡大(&amp;Z)</source>
+        <translation>&amp;Zoom</translation>
+    </message>
+    <message>
+        <source>100 %(&amp;1)</source>
+        <translation>&amp;100%</translation>
+    </message>
+    <message>
+        <source>200 %(&amp;2)</source>
+        <translation>&amp;200%</translation>
+    </message>
+    <message>
+        <source>300 %(&amp;3)</source>
+        <translation>&amp;300%</translation>
+    </message>
+    <message>
+        <source>400 %(&amp;4)</source>
+        <translation>&amp;400%</translation>
+    </message>
+    <message>
+        <source>ログイン時に起動(&amp;L)</source>
+        <translation>Start at &amp;Login</translation>
+    </message>
+    <message>
+        <source>通信量の履歴(&amp;H)...</source>
+        <translation>Traffic &amp;History...</translation>
+    </message>
+    <message>
+        <source>通信中のアプリ(&amp;A)...</source>
+        <translation>&amp;Apps Using the Network...</translation>
+    </message>
+</context>
+<context>
     <name>TTotals</name>
     <message>
         <source>&apos;%1&apos; の値が空です。</source>
@@ -461,65 +622,6 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
     <message>
         <source>Zindrel - バージョン</source>
         <translation>About Zindrel</translation>
-    </message>
-</context>
-<context>
-    <name>TMeterMenu</name>
-    <message>
-        <source>常に手前に表示(&amp;A)</source>
-        <translation>Always on &amp;Top</translation>
-    </message>
-    <message>
-        <source>位置を固定する(&amp;F)</source>
-        <translation>Lock &amp;Position</translation>
-    </message>
-    <message>
-        <source>オプション(&amp;O)...</source>
-        <translation>&amp;Options...</translation>
-    </message>
-    <message>
-        <source>バージョン(&amp;V)...</source>
-        <translation>&amp;About Zindrel...</translation>
-    </message>
-    <message>
-        <source>表示(&amp;R)</source>
-        <translation>&amp;Show Meter</translation>
-    </message>
-    <message>
-        <source>最小化(&amp;N)</source>
-        <translation>Mi&amp;nimize to Tray</translation>
-    </message>
-    <message>
-        <source>終了(&amp;X)</source>
-        <translation>&amp;Quit</translation>
-    </message>
-    <message>
-        <source>拡大(&amp;Z)</source>
-        <translation>&amp;Zoom</translation>
-    </message>
-    <message>
-        <source>100 %(&amp;1)</source>
-        <translation>&amp;100%</translation>
-    </message>
-    <message>
-        <source>200 %(&amp;2)</source>
-        <translation>&amp;200%</translation>
-    </message>
-    <message>
-        <source>300 %(&amp;3)</source>
-        <translation>&amp;300%</translation>
-    </message>
-    <message>
-        <source>400 %(&amp;4)</source>
-        <translation>&amp;400%</translation>
-    </message>
-    <message>
-        <source>ログイン時に起動(&amp;L)</source>
-        <translation>Start at &amp;Login</translation>
-    </message>
-    <message>
-        <source>通信量の履歴(&amp;H)...</source>
-        <translation>Traffic &amp;History...</translation>
     </message>
 </context>
 <context>

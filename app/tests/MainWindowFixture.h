@@ -27,6 +27,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -43,6 +44,8 @@
 #include "app/MeterMenu.h"
 #include "app/TaskTrayIcon.h"
 #include "app/tests/MeterFolder.h"
+#include "appsview/AppWatch.h"
+#include "appsview/AppsWindow.h"
 #include "core/IniFile.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"

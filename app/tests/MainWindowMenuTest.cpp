@@ -52,6 +52,7 @@ TEST_F(MainWindow, MenuHasItsItemsInOrder) {
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
                                 QString::fromUtf8("通信量の履歴(&H)..."),
+                                QString::fromUtf8("通信中のアプリ(&A)..."),
                                 QString(),
                                 QString::fromUtf8("バージョン(&V)..."),
                                 QString(),
@@ -214,6 +215,32 @@ TEST_F(MainWindow, TheHistoryItemOpensOneHistoryWindow) {
   window->PopupMenu()->MI_History->trigger();
   EXPECT_EQ(window->HistoryWindow(), history);
   EXPECT_TRUE(fs::exists(ExeDir + "/Zindrel-history.sqlite3"));
+  EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The applications' item below the history's: one window, whose watch runs
+// while it is shown and stops when it closes (recording is off at first).
+TEST_F(MainWindow, TheAppsItemOpensOneWindowThatRunsTheWatchWhileShown) {
+  auto window = Make();
+  const auto actions = window->PopupMenu()->actions();
+  const int at = static_cast<int>(actions.indexOf(window->PopupMenu()->MI_Apps));
+  ASSERT_GT(at, 0);
+  EXPECT_EQ(actions[at - 1], window->PopupMenu()->MI_History);
+  EXPECT_FALSE(window->AppWatch()->Running());
+
+  window->PopupMenu()->MI_Apps->trigger();
+  TAppsWindow* apps = window->AppsWindow();
+  ASSERT_NE(apps, nullptr);
+  EXPECT_TRUE(apps->isVisible());
+  EXPECT_TRUE(window->AppWatch()->Running());
+  const int rows = apps->ListView_Apps->topLevelItemCount();
+  ASSERT_GE(rows, 1);
+  EXPECT_EQ(apps->ListView_Apps->topLevelItem(rows - 1)->text(TAppsWindow::kName),
+            QStringLiteral("その他"));
+  window->PopupMenu()->MI_Apps->trigger();
+  EXPECT_EQ(window->AppsWindow(), apps);
+  apps->close();
+  EXPECT_FALSE(window->AppWatch()->Running());
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -97,3 +97,24 @@ class TOtherConnection {
  private:
   sqlite3* FDb = nullptr;
 };
+
+// A file of the first version of the schema, with one interface, one
+// bucket (slot 1904) and an allowance.
+inline constexpr const char* kFirstVersionFile = R"sql(
+CREATE TABLE interfaces(id INTEGER PRIMARY KEY, name TEXT NOT NULL,
+  address TEXT NOT NULL DEFAULT '', first_seen_utc INTEGER NOT NULL, UNIQUE(name, address));
+CREATE TABLE traffic(interface_id INTEGER NOT NULL REFERENCES interfaces(id),
+  slot INTEGER NOT NULL, received INTEGER NOT NULL DEFAULT 0, sent INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY(interface_id, slot)) WITHOUT ROWID;
+CREATE TABLE allowances(interface_id INTEGER PRIMARY KEY REFERENCES interfaces(id),
+  limit_bytes INTEGER NOT NULL, reset_day INTEGER NOT NULL,
+  notified_period_utc INTEGER NOT NULL DEFAULT 0, notified_percent INTEGER NOT NULL DEFAULT 0);
+CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
+  SELECT i.name, strftime('%Y-%m-%dT%H', (t.slot / 4) * 3600, 'unixepoch'),
+         SUM(t.received), SUM(t.sent)
+  FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
+  GROUP BY i.name, t.slot / 4;
+INSERT INTO interfaces VALUES(1, 'eth0', '02:00:00:00:00:01', 0);
+INSERT INTO traffic VALUES(1, 1904, 500, 50);
+INSERT INTO allowances VALUES(1, 1000000, 5, 0, 0);
+PRAGMA user_version=1;)sql";
