@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// One netlink socket to the kernel, of any protocol (route, sock_diag), with
-// the dump loop every reader shares: ask, read the answer to its end, and
-// ask again while the answer is not whole.
+// One netlink socket to the kernel, of any protocol (route, sock_diag,
+// generic), with the dump loop every reader shares: ask, read the answer to
+// its end, and ask again while the answer is not whole.
 #ifndef IFMETER_LINUX_NETLINKSOCKET_H
 #define IFMETER_LINUX_NETLINKSOCKET_H
 
@@ -19,7 +19,8 @@ namespace ifmeter {
 
 class TNetlinkSocket {
  public:
-  // Opens and binds a socket of `protocol` (NETLINK_ROUTE, NETLINK_SOCK_DIAG).
+  // Opens and binds a socket of `protocol` (NETLINK_ROUTE, NETLINK_SOCK_DIAG,
+  // NETLINK_GENERIC), connected to the kernel.
   explicit TNetlinkSocket(int protocol);
   // Takes over an open, connected socket: a test plays the kernel on the
   // other end of a socket pair.
@@ -33,8 +34,11 @@ class TNetlinkSocket {
   bool IsOpen() const { return FSocket >= 0; }
   std::uint32_t NextSequence() { return ++FSequence; }
   bool Send(const void* request, std::uint32_t size);
-  // Receives one datagram into Buffer(): its size, or -1 (errno set);
-  // truncated tells whether it was longer than the buffer.
+  // Receives one datagram into Buffer(): its size, or -1 (errno set, EAGAIN
+  // when none came within a second); truncated tells whether it was longer
+  // than the buffer. On a socket this class opened only the kernel's
+  // datagrams arrive: the kernel refuses to deliver another process's to a
+  // socket connected to it.
   ssize_t Receive(bool& truncated);
   const char* Buffer() const { return FBuffer.get(); }
 

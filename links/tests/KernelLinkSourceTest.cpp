@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ifmeter/tests/Netns.h"
@@ -38,20 +36,6 @@ std::pair<std::uint64_t, std::uint64_t> Counters(ILinkSource& source, const std:
                          : std::pair{link->Sent, link->Received};
 }
 
-// A link carries frames only once the kernel has taken in that its carrier
-// is up, a moment after it was set up (longer on a busy machine); frames
-// sent before are dropped unseen. Sends small frames from card until peer
-// has received one; false when none arrives.
-bool SendUntilCarried(ILinkSource& source, const char* card, const char* peer) {
-  const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
-  for (int attempt = 0; attempt < 10'000; ++attempt) {
-    if (!SendFrame(card, anywhere, 64)) return false;
-    if (Counters(source, peer).second > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
-}
-
 class KernelLinkSource : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,7 +56,7 @@ TEST_F(KernelLinkSource, ReadsKindsRelationsAndCountersOfEveryLink) {
       "ip link set vcard master br0 && ip link add link vpeer name mv0 type macvlan && "
       "ip link add ifb5 type ifb && ip link set vcard up && ip link set vpeer up"));
   auto source = MakeKernelLinkSource();
-  ASSERT_TRUE(SendUntilCarried(*source, "vcard", "vpeer"));
+  ASSERT_TRUE(WaitUntilCarried("vcard"));
   const std::uint64_t sentBefore = Counters(*source, "vcard").first;
   const std::uint64_t receivedBefore = Counters(*source, "vpeer").second;
   const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
