@@ -30,7 +30,7 @@ TMeterMenu::TMeterMenu(TCommands commands, bool autostartPossible, QWidget* pare
   MI_SP1 = addSeparator();
   MI_Option = Item(tr("オプション(&O)..."), commands.Option);
   MI_History = Item(tr("通信量の履歴(&H)..."), commands.History);
-  MI_Apps = Item(tr("通信中のアプリ(&A)..."), commands.Apps);
+  MI_Apps = Item(tr("通信中のアプリ(&P)..."), commands.Apps);
   MI_SP2 = addSeparator();
   MI_Version = Item(tr("バージョン(&V)..."), commands.Version);
   MI_SP3 = addSeparator();

@@ -480,8 +480,8 @@ This Zindrel records no traffic history.</translation>
         <translation>Traffic &amp;History...</translation>
     </message>
     <message>
-        <source>通信中のアプリ(&amp;A)...</source>
-        <translation>&amp;Apps Using the Network...</translation>
+        <source>通信中のアプリ(&amp;P)...</source>
+        <translation>A&amp;pps Using the Network...</translation>
     </message>
 </context>
 <context>

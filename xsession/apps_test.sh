@@ -70,13 +70,12 @@ case_window() {
   started=$(seconds_now)
   read -r x y w h < <(geometry "$METER_WINDOW")
   open_menu $((x + w / 2)) $((y + h / 2)) || fail "no menu after a right click"
-  xdotool key a
-  xdotool key a
-  xdotool key Return
-  wait_until 10 apps_window >/dev/null || fail "no window \"Zindrel - 通信中のアプリ\" after the menu"
+  # The window's first sample may come before it maps: "before" ends here.
   local win opened
-  win=$(apps_window)
   opened=$(seconds_now)
+  xdotool key p
+  wait_until 10 apps_window >/dev/null || fail "no window \"Zindrel - 通信中のアプリ\" after the menu"
+  win=$(apps_window)
   note "window $win mapped"
   # Shown: the watch reads the links once a second.
   dumped() { [ "$(measuring_calls "$opened" "$(seconds_now)" | grep -c RTM_GETLINK)" -ge 2 ]; }

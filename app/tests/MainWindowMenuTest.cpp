@@ -52,7 +52,7 @@ TEST_F(MainWindow, MenuHasItsItemsInOrder) {
                                 QString(),
                                 QString::fromUtf8("オプション(&O)..."),
                                 QString::fromUtf8("通信量の履歴(&H)..."),
-                                QString::fromUtf8("通信中のアプリ(&A)..."),
+                                QString::fromUtf8("通信中のアプリ(&P)..."),
                                 QString(),
                                 QString::fromUtf8("バージョン(&V)..."),
                                 QString(),
