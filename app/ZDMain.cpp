@@ -380,15 +380,8 @@ void TZDMainWindow::MI_OptionClick() {
   if (RaiseOpenOptionWindow()) return;
   TOptionInformation info;
   SettingsToOptions(FSettings, info);
-  info.SkinRoot = "skin";
-  const TTrafficSampler& sampler = FTick.Sampler();
-  info.AutoScale_Total = sampler.AutoTotal().Scale();
-  info.AutoScale_In = sampler.AutoIn().Scale();
-  info.AutoScale_Out = sampler.AutoOut().Scale();
   info.Zoom = Zoom();
-  // The dialog offers the physical interfaces there are now.
-  FTick.RefreshPhysical();
-  info.PhysicalAdapters = FTick.PhysicalNames();
+  FTick.FillOptions(info);
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
   OptionsToSettings(info, FSettings);
