@@ -22,6 +22,7 @@
 #include "app/MeterPlacement.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
+#include "app/TickTimer.h"
 #include "app/TrayHiding.h"
 #include "core/Error.h"
 #include "core/FolderList.h"
@@ -64,20 +65,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FPlacement = new TMeterPlacement(this, QSize(kDesignWidth, kDesignHeight));
   move(192, 109);
 
-  FTimer = new QTimer(this);
-  FTimer->setInterval(1000);
-  connect(FTimer, &QTimer::timeout, this, [this] {
-    // Ticks go on inside an error box's loop: one failing tick must not
-    // stack a box per tick on top of it.
-    if (FTickFailing) return;
-    try {
-      TimerTimer();
-    } catch (const std::exception& e) {
-      FTickFailing = true;
-      ZDMessageBox::ShowError(this, ErrorText(e));
-      FTickFailing = false;
-    }
-  });
+  FTimer = new TTickTimer(this, [this] { TimerTimer(); });
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())

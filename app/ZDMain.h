@@ -205,5 +205,4 @@ class TZDMainWindow : public QWidget {
   TSampleLog FSampleLog;
 
   bool FEnding = false;
-  bool FTickFailing = false;
 };
