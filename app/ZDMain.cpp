@@ -22,6 +22,7 @@
 #include "app/MeterPlacement.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
+#include "app/TickTimer.h"
 #include "app/TrayHiding.h"
 #include "appsview/AppWatch.h"
 #include "appsview/AppsWindow.h"
@@ -66,20 +67,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FPlacement = new TMeterPlacement(this, QSize(kDesignWidth, kDesignHeight));
   move(192, 109);
 
-  FTimer = new QTimer(this);
-  FTimer->setInterval(1000);
-  connect(FTimer, &QTimer::timeout, this, [this] {
-    // Ticks go on inside an error box's loop: one failing tick must not
-    // stack a box per tick on top of it.
-    if (FTickFailing) return;
-    try {
-      TimerTimer();
-    } catch (const std::exception& e) {
-      FTickFailing = true;
-      ZDMessageBox::ShowError(this, ErrorText(e));
-      FTickFailing = false;
-    }
-  });
+  FTimer = new TTickTimer(this, [this] { TimerTimer(); });
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())
@@ -395,15 +383,8 @@ void TZDMainWindow::MI_OptionClick() {
   if (RaiseOpenOptionWindow()) return;
   TOptionInformation info;
   SettingsToOptions(FSettings, info);
-  info.SkinRoot = "skin";
-  const TTrafficSampler& sampler = FTick.Sampler();
-  info.AutoScale_Total = sampler.AutoTotal().Scale();
-  info.AutoScale_In = sampler.AutoIn().Scale();
-  info.AutoScale_Out = sampler.AutoOut().Scale();
   info.Zoom = Zoom();
-  // The dialog offers the physical interfaces there are now.
-  FTick.RefreshPhysical();
-  info.PhysicalAdapters = FTick.PhysicalNames();
+  FTick.FillOptions(info);
   ExecuteOptionWindow(info, FPaths.ExeDir, this);
 
   OptionsToSettings(info, FSettings);

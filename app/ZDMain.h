@@ -214,5 +214,4 @@ class TZDMainWindow : public QWidget {
   TSampleLog FSampleLog;
 
   bool FEnding = false;
-  bool FTickFailing = false;
 };

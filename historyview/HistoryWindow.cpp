@@ -248,7 +248,9 @@ void THistoryWindow::FillInterfaces() {
   if (std::equal(FInterfaces.begin(), FInterfaces.end(), before.begin(), before.end(), same) &&
       ComboBox_Interface->count() == entries)
     return;
-  const bool groupSelected = ComboBox_Interface->count() > 0 &&
+  // Chosen by the user only where there was something else to choose: alone
+  // in the box (nothing stored yet), it was no choice.
+  const bool groupSelected = !before.empty() && ComboBox_Interface->count() > 0 &&
                              ComboBox_Interface->currentIndex() == static_cast<int>(before.size());
 
   FFilling = true;

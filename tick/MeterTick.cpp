@@ -129,6 +129,14 @@ void TMeterTick::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) 
   RefreshPhysical();
 }
 
+void TMeterTick::FillOptions(TOptionInformation& info) {
+  info.AutoScale_Total = FSampler.AutoTotal().Scale();
+  info.AutoScale_In = FSampler.AutoIn().Scale();
+  info.AutoScale_Out = FSampler.AutoOut().Scale();
+  RefreshPhysical();
+  info.PhysicalAdapters = FPhysicalNames;
+}
+
 // The kernel's, made when first needed: a meter of one interface keeps no
 // socket for it.
 ILinkSource* TMeterTick::LinkSource() {

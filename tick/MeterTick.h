@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Bitmap.h"
+#include "core/OptionRules.h"
 #include "core/Settings.h"
 #include "links/Links.h"
 #include "measure/LinkSum.h"
@@ -73,6 +74,9 @@ class TMeterTick {
   // Finds the physical members again (the network changed); not on the tick.
   void RefreshPhysical();
   bool AllPhysical() const;
+  // What the options dialog shows of the tick: the automatic full scales in
+  // use now, and the physical interfaces there are now (found afresh).
+  void FillOptions(TOptionInformation& info);
 
   TAdapterSelection& Selection() { return FSelection; }
   const TAdapterSelection& Selection() const { return FSelection; }

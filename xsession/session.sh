@@ -98,11 +98,12 @@ cleanup() {
   exit "$status"
 }
 
-start_session() {
-  WORK=$(mktemp -d "${TMPDIR:-/tmp}/zindrel-xsession.XXXXXX")
-  trap cleanup EXIT
+# start_watchdog: a last bound on the whole case (CASE_DEADLINE seconds, 60
+# unless set), so nothing it started outlives a hang: the deadline, like a
+# signal, fails the case, and the caller's EXIT trap stops what it started.
+# The caller's cleanup kills WATCHDOG_PID.
+start_watchdog() {
   trap 'echo "FAIL: stopped (signal or the ${CASE_DEADLINE:-60} s deadline)" >&2; exit 1' INT TERM HUP
-  # A last bound on the whole case, so nothing it started outlives a hang.
   (
     trap 'kill "$nap" 2>/dev/null; exit 0' TERM
     sleep "${CASE_DEADLINE:-60}" &
@@ -110,6 +111,12 @@ start_session() {
     wait "$nap" && kill -TERM $$
   ) >/dev/null 2>&1 &
   WATCHDOG_PID=$!
+}
+
+start_session() {
+  WORK=$(mktemp -d "${TMPDIR:-/tmp}/zindrel-xsession.XXXXXX")
+  trap cleanup EXIT
+  start_watchdog
 
   # Xvfb picks a free display itself and names it once it accepts clients.
   Xvfb -displayfd 9 -screen 0 1024x768x24 -nolisten tcp -noreset \

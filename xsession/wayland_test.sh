@@ -64,14 +64,7 @@ cleanup() {
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zindrel-wayland.XXXXXX")
 trap cleanup EXIT
-trap 'echo "FAIL: stopped (signal or the ${CASE_DEADLINE:-60} s deadline)" >&2; exit 1' INT TERM HUP
-(
-  trap 'kill "$nap" 2>/dev/null; exit 0' TERM
-  sleep "${CASE_DEADLINE:-60}" &
-  nap=$!
-  wait "$nap" && kill -TERM $$
-) >/dev/null 2>&1 &
-WATCHDOG_PID=$!
+start_watchdog
 
 # Everything the user runs or reads is a copy it may read; what it writes
 # (home, runtime folder, the meter's settings) is its own.

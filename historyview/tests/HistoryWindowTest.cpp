@@ -215,6 +215,34 @@ TEST_F(HistoryWindow, EveryFlushShowsWithoutMovingTheUsersChoice) {
   EXPECT_EQ(window.Label_ThisMonth->selectedText(), QStringLiteral("今月"));
 }
 
+// Opened on a history with no interface stored yet (the first flush of a
+// first run still under way), the window lists only all physical interfaces;
+// when the flush is in, it chooses what it would have chosen at first: the
+// interface the meter reads, or the group while the meter shows it.
+TEST_F(HistoryWindow, TheFirstFlushChoosesWhatTheMeterShows) {
+  for (const bool groupShown : {false, true}) {
+    SCOPED_TRACE(groupShown ? "all physical shown" : "one interface shown");
+    TScratchDir dir;
+    THistoryKeeper keeper{dir.File(THistoryStore::kFileName), 60'000,
+                          [this] { return FNow.load(); }};
+    ASSERT_TRUE(keeper.Open());
+    keeper.SetAllPhysical(groupShown, {});
+    keeper.Record("wlan0", nullptr, 3'000, 300);
+    THistoryWindow window(&keeper);
+    window.show();
+    window.Reload();
+    ASSERT_EQ(window.ComboBox_Interface->count(), 1);
+
+    ASSERT_TRUE(keeper.FlushAndWait());
+    ASSERT_EQ(window.ComboBox_Interface->count(), 2);
+    EXPECT_EQ(window.AllPhysicalSelected(), groupShown);
+    if (!groupShown) {
+      EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("wlan0"));
+      EXPECT_EQ(window.Summary().Today, (TTrafficTotals{3'000, 300}));
+    }
+  }
+}
+
 TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
   THistoryWindow window(&Keeper);
   window.Refresh();

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -192,6 +193,69 @@ TEST(MeterTick, AListRebuiltUnderItIsSearchedAgain) {
   const TTickResult result = tick.Run();
   EXPECT_EQ(tick.Selection().Index(), 0);
   EXPECT_EQ(result.Sample.RateIn, 2000);
+  StatsLibrary::Close();
+  IfmeterFake_Reset();
+}
+
+// Hands out whatever the test put in the shared list, as one dump.
+class TScriptedLinks : public ILinkSource {
+ public:
+  explicit TScriptedLinks(std::shared_ptr<std::vector<TLink>> links) : FLinks(std::move(links)) {}
+  bool Read(std::vector<TLink>& links) override {
+    links = *FLinks;
+    return true;
+  }
+
+ private:
+  std::shared_ptr<std::vector<TLink>> FLinks;
+};
+
+TLink Link(std::int32_t index, const char* name, const char* kind = "") {
+  TLink l;
+  l.Index = index;
+  l.Name = name;
+  l.Kind = kind;
+  return l;
+}
+
+// The options dialog is handed the automatic scales in use (1-2-5 steps in
+// bytes, 1 KB/s at least) and the links that sit on a device now.
+TEST(MeterTick, TheOptionsGetTheScalesInUseAndThePhysicalLinks) {
+  IfmeterFake_Reset();
+  IfmeterFake_AddInterface("eth0", nullptr, 0, 1500);  // no speed: automatic scales
+  StatsLibrary::Open();
+  std::chrono::nanoseconds now{0};
+  TMeterTick tick([&now] { return now; });
+  TSettings settings;
+  settings.UnitBps = false;
+  settings.MaxTransferTotal = settings.MaxTransferIn = settings.MaxTransferOut = 0;
+  tick.Configure(settings);
+  tick.Selection().Choose(0, "");
+  tick.Selection().Select();
+  tick.Run();
+  IfmeterFake_SetCounters(0, 3000, 0);
+  now += std::chrono::seconds(1);
+  tick.Run();
+
+  char folder[] = "/tmp/zindrel-sysfs.XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string sysNet = folder;
+  for (const char* name : {"eth0", "eth1"})
+    std::filesystem::create_directories(sysNet + "/" + name + "/device");
+  std::filesystem::create_directories(sysNet + "/veth0");
+  auto links = std::make_shared<std::vector<TLink>>(
+      std::vector<TLink>{Link(2, "eth0"), Link(3, "veth0", "veth")});
+  tick.SetLinks(std::make_unique<TScriptedLinks>(links), TSysfsNet(sysNet));
+  // A card plugged in since the last look: offered too.
+  links->push_back(Link(4, "eth1"));
+
+  TOptionInformation info;
+  tick.FillOptions(info);
+  EXPECT_EQ(info.AutoScale_Total, 5000);
+  EXPECT_EQ(info.AutoScale_In, 5000);
+  EXPECT_EQ(info.AutoScale_Out, 1000);
+  EXPECT_EQ(info.PhysicalAdapters, (std::vector<std::string>{"eth0", "eth1"}));
+  std::filesystem::remove_all(sysNet);
   StatsLibrary::Close();
   IfmeterFake_Reset();
 }
