@@ -389,6 +389,7 @@ void TZDMainWindow::MI_OptionClick() {
 
   OptionsToSettings(info, FSettings);
   ApplyWindowSettings();
+  if (FAppsWindow != nullptr) FAppsWindow->SetUnitBps(FSettings.UnitBps);
   // A zoom left as it was keeps following the screen.
   if (info.Zoom != Zoom()) SetZoom(info.Zoom);
   FTick.Configure(FSettings);

@@ -107,6 +107,11 @@ class TKernelAppTraffic final : public TAppTraffic {
       return std::binary_search(FAlive.begin(), FAlive.end(), pid);
     };
     std::erase_if(FIdentities, [&](const auto& entry) { return !alive(entry.first); });
+    // A process that holds a new socket is named afresh: its pid may have
+    // been taken by another program since it was named (with no scan
+    // between to see it leave), or it may run another program now (exec).
+    for (const std::uint32_t inode : wanted)
+      if (const auto it = FFound.find(inode); it != FFound.end()) FIdentities.erase(it->second);
     for (auto& [cookie, state] : FBaselines.States()) {
       if (state.Pid > 0 && alive(state.Pid)) continue;
       const auto it = FFound.find(state.Inode);

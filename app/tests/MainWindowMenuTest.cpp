@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The meter window's popup menu and tray icon: the items, their check
 // marks, minimising to the tray, the login start and the history window.
+#include <QAbstractButton>
+#include <QButtonGroup>
+
 #include "app/tests/MainWindowFixture.h"
+#include "core/OptionRules.h"
 
 namespace {
 
@@ -242,6 +246,27 @@ TEST_F(MainWindow, TheAppsItemOpensOneWindowThatRunsTheWatchWhileShown) {
   apps->close();
   EXPECT_FALSE(window->AppWatch()->Running());
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
+}
+
+// The rates follow the unit the options set, also while the window is open.
+TEST_F(MainWindow, TheAppsWindowFollowsTheUnitWhileOpen) {
+  auto window = Make();
+  window->PopupMenu()->MI_Apps->trigger();
+  TAppsWindow* apps = window->AppsWindow();
+  ASSERT_NE(apps, nullptr);
+  const auto rate = [&] {
+    const int rows = apps->ListView_Apps->topLevelItemCount();
+    return apps->ListView_Apps->topLevelItem(rows - 1)->text(TAppsWindow::kReceived);
+  };
+  EXPECT_TRUE(rate().endsWith(QStringLiteral(" Kbps"))) << rate().toStdString();
+  QTimer::singleShot(0, [] {
+    TZDOptionWindow* dialog = OpenOptionWindow();
+    dialog->RadioGroup_Unit_Items->button(OptionRules::UnitIndex(false))->click();
+    dialog->Button_OK->click();
+  });
+  window->MI_OptionClick();
+  ASSERT_TRUE(apps->isVisible());
+  EXPECT_TRUE(rate().endsWith(QStringLiteral(" KB/s"))) << rate().toStdString();
 }
 
 // One writer per history: a second meter on the same settings (here in one

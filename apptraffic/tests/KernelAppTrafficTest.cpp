@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include "apptraffic/tests/ProcFixture.h"
@@ -118,6 +119,37 @@ TEST(KernelAppTraffic, EachApplicationGetsItsSocketsBytesAndTheRestIsOther) {
   traffic->Reset();
   rows = traffic->Sample({"lo"}, moved);
   EXPECT_EQ(rows.size(), 1u);
+}
+
+// A pid the cache named once may hold another program by the time it holds
+// a new socket: the program that left (no scan saw it go), or the one it
+// exec'd. The new socket's bytes go to the program running now.
+TEST(KernelAppTraffic, AProcessWithANewSocketIsNamedAfresh) {
+  TProcFixture proc;
+  TAppTrafficOptions options;
+  options.ProcRoot = proc.Proc();
+  options.DataDirs = {proc.Data()};
+  auto traffic = MakeKernelAppTraffic(options);
+  const TInterfaceBytes moved{1'000'000, 1'000'000};
+  const std::string pid = proc.Proc() + "/11";
+  traffic->Sample({"lo"}, moved);
+  {
+    TConnection first;
+    proc.Add(11, "0::/\n", "curl", "/usr/bin/curl", {{5, Socket(Inode(first.Connecting))}});
+    first.Move(true, 7000, 1);
+    const std::vector<TAppUse> rows = traffic->Sample({"lo"}, moved);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Id, "curl");
+  }
+  std::filesystem::remove_all(pid);
+  TConnection second;
+  // The accepting end, whose count has no SYN in it.
+  proc.Add(11, "0::/\n", "wget", "/usr/bin/wget", {{7, Socket(Inode(second.Accepted))}});
+  second.Move(false, 3000, 1);
+  const std::vector<TAppUse> rows = traffic->Sample({"lo"}, moved);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].Id, "wget");
+  EXPECT_EQ(rows[0].Sent, 3000u);
 }
 
 }  // namespace
