@@ -38,7 +38,8 @@ TTickResult TMeterTick::Run() {
                                          s.RateIn, s.UsageOut, s.RateOut);
   const bool rescaled = FGraphScales.Rescale(
       FSkin, FFrame, FRenderer,
-      {FSettings.MaxTransferTotal, FSettings.MaxTransferIn, FSettings.MaxTransferOut}, s, Sampler());
+      {FSettings.MaxTransferTotal, FSettings.MaxTransferIn, FSettings.MaxTransferOut}, s,
+      Sampler());
   if (composed || rescaled || FWhole || FFrame.FBuffer.Pixels() != FShownPixels)
     result.Frame = TakeFrame();
   result.Tip = FollowTip();
@@ -76,7 +77,7 @@ TFrameUpdate TMeterTick::TakeFrame() {
 
 void TMeterTick::EmptyGraphs() {
   Sampler().SetGraphWindow(FSkin.FSectionTotal.Graph.Width, FSkin.FSectionIn.Graph.Width,
-                          FSkin.FSectionOut.Graph.Width);
+                           FSkin.FSectionOut.Graph.Width);
   FGraphScales.Reset();
 }
 
