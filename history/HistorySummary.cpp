@@ -41,3 +41,12 @@ std::vector<TCsvDay> CsvDaysOf(const THistorySummary& summary, const std::string
   for (const THistoryDay& d : summary.Days) lines.push_back({d.Date, interfaceName, d.Bytes});
   return lines;
 }
+
+std::vector<std::int64_t> PhysicalInterfaceIds(THistoryStore& store,
+                                               const std::vector<std::string>& excluded) {
+  std::vector<std::int64_t> ids;
+  for (const TStoredInterface& i : store.Interfaces())
+    if (i.Physical && std::find(excluded.begin(), excluded.end(), i.Name) == excluded.end())
+      ids.push_back(i.Id);
+  return ids;
+}

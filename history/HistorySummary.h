@@ -34,5 +34,10 @@ THistorySummary SummarizeHistory(THistoryStore& store,
                                  const std::vector<std::int64_t>& interfaceIds, std::int64_t nowUtc,
                                  int days = kHistoryDays);
 
+// The stored interfaces that were physical when last seen, less the names
+// excluded: the members of all physical interfaces in the history.
+std::vector<std::int64_t> PhysicalInterfaceIds(THistoryStore& store,
+                                               const std::vector<std::string>& excluded);
+
 // The summary's days as CSV lines for one interface.
 std::vector<TCsvDay> CsvDaysOf(const THistorySummary& summary, const std::string& interfaceName);

@@ -19,6 +19,7 @@
 #include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
+#include "history/HistorySummary.h"
 #include "links/Links.h"
 #include "ui/Translations.h"
 
@@ -36,11 +37,7 @@ QString Bytes(std::int64_t count) {
 // excluded.
 std::vector<std::int64_t> PhysicalIds(THistoryStore& store,
                                       const std::vector<std::string>& excluded) {
-  std::vector<std::int64_t> ids;
-  for (const TStoredInterface& i : store.Interfaces())
-    if (i.Physical && std::find(excluded.begin(), excluded.end(), i.Name) == excluded.end())
-      ids.push_back(i.Id);
-  return ids;
+  return PhysicalInterfaceIds(store, excluded);
 }
 
 // An allowance to set: a stored interface's, or (Group) all physical
