@@ -71,9 +71,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("config"),
       Tr(QT_TRANSLATE_NOOP("TCommandLine", "設定を通常の場所ではなく FILE に保存します。")),
       QStringLiteral("FILE"));
+  // Run by a program of its own (app/Subcommands.h); named here for the help.
+  const QCommandLineOption bar(
+      QStringLiteral("bar"),
+      Tr(QT_TRANSLATE_NOOP("TCommandLine",
+                           "ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、"
+                           "i3bar、plain) で標準出力に書き続けます。オプションは "
+                           "'zindrel --bar FORMAT --help' を参照。")),
+      QStringLiteral("FORMAT"));
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(config);
+  parser.addOption(bar);
   for (const char* name : kQtValueOptions) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);

@@ -135,6 +135,13 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>Subcommands</name>
+    <message>
+        <source>%1 を起動できません: %2</source>
+        <translation>Cannot start %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TBarCommandLine</name>
     <message>
         <source>ステータス バーのために、通信量を更新ごとに 1 行ずつ標準出力へ書きます。</source>
@@ -261,6 +268,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>&apos;%1&apos; はフォルダーで、設定ファイルではありません。</source>
         <translation>&apos;%1&apos; is a folder, not a settings file.</translation>
+    </message>
+    <message>
+        <source>ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、i3bar、plain) で標準出力に書き続けます。オプションは &apos;zindrel --bar FORMAT --help&apos; を参照。</source>
+        <translation>Opens no window: writes the traffic to standard output for a status bar, in FORMAT (waybar, i3bar, plain), for as long as it is read. For its options see &apos;zindrel --bar FORMAT --help&apos;.</translation>
     </message>
 </context>
 <context>
