@@ -92,6 +92,10 @@ int SignalFd(sigset_t& set) {
 int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   // A reader that goes away is told by write's EPIPE, not by a signal.
   std::signal(SIGPIPE, SIG_IGN);
+  // Ended by them at once, even where the feed was started ignoring them (a
+  // background job of a script ignores SIGINT): a bar stops its feeds so.
+  std::signal(SIGTERM, SIG_DFL);
+  std::signal(SIGINT, SIG_DFL);
   sigset_t stopSet;
   const int stopFd = line.Format == TBarFormat::I3bar && !line.Once ? SignalFd(stopSet) : -1;
 
