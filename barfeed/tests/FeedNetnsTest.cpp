@@ -7,12 +7,15 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -20,6 +23,23 @@
 #include "ifmeter/tests/Netns.h"
 
 namespace {
+
+// A scratch folder, removed afterwards.
+class TScratch {
+ public:
+  TScratch() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zindrel-bar-XXXXXX").string();
+    if (mkdtemp(pattern.data()) != nullptr) FPath = pattern;
+  }
+  ~TScratch() {
+    std::error_code ignored;
+    if (!FPath.empty()) std::filesystem::remove_all(FPath, ignored);
+  }
+  const std::string& Path() const { return FPath; }
+
+ private:
+  std::string FPath;
+};
 
 std::int64_t SentBytes(const std::string& name) {
   std::ifstream in("/sys/class/net/" + name + "/statistics/tx_bytes");
@@ -100,6 +120,52 @@ TEST(FeedNetns, RatesAddUpToTheKernelsCountersOverTenSeconds) {
   // Each update's interval is its own elapsed time, a few ms off 500 ms.
   EXPECT_NEAR(counted, static_cast<double>(moved), 0.02 * static_cast<double>(moved))
       << lines << " updates";
+  EXPECT_EQ(feed.Stop(), SIGTERM);
+  EXPECT_EQ(feed.Errors(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The i3bar block's instance: the interface the update is of.
+std::string Instance(const std::string& line) {
+  QString body = QString::fromStdString(line);
+  if (body.startsWith(QLatin1Char(','))) body.remove(0, 1);
+  const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8());
+  return doc.array().at(0).toObject()["instance"].toString().toStdString();
+}
+
+TEST(FeedNetns, FollowsTheDefaultRouteAsItMoves) {
+  const std::string why = TNetnsSandbox::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TNetnsSandbox sandbox;
+  ASSERT_EQ(sandbox.Error(), "");
+  ASSERT_TRUE(TNetnsSandbox::Run(
+      "ip link add wired type veth peer name wiredp && ip link add wifi type veth peer name wifip "
+      "&& "
+      "for l in wired wiredp wifi wifip; do ip link set $l up || exit 1; done && "
+      "ip addr add 10.1.0.1/24 dev wired && ip addr add 10.2.0.1/24 dev wifi && "
+      "ip route add default via 10.1.0.2 dev wired"));
+  // No settings file: Adapter=0, the default route's interface.
+  TScratch dir;
+  TFeedProcess feed(
+      {"--bar", "i3bar", "--interval", "100", "--config", dir.Path() + "/Zindrel.ini"});
+  ASSERT_TRUE(feed.ReadLine());  // the header
+  ASSERT_TRUE(feed.ReadLine());  // the array's start
+  std::optional<std::string> line = feed.ReadLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(Instance(*line), "wired") << *line;
+  ASSERT_TRUE(
+      TNetnsSandbox::Run("ip route del default && ip route add default via 10.2.0.2 dev wifi"));
+  // The next updates move over once the kernel's notice is in.
+  std::string shown;
+  for (int i = 0; i < 50 && shown != "wifi"; ++i) {
+    line = feed.ReadLine();
+    ASSERT_TRUE(line);
+    shown = Instance(*line);
+  }
+  EXPECT_EQ(shown, "wifi");
   EXPECT_EQ(feed.Stop(), SIGTERM);
   EXPECT_EQ(feed.Errors(), "");
 }

@@ -6,7 +6,7 @@
 # it at once, and bad input is one line on stderr and status 2.
 # Usage: feed_process_test.sh ZINDREL_DIR
 set -uo pipefail
-BIN=${1:?the folder of Zindrel and zindrel-bar}
+BIN=$(cd "${1:?the folder of Zindrel and zindrel-bar}" && pwd) || exit 1
 WORK=$(mktemp -d)
 FEED_PID=""
 trap '[ -z "$FEED_PID" ] || kill "$FEED_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
@@ -74,6 +74,40 @@ for signal in TERM INT; do
   rm -f "$WORK/fifo"
   [ "$status" -eq $((128 + $(kill -l "$signal"))) ] || fail "SIG$signal: status $status"
 done
+
+# i3bar's stop signal stops the output, its continue signal brings it back.
+mkfifo "$WORK/fifo"
+"${nodisplay[@]}" "$BIN/zindrel-bar" --bar i3bar --interval 100 --interface lo "${CONFIG[@]}" \
+  >"$WORK/fifo" &
+FEED_PID=$!
+exec 3<"$WORK/fifo"
+IFS= read -r -t 20 header <&3 || fail "i3bar: no header"
+stop=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["stop_signal"])' "$header")
+cont=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["cont_signal"])' "$header")
+IFS= read -r -t 20 _ <&3 && IFS= read -r -t 20 _ <&3 || fail "i3bar: no updates"
+kill -s "$stop" "$FEED_PID"
+# What was on its way when the signal came, then a second (ten intervals)
+# without a word.
+while IFS= read -r -t 0.3 _ <&3; do :; done
+if IFS= read -r -t 1 line <&3; then fail "i3bar: stopped, yet it wrote '$line'"; fi
+kill -s "$cont" "$FEED_PID"
+IFS= read -r -t 20 line <&3 || fail "i3bar: no update after the continue signal"
+[[ "$line" == ',[{"name":"zindrel"'* ]] || fail "i3bar: after continuing, '$line'"
+kill "$FEED_PID"
+wait "$FEED_PID"
+FEED_PID=""
+exec 3<&-
+rm -f "$WORK/fifo"
+
+# A meter whose feed program is missing says so in one line and exits 1.
+mkdir "$WORK/lonely"
+cp "$BIN/Zindrel" "$WORK/lonely/"
+ln -s "$BIN/libifmeter.so.1" "$WORK/lonely/"
+"${nodisplay[@]}" "$WORK/lonely/Zindrel" --bar plain "${CONFIG[@]}" >"$WORK/out" 2>"$WORK/err"
+status=$?
+[ "$status" -eq 1 ] && [ ! -s "$WORK/out" ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] &&
+  grep -q "zindrel-bar" "$WORK/err" ||
+  fail "no feed program: status $status, err '$(cat "$WORK/err")'"
 
 # --once: one update after one interval, then the end; i3bar's is whole JSON.
 out=$("${nodisplay[@]}" "$BIN/Zindrel" --bar i3bar --once --interval 100 --interface lo "${CONFIG[@]}")
