@@ -66,9 +66,26 @@ std::string JsonString(const std::string& text) {
   return json + "\"";
 }
 
+// waybar reads its texts as Pango markup: an interface's name may hold
+// '&' or '<'.
+std::string MarkupEscaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    if (c == '&')
+      escaped += "&amp;";
+    else if (c == '<')
+      escaped += "&lt;";
+    else if (c == '>')
+      escaped += "&gt;";
+    else
+      escaped += c;
+  }
+  return escaped;
+}
+
 std::string WaybarLine(const TBarUpdate& update) {
-  std::string line = "{\"text\":" + JsonString(update.Text) +
-                     ",\"tooltip\":" + JsonString(update.Tooltip) + ",\"class\":[";
+  std::string line = "{\"text\":" + JsonString(MarkupEscaped(update.Text)) +
+                     ",\"tooltip\":" + JsonString(MarkupEscaped(update.Tooltip)) + ",\"class\":[";
   for (std::size_t i = 0; i < update.Classes.size(); ++i)
     line += (i == 0 ? "" : ",") + JsonString(update.Classes[i]);
   return line + "],\"percentage\":" + std::to_string(update.Percentage) + "}\n";

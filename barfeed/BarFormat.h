@@ -37,10 +37,13 @@ std::string BarShortText(std::int64_t inBytesPerSecond, std::int64_t outBytesPer
 // rounded to nearest and kept within 0 to 100.
 int BarPercentage(std::int64_t usageHundredths);
 
+// Text as Pango markup shows it as it is: &, < and > as entities.
+std::string MarkupEscaped(const std::string& text);
 // A JSON string literal of UTF-8 text, quotes included.
 std::string JsonString(const std::string& text);
 
-// One waybar line: {"text":…,"tooltip":…,"class":[…],"percentage":N}\n
+// One waybar line: {"text":…,"tooltip":…,"class":[…],"percentage":N}\n,
+// text and tooltip in Pango markup (&, < and > escaped), as waybar reads them.
 std::string WaybarLine(const TBarUpdate& update);
 // One plain line: the text and '\n'.
 std::string PlainLine(const TBarUpdate& update);

@@ -100,6 +100,18 @@ TEST(BarFormat, AWaybarLineIsOneJsonObjectWithTheFourKeys) {
   EXPECT_EQ(o["percentage"].toInt(-1), 12);
 }
 
+TEST(BarFormat, WaybarGetsMarkupThatShowsANameAsItIs) {
+  TBarUpdate u = Sample();
+  u.Tooltip = "a&b<c>d ↓";
+  const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(WaybarLine(u))).object();
+  EXPECT_EQ(o["tooltip"].toString(), QString::fromUtf8("a&amp;b&lt;c&gt;d ↓"));
+  // i3bar's blocks are plain text (no markup asked for): as they are.
+  u.Instance = "a&b";
+  const QJsonArray blocks =
+      QJsonDocument::fromJson(QByteArray::fromStdString(I3barUpdate(u, true))).array();
+  EXPECT_EQ(blocks[0].toObject()["instance"].toString(), QStringLiteral("a&b"));
+}
+
 TEST(BarFormat, TheI3barStreamIsTheHeaderThenAnEndlessArray) {
   std::string stream = I3barHeader(10, 12);
   const std::size_t headerEnd = stream.find('\n');
