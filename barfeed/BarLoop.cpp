@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "barfeed/BarFeed.h"
@@ -110,6 +111,9 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   if (line.Bits) settings.UnitBps = *line.Bits;
   const std::int64_t interval = settings.Interval;
 
+  // Listening before the interface is chosen: no change in between is missed.
+  std::optional<TNetworkWatch> watch;
+  if (!line.Once) watch.emplace();
   TBarFeed feed(settings, line.Interface, HistoryPathBeside(location.Path));
   if (!feed.Start()) {
     Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"))
@@ -129,12 +133,11 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
     return written == TWritten::Ok ? 0 : WriteEnd(written);
   }
 
-  TNetworkWatch watch;
-  if (watch.Fd() < 0) Say(QString::fromLocal8Bit(watch.Error().c_str()));
+  if (watch->Fd() < 0) Say(QString::fromLocal8Bit(watch->Error().c_str()));
   // The output's far end: a pipe's reader that goes away shows as an
   // error on its write end, so the feed ends without waiting for the next
   // update; other outputs report nothing here.
-  pollfd fds[3] = {{STDOUT_FILENO, 0, 0}, {watch.Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+  pollfd fds[3] = {{STDOUT_FILENO, 0, 0}, {watch->Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
   bool first = true, paused = false, changed = false;
   TClock::time_point next = TClock::now() + std::chrono::milliseconds(interval);
   for (;;) {
@@ -148,7 +151,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
     if (ready > 0) {
       if (fds[0].revents & (POLLERR | POLLHUP)) return 0;
       if (fds[0].revents & POLLNVAL) fds[0].fd = -1;
-      if (fds[1].revents & POLLIN) changed = watch.Drain() || changed;
+      if (fds[1].revents & POLLIN) changed = watch->Drain() || changed;
       if (fds[2].revents & POLLIN) {
         signalfd_siginfo info{};
         while (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
