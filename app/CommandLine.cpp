@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "ui/OptionAsTyped.h"
+
 #ifndef ZINDREL_VERSION
 #error "ZINDREL_VERSION comes from the build"
 #endif
@@ -36,20 +38,6 @@ const QString kProgram = QStringLiteral("zindrel");
 
 QString Tr(const char* text) {
   return QCoreApplication::translate("TCommandLine", text);
-}
-
-// The option as typed among arguments ("--bogus", "-x", "--bogus=1" as
-// "--bogus") for a name the parser reports without its dashes.
-QString AsTyped(const QStringList& arguments, const QString& name) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (a == QStringLiteral("--")) break;
-    for (const QString& dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
-      const QString option = dashes + name;
-      if (a == option || a.startsWith(option + QLatin1Char('='))) return option;
-    }
-  }
-  return QStringLiteral("--") + name;
 }
 
 }  // namespace
@@ -113,7 +101,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     // Qt's own texts drop the dashes the user typed: the option is told as typed.
     if (!parser.unknownOptionNames().isEmpty())
       return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
-                       .arg(AsTyped(arguments, parser.unknownOptionNames().constFirst())));
+                       .arg(OptionAsTyped(arguments, parser.unknownOptionNames().constFirst())));
     const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
     if (last == QStringLiteral("--config") || last == QStringLiteral("-config"))
       return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' の後に値がありません。")).arg(last));

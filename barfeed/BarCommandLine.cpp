@@ -7,25 +7,14 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "ui/OptionAsTyped.h"
+
 namespace {
 
 const QString kProgram = QStringLiteral("zindrel");
 
 QString Tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
-}
-
-// The option as typed ("--bogus", "-x", "--bogus=1" as "--bogus").
-QString AsTyped(const QStringList& arguments, const QString& name) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (a == QStringLiteral("--")) break;
-    for (const QString& dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
-      const QString option = dashes + name;
-      if (a == option || a.startsWith(option + QLatin1Char('='))) return option;
-    }
-  }
-  return QStringLiteral("--") + name;
 }
 
 }  // namespace
@@ -91,7 +80,7 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
   if (!parsed) {
     if (!parser.unknownOptionNames().isEmpty())
       return error(Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
-                       .arg(AsTyped(arguments, parser.unknownOptionNames().constFirst())));
+                       .arg(OptionAsTyped(arguments, parser.unknownOptionNames().constFirst())));
     const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
     for (const QString& name : {QStringLiteral("bar"), QStringLiteral("interface"),
                                 QStringLiteral("interval"), QStringLiteral("config")})
