@@ -60,9 +60,11 @@ int RunSubcommand(int argc, char** argv) {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::canonical("/proc/self/exe", error);
   const std::string path = (error ? std::filesystem::path(".") : self.parent_path()) / program;
+  char* const typed = argv[0];
   argv[0] = const_cast<char*>(path.c_str());
   ::execv(path.c_str(), argv);
   const int why = errno;
+  argv[0] = typed;
   // Told in the meter's language, which takes a core application (no display).
   QCoreApplication core(argc, argv);
   UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(),
