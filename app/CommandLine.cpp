@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <cstdio>
 
+#include "ui/OptionAsTyped.h"
+
 #ifndef ZINDREL_VERSION
 #error "ZINDREL_VERSION comes from the build"
 #endif
@@ -38,20 +40,6 @@ QString Tr(const char* text) {
   return QCoreApplication::translate("TCommandLine", text);
 }
 
-// The option as typed among arguments ("--bogus", "-x", "--bogus=1" as
-// "--bogus") for a name the parser reports without its dashes.
-QString AsTyped(const QStringList& arguments, const QString& name) {
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& a = arguments[i];
-    if (a == QStringLiteral("--")) break;
-    for (const QString& dashes : {QStringLiteral("--"), QStringLiteral("-")}) {
-      const QString option = dashes + name;
-      if (a == option || a.startsWith(option + QLatin1Char('='))) return option;
-    }
-  }
-  return QStringLiteral("--") + name;
-}
-
 }  // namespace
 
 TCommandLine ParseCommandLine(const QStringList& arguments) {
@@ -77,9 +65,18 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
       QStringLiteral("config"),
       Tr(QT_TRANSLATE_NOOP("TCommandLine", "設定を通常の場所ではなく FILE に保存します。")),
       QStringLiteral("FILE"));
+  // Run by a program of its own (app/Subcommands.h); named here for the help.
+  const QCommandLineOption bar(
+      QStringLiteral("bar"),
+      Tr(QT_TRANSLATE_NOOP("TCommandLine",
+                           "ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、"
+                           "i3bar、plain) で標準出力に書き続けます。オプションは "
+                           "'zindrel --bar FORMAT --help' を参照。")),
+      QStringLiteral("FORMAT"));
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(config);
+  parser.addOption(bar);
   for (const char* name : kQtValueOptions) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -110,7 +107,7 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     // Qt's own texts drop the dashes the user typed: the option is told as typed.
     if (!parser.unknownOptionNames().isEmpty())
       return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
-                       .arg(AsTyped(arguments, parser.unknownOptionNames().constFirst())));
+                       .arg(OptionAsTyped(arguments, parser.unknownOptionNames().constFirst())));
     const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
     if (last == QStringLiteral("--config") || last == QStringLiteral("-config"))
       return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' の後に値がありません。")).arg(last));

@@ -14,6 +14,7 @@
 #include "app/ProgramEnd.h"
 #include "app/SignalBridge.h"
 #include "app/SingleInstance.h"
+#include "app/Subcommands.h"
 #include "app/ZDMain.h"
 #include "netwatch/StatsLibrary.h"
 #include "platform/Platform.h"
@@ -50,6 +51,8 @@ QIcon ZindrelAppIcon() {
 }
 
 int RunZindrel(int argc, char** argv) {
+  // Before any application object: the helpers load no widgets.
+  if (const int code = RunSubcommand(argc, argv); code >= 0) return code;
   const QStringList arguments = ArgumentsOf(argc, argv);
   const TCommandLine commandLine = ParseCommandLine(arguments);
   if (commandLine.Action != TCommandLine::TAction::Run) {

@@ -147,6 +147,13 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>Subcommands</name>
+    <message>
+        <source>%1 を起動できません: %2</source>
+        <translation>Cannot start %1: %2</translation>
+    </message>
+</context>
+<context>
     <name>TAppHistoryPanel</name>
     <message>
         <source>アプリごとの通信量</source>
@@ -245,6 +252,88 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>TBarCommandLine</name>
+    <message>
+        <source>ステータス バーのために、通信量を更新ごとに 1 行ずつ標準出力へ書きます。</source>
+        <translation>Writes the traffic to standard output for a status bar, one line per update.</translation>
+    </message>
+    <message>
+        <source>出力の形式: waybar、i3bar または plain。</source>
+        <translation>The output format: waybar, i3bar or plain.</translation>
+    </message>
+    <message>
+        <source>設定の代わりにインターフェース NAME を示します。</source>
+        <translation>Shows interface NAME instead of the settings&apos; choice.</translation>
+    </message>
+    <message>
+        <source>更新の間隔 (ミリ秒、100 から 3600000)。</source>
+        <translation>The interval between updates (milliseconds, 100 to 3600000).</translation>
+    </message>
+    <message>
+        <source>ビット毎秒で示します。</source>
+        <translation>Shows bits per second.</translation>
+    </message>
+    <message>
+        <source>バイト毎秒で示します。</source>
+        <translation>Shows bytes per second.</translation>
+    </message>
+    <message>
+        <source>1 間隔の後に 1 回だけ書いて終了します。</source>
+        <translation>Writes one update after one interval and exits.</translation>
+    </message>
+    <message>
+        <source>設定を通常の場所ではなく FILE から読みます。</source>
+        <translation>Reads the settings from FILE instead of the usual place.</translation>
+    </message>
+    <message>
+        <source>使い方: %1 --bar FORMAT [オプション]</source>
+        <translation>Usage: %1 --bar FORMAT [options]</translation>
+    </message>
+    <message>
+        <source>&apos;--bar FORMAT&apos; がありません。</source>
+        <translation>&apos;--bar FORMAT&apos; is missing.</translation>
+    </message>
+    <message>
+        <source>不明な形式 &apos;%1&apos; (waybar、i3bar、plain のいずれか)。</source>
+        <translation>Unknown format &apos;%1&apos; (one of waybar, i3bar, plain).</translation>
+    </message>
+    <message>
+        <source>&apos;--interface&apos; の値が空です。</source>
+        <translation>The value of &apos;--interface&apos; is empty.</translation>
+    </message>
+    <message>
+        <source>&apos;--interval&apos; の値 &apos;%1&apos; は 100 から 3600000 の整数ではありません。</source>
+        <translation>The value &apos;%1&apos; of &apos;--interval&apos; is not a whole number from 100 to 3600000.</translation>
+    </message>
+    <message>
+        <source>&apos;--bits&apos; と &apos;--bytes&apos; は同時に指定できません。</source>
+        <translation>&apos;--bits&apos; and &apos;--bytes&apos; cannot be given together.</translation>
+    </message>
+</context>
+<context>
+    <name>TBarFeed</name>
+    <message>
+        <source>インターフェースなし</source>
+        <translation>No interface</translation>
+    </message>
+    <message>
+        <source>今月 ↓ %1 ↑ %2</source>
+        <translation>This month ↓ %1 ↑ %2</translation>
+    </message>
+    <message>
+        <source>今期の上限 %2 のうち %1 を使用 (%3 %)</source>
+        <translation>Allowance: %1 of %2 used this period (%3 %)</translation>
+    </message>
+    <message>
+        <source>標準出力に書き込めません: %1</source>
+        <translation>Cannot write to standard output: %1</translation>
+    </message>
+    <message>
+        <source>インターフェース &apos;%1&apos; が見つかりません。</source>
+        <translation>Interface &apos;%1&apos; was not found.</translation>
+    </message>
+</context>
+<context>
     <name>TCommandLine</name>
     <message>
         <source>ひとつのネットワーク インターフェースの通信量を示す小さなデスクトップ メーター。</source>
@@ -293,6 +382,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>%1 --totals [オプション]: 通信量の履歴の合計を表示して終了します (&apos;%1 --totals --help&apos; を参照)。</source>
         <translation>%1 --totals [options]: prints the totals of the traffic history and exits (see &apos;%1 --totals --help&apos;).</translation>
+    </message>
+    <message>
+        <source>ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、i3bar、plain) で標準出力に書き続けます。オプションは &apos;zindrel --bar FORMAT --help&apos; を参照。</source>
+        <translation>Opens no window: writes the traffic to standard output for a status bar, in FORMAT (waybar, i3bar, plain), for as long as it is read. For its options see &apos;zindrel --bar FORMAT --help&apos;.</translation>
     </message>
 </context>
 <context>

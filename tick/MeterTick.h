@@ -15,9 +15,9 @@
 #include "core/Settings.h"
 #include "links/Links.h"
 #include "measure/LinkSum.h"
+#include "measure/TrafficReader.h"
 #include "measure/TrafficSampler.h"
 #include "netwatch/AdapterSelection.h"
-#include "netwatch/StatsLibrary.h"
 #include "render/FrameDamage.h"
 #include "render/MeterFrame.h"
 #include "render/MeterGraphs.h"
@@ -78,37 +78,26 @@ class TMeterTick {
   // use now, and the physical interfaces there are now (found afresh).
   void FillOptions(TOptionInformation& info);
 
-  TAdapterSelection& Selection() { return FSelection; }
-  const TAdapterSelection& Selection() const { return FSelection; }
-  TTrafficSampler& Sampler() { return FSampler; }
-  const TTrafficSampler& Sampler() const { return FSampler; }
+  TAdapterSelection& Selection() { return FReader.Selection(); }
+  const TAdapterSelection& Selection() const { return FReader.Selection(); }
+  TTrafficSampler& Sampler() { return FReader.Sampler(); }
+  const TTrafficSampler& Sampler() const { return FReader.Sampler(); }
   TTrayTipFollower& TrayTip() { return FTrayTip; }
   const TMeterSkin& Skin() const { return FSkin; }
   const TMeterFrame& Frame() const { return FFrame; }
   const TTrafficSample& LastSample() const { return FLastSample; }
   bool HaveSample() const { return FHaveSample; }
-  const std::vector<std::string>& PhysicalNames() const { return FPhysicalNames; }
-  const std::vector<TMemberRates>& Members() const { return FLinkSum.Members(); }
+  const std::vector<std::string>& PhysicalNames() const { return FReader.PhysicalNames(); }
+  const std::vector<TMemberRates>& Members() const { return FReader.Members(); }
 
  private:
-  TTrafficSample TakeInterfaceSample();
-  TTrafficSample TakePhysicalSample();
-  ILinkSource* LinkSource();
   void EmptyGraphs();
 
   TTrafficSampler::TClock FClock;
-  TTrafficSampler FSampler;
-  TAdapterSelection FSelection;
+  TTrafficReader FReader;
   TSettings FSettings;
   ITrafficSink* FSink = nullptr;
   bool FFirstTick = true;
-  StatsLibrary::TInterfaceReading FReading;
-
-  std::unique_ptr<ILinkSource> FLinkSource;
-  TSysfsNet FSysfs;
-  std::vector<TLink> FLinks;
-  TLinkSum FLinkSum;
-  std::vector<std::string> FPhysicalNames;
 
   TMeterSkin FSkin;
   TMeterFrame FFrame;

@@ -84,7 +84,8 @@ for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/zindrel-t
   /usr/share/applications/org.example.Zindrel.desktop \
   /usr/share/icons/hicolor/48x48/apps/org.example.Zindrel.png \
   /usr/share/metainfo/org.example.Zindrel.metainfo.xml /usr/share/man/man1/zindrel.1.gz \
-  /usr/share/doc/zindrel/copyright; do
+  /usr/share/doc/zindrel/copyright /usr/lib/zindrel/zindrel-bar \
+  /usr/share/bash-completion/completions/zindrel; do
   grep -qx "$path" "$WORK/contents" || fail "the package lacks $path"
 done
 depends=$(dpkg-deb -f "$DEB" Depends)
@@ -135,6 +136,9 @@ note "dpkg -i"
 dpkg_waiting -i "$DEB" || fail "dpkg -i failed: $(tail -5 "$WORK/dpkg.log")"
 INSTALLED=1
 [ "$(/usr/bin/zindrel --version)" = "Zindrel $version" ] || fail "/usr/bin/zindrel --version"
+# The status bar feed beside it, through the launcher, with no display.
+env -u DISPLAY /usr/bin/zindrel --bar plain --once --interval 100 --interface lo |
+  grep -q '^↓ .* ↑ ' || fail "/usr/bin/zindrel --bar plain --once"
 
 note "started by $USER_NAME under Xvfb"
 Xvfb -displayfd 9 -screen 0 800x600x24 -nolisten tcp 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &

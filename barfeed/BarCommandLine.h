@@ -1,0 +1,32 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "barfeed/BarFormat.h"
+
+// What `zindrel --bar FORMAT [options]` asks for.
+struct TBarCommandLine {
+  enum class TAction { Run, Help, Error };
+  TAction Action = TAction::Run;
+  TBarFormat Format = TBarFormat::Plain;
+  std::string Interface;                 // --interface NAME; empty: the settings' choice
+  std::optional<std::int32_t> Interval;  // --interval MS; none: the settings'
+  std::optional<bool> Bits;              // --bits / --bytes; none: the settings'
+  bool Once = false;
+  // --config FILE in the file system's bytes (empty: not given); also for
+  // Help and Error, whose language its Language= decides.
+  std::string ConfigFile;
+  QString Text;  // Help's text, or Error's one line
+};
+
+// The interval's bounds, milliseconds.
+inline constexpr std::int32_t kBarMinInterval = 100;
+inline constexpr std::int32_t kBarMaxInterval = 3'600'000;
+
+// arguments[0] is the program. The texts speak the language installed.
+TBarCommandLine ParseBarCommandLine(const QStringList& arguments);

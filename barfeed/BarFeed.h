@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "barfeed/BarCommandLine.h"
+#include "barfeed/BarFormat.h"
+#include "barfeed/BarHistory.h"
+#include "core/Settings.h"
+#include "core/SettingsLocation.h"
+#include "measure/TrafficReader.h"
+
+// The automatic full scale's window, in updates: a feed has no graph whose
+// width would give it.
+inline constexpr std::int32_t kBarAutoScaleWindow = 60;
+// How often the history's figures are read again, seconds: the meter stores
+// its counts once a minute.
+inline constexpr std::int64_t kBarHistorySeconds = 30;
+
+// The meter's settings file as the meter finds it, for the meter beside
+// this program (its executable's folder, links resolved) and --config.
+TSettingsLocation BarSettingsLocation(const std::string& configOption);
+
+// One feed: the settings' choice of interface (or the command line's),
+// sampled as the meter samples it, and what each update shows. Reads the
+// statistics library (opened by the caller) and the history, writes nothing.
+class TBarFeed {
+ public:
+  using TWallClock = std::function<std::int64_t()>;  // seconds since the epoch, UTC
+
+  TBarFeed(TSettings settings, std::string interfaceOption, std::string historyPath,
+           TTrafficSampler::TClock clock = {}, TWallClock wallClock = {});
+
+  // Finds the interface and takes the first reading (no traffic yet). False
+  // when the command line's interface is not there.
+  bool Start();
+  // The network changed: the interface is looked up again.
+  void NetworkChanged();
+  // Forgets the baseline (the feed was stopped): the next update counts
+  // from now.
+  void Restart();
+  // Samples and tells what to show.
+  TBarUpdate Update();
+
+  const TSettings& Settings() const { return FSettings; }
+  const TTrafficReader& Reader() const { return FReader; }
+
+ private:
+  bool AllPhysical() const;
+  void ReadHistory(std::int64_t now);
+  std::string Tooltip(const TTrafficSample& sample) const;
+
+  TSettings FSettings;
+  std::string FInterfaceOption;
+  TTrafficSampler::TClock FClock;
+  TWallClock FWallClock;
+  TTrafficReader FReader;
+  TBarHistory FHistory;
+  std::optional<THistoryFigures> FFigures;
+  std::int64_t FHistoryReadAt = 0;
+  bool FHistoryRead = false;
+  std::string FHistoryOf;  // the interface the figures are of
+};

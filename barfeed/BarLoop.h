@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "barfeed/BarCommandLine.h"
+#include "core/SettingsLocation.h"
+
+// The feed's whole run: reads the settings at location (never writes
+// them), writes one update per interval to standard output until the reader
+// goes away (status 0, nothing said), or once with --once. SIGTERM and SIGINT
+// end it at once, as they end any filter. With i3bar, SIGUSR1 stops the
+// output and SIGUSR2 continues it, as its header tells the bar. The exit
+// status: 0, 1 when standard output fails otherwise, 2 when the command
+// line's interface is not there.
+int RunBarFeed(const TBarCommandLine& commandLine, const TSettingsLocation& location);

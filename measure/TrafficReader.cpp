@@ -1,0 +1,61 @@
+// SPDX-License-Identifier: MIT
+#include "measure/TrafficReader.h"
+
+#include <utility>
+
+TTrafficReader::TTrafficReader(TTrafficSampler::TClock clock)
+    : FClock(std::move(clock)), FSampler(FClock) {}
+
+TTrafficSample TTrafficReader::Take(bool allPhysical, ITrafficSink* sink) {
+  return allPhysical ? TakePhysicalSample() : TakeInterfaceSample(sink);
+}
+
+// Someone (the options dialog, a changed network) may have rebuilt the
+// library's list: the interface is found in it again, and counted on if it
+// is still the same one.
+TTrafficSample TTrafficReader::TakeInterfaceSample(ITrafficSink* sink) {
+  if (!FSelection.Current() && !FSelection.Select()) FSampler.Restart();
+  FReading = StatsLibrary::Read(FSelection.Index());
+  const TTrafficSample s =
+      FSampler.Step(FReading.Name.c_str(), FReading.In, FReading.Out, FClock(), FReading.Fresh);
+  if (sink != nullptr) {
+    const TTrafficDelta& moved = FSampler.LastDelta();
+    sink->Record(FReading.Name.c_str(), FReading.Address.data(), moved.In, moved.Out);
+  }
+  return s;
+}
+
+// One dump of every link; the sampler sees the members' running total, a
+// counter that never goes down, so the rules of one interface apply. Nothing
+// goes to the history here: its flush reads every interface in one dump and
+// adds each one's bytes to its own rows, members included, so recording the
+// sum too would count them twice.
+TTrafficSample TTrafficReader::TakePhysicalSample() {
+  const std::chrono::nanoseconds now = FClock();
+  const bool fresh = LinkSource()->Read(FLinks);
+  if (fresh) FLinkSum.Add(FLinks, now);
+  return FSampler.Step(kAllPhysicalName, FLinkSum.In(), FLinkSum.Out(), now, fresh);
+}
+
+void TTrafficReader::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
+  FLinkSource = std::move(source);
+  FSysfs = std::move(sysfs);
+}
+
+// The kernel's, made when first needed: a meter of one interface keeps no
+// socket for it.
+ILinkSource* TTrafficReader::LinkSource() {
+  if (FLinkSource == nullptr) FLinkSource = MakeKernelLinkSource();
+  return FLinkSource.get();
+}
+
+// Classifying reads sysfs: asked for when links come, go or change.
+void TTrafficReader::RefreshPhysical(const std::vector<std::string>& excluded) {
+  std::vector<TLink> links;
+  if (!LinkSource()->Read(links)) return;
+  const std::vector<TLinkVerdict> verdicts = ClassifyLinks(links, FSysfs);
+  FPhysicalNames.clear();
+  for (std::size_t i = 0; i < links.size() && i < verdicts.size(); ++i)
+    if (verdicts[i].Physical) FPhysicalNames.push_back(links[i].Name);
+  FLinkSum.SetMembers(PhysicalMembers(links, verdicts, excluded));
+}

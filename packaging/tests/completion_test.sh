@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The bash completion file, sourced in bash and asked as bash asks it.
+# Usage: completion_test.sh COMPLETION_FILE
+set -uo pipefail
+# shellcheck source=/dev/null
+source "${1:?the completion file}" || exit 1
+
+# complete WORD...: the completions of the last word.
+complete_words() {
+  COMP_WORDS=(zindrel "$@")
+  COMP_CWORD=$#
+  COMPREPLY=()
+  _zindrel
+  echo "${COMPREPLY[*]}"
+}
+
+status=0
+while IFS='|' read -r words expected; do
+  read -ra argv <<<"$words"
+  # A trailing blank in the case asks for a new, empty word.
+  [[ "$words" == *" " ]] && argv+=("")
+  got=$(complete_words "${argv[@]}")
+  if [ "$got" != "$expected" ]; then
+    echo "FAIL: zindrel $words<TAB>: got '$got', expected '$expected'" >&2
+    status=1
+  fi
+done <<'CASES'
+--c|--config
+--b|--bar
+--bar |waybar i3bar plain
+--bar w|waybar
+--bar i3bar --i|--interface --interval
+--bar plain --o|--once
+--bar plain --b|--bits --bytes
+--bar=waybar --on|--once
+--interface l|lo
+--v|--version
+--totals --c|--csv --check-allowance --config
+--totals --j|--json
+--totals --d|--days
+--totals --interface :|:physical
+--totals --days |
+CASES
+[ "$status" -eq 0 ] && echo "completion: all cases passed"
+exit "$status"
