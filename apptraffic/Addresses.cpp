@@ -36,14 +36,8 @@ bool ParseAddressMessage(const TMessage& message, TAddress& address) {
 }
 
 bool DumpAddresses(ifmeter::TNetlinkSocket& route, std::vector<TAddress>& addresses) {
-  struct {
-    nlmsghdr Header;
-    ifaddrmsg Info;
-  } request{};
-  request.Header.nlmsg_len = sizeof request;
-  request.Header.nlmsg_type = RTM_GETADDR;
-  request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.Info.ifa_family = AF_UNSPEC;
+  ifmeter::TDumpRequest<ifaddrmsg> request(RTM_GETADDR);
+  request.Body.ifa_family = AF_UNSPEC;
   return route.Dump(
       request.Header, [&] { addresses.clear(); },
       [&](const TMessage& message) {

@@ -88,17 +88,11 @@ bool ParseTcpMessage(const TMessage& message, TTcpSocket& socket) {
 
 bool DumpTcpSockets(ifmeter::TNetlinkSocket& netlink, int family,
                     std::vector<TTcpSocket>& sockets) {
-  struct {
-    nlmsghdr Header;
-    inet_diag_req_v2 Request;
-  } request{};
-  request.Header.nlmsg_len = sizeof request;
-  request.Header.nlmsg_type = SOCK_DIAG_BY_FAMILY;
-  request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.Request.sdiag_family = static_cast<std::uint8_t>(family);
-  request.Request.sdiag_protocol = IPPROTO_TCP;
-  request.Request.idiag_ext = 1u << (INET_DIAG_INFO - 1);
-  request.Request.idiag_states = TcpStatesWithBytes();
+  ifmeter::TDumpRequest<inet_diag_req_v2> request(SOCK_DIAG_BY_FAMILY);
+  request.Body.sdiag_family = static_cast<std::uint8_t>(family);
+  request.Body.sdiag_protocol = IPPROTO_TCP;
+  request.Body.idiag_ext = 1u << (INET_DIAG_INFO - 1);
+  request.Body.idiag_states = TcpStatesWithBytes();
   const std::size_t first = sockets.size();
   const bool ok = netlink.Dump(
       request.Header, [&] { sockets.resize(first); },

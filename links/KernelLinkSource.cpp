@@ -38,15 +38,9 @@ class TKernelLinkSource final : public ILinkSource {
 
  private:
   bool Ask(const TLinkDump& dump) {
-    struct {
-      nlmsghdr Header;
-      ifinfomsg Info;
-    } request{};
-    request.Header.nlmsg_len = sizeof request;
-    request.Header.nlmsg_type = RTM_GETLINK;
-    request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+    ifmeter::TDumpRequest<ifinfomsg> request(RTM_GETLINK);
     request.Header.nlmsg_seq = dump.Sequence();
-    request.Info.ifi_family = AF_UNSPEC;
+    request.Body.ifi_family = AF_UNSPEC;
     return FSocket.Send(&request, sizeof request);
   }
 

@@ -21,12 +21,12 @@
 #include "history/TrafficHistory.h"
 #include "history/tests/HistoryTestSupport.h"
 #include "historyview/HistoryKeeper.h"
-#include "ifmeter/tests/Netns.h"
 #include "links/Links.h"
 
 namespace {
 
 using probes::TProbe;
+using AppWatchNetns = probes::TProbesTest;
 
 std::int64_t UtcNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -81,15 +81,7 @@ std::map<std::string, TTrafficTotals> DayRows(const std::string& path, const std
   return rows;
 }
 
-TEST(AppWatchNetns, TheRecordedDayGivesEachTcpProcessItsBytesAndOtherTheRest) {
-  const std::string why = probes::Unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
-  TNetnsSandbox sandbox;
-  ASSERT_EQ(sandbox.Error(), "");
-  ASSERT_EQ(probes::SetUpPair(sandbox), "");
-  const probes::TServer server(sandbox);
-  ASSERT_TRUE(server.Up());
-
+TEST_F(AppWatchNetns, TheRecordedDayGivesEachTcpProcessItsBytesAndOtherTheRest) {
   constexpr std::uint32_t kAlphaUp = 3'000'000, kAlphaDown = 1'000'000;
   constexpr std::uint32_t kBetaUp = 500'000, kBetaDown = 4'000'000;
   constexpr std::uint32_t kDatagram = 1200, kDatagrams = 300;

@@ -12,11 +12,11 @@
 #include "apptraffic/AppTraffic.h"
 #include "apptraffic/tests/NetnsProbes.h"
 #include "ifmeter/linux/Netlink.h"
-#include "ifmeter/tests/Netns.h"
 
 namespace {
 
 using probes::TProbe;
+using AppTrafficNetns = probes::TProbesTest;
 
 ifmeter::TCounters Counters(ifmeter::TNetlink& netlink, const char* name) {
   std::vector<ifmeter::TLinkInfo> links;
@@ -35,15 +35,7 @@ const TAppUse* Row(const std::vector<TAppUse>& rows, const std::string& id) {
   return nullptr;
 }
 
-TEST(AppTrafficNetns, EachTcpProcessGetsItsPayloadAndTheRestIsOther) {
-  const std::string why = probes::Unavailable();
-  if (!why.empty()) GTEST_SKIP() << why;
-  TNetnsSandbox sandbox;
-  ASSERT_EQ(sandbox.Error(), "");
-  ASSERT_EQ(probes::SetUpPair(sandbox), "");
-  const probes::TServer server(sandbox);
-  ASSERT_TRUE(server.Up());
-
+TEST_F(AppTrafficNetns, EachTcpProcessGetsItsPayloadAndTheRestIsOther) {
   constexpr std::uint32_t kAlphaUp = 3'000'000, kAlphaDown = 1'000'000;
   constexpr std::uint32_t kBetaUp = 500'000, kBetaDown = 4'000'000;
   constexpr std::uint32_t kDatagram = 1200, kDatagrams = 300;

@@ -213,4 +213,17 @@ std::vector<std::string> Short(const std::string& name, std::uint32_t up, std::u
   return Args(name, "short", kTcpPort, {up, down, count});
 }
 
+TProbesTest::TProbesTest() = default;
+TProbesTest::~TProbesTest() = default;
+
+void TProbesTest::SetUp() {
+  const std::string why = Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  FSandbox = std::make_unique<TNetnsSandbox>();
+  ASSERT_EQ(FSandbox->Error(), "");
+  ASSERT_EQ(SetUpPair(*FSandbox), "");
+  FServer = std::make_unique<TServer>(*FSandbox);
+  ASSERT_TRUE(FServer->Up());
+}
+
 }  // namespace probes

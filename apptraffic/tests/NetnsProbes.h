@@ -5,9 +5,11 @@
 // probes here, each a process of its own under the name it is given.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -74,5 +76,18 @@ std::vector<std::string> Udp(const std::string& name, std::uint32_t size, std::u
 // opened and closed one after the other.
 std::vector<std::string> Short(const std::string& name, std::uint32_t up, std::uint32_t down,
                                std::uint32_t count);
+
+// A test with the pair and the server up (skipped where probes cannot run);
+// both go with the test.
+class TProbesTest : public ::testing::Test {
+ protected:
+  TProbesTest();
+  ~TProbesTest() override;
+  void SetUp() override;
+
+ private:
+  std::unique_ptr<TNetnsSandbox> FSandbox;
+  std::unique_ptr<TServer> FServer;
+};
 
 }  // namespace probes

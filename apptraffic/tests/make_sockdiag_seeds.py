@@ -1,33 +1,21 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Writes the sock_diag fuzz seeds (fuzz/seeds/sockdiag/): hand-built answers
-to TCP socket and address dumps in the fuzz target's input format, one byte
-choosing the sequence number, then datagrams as a 2-byte little-endian
-length, a flag byte (1: cut by the socket) and the bytes. Run it again after
-changing a seed."""
+to TCP socket and address dumps in the fuzz target's input format (see
+fuzz/netlinkseeds.py). Run it again after changing a seed."""
 import os
 import struct
+import sys
 
-NLMSG_ERROR, NLMSG_DONE = 2, 3
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz"))
+from netlinkseeds import (  # noqa: E402
+    NLMSG_ERROR, NLM_F_DUMP_INTR, NLM_F_MULTI, SEQ, attr, done, msg, seed, write_seeds)
+
 SOCK_DIAG_BY_FAMILY, RTM_NEWADDR = 20, 20
-NLM_F_MULTI, NLM_F_DUMP_INTR = 2, 16
 INET_DIAG_INFO = 2
 IFA_ADDRESS, IFA_LOCAL = 1, 2
 AF_INET, AF_INET6 = 2, 10
 TCP_INFO_SIZE, BYTES_ACKED, BYTES_RECEIVED = 232, 120, 128
-SEQ = 1
-
-
-def pad(b):
-    return b + b"\0" * (-len(b) % 4)
-
-
-def attr(kind, value):
-    return pad(struct.pack("=HH", 4 + len(value), kind) + value)
-
-
-def msg(kind, flags, seq, payload=b"", extra=0):
-    return pad(struct.pack("=IHHII", 16 + len(payload) + extra, kind, flags, seq, 0) + payload)
 
 
 def tcp(inode, received, sent, family=AF_INET, info_size=TCP_INFO_SIZE, local=b"\xc0\x00\x02\x01"):
@@ -45,20 +33,6 @@ def tcp(inode, received, sent, family=AF_INET, info_size=TCP_INFO_SIZE, local=b"
 def address(index, family, local):
     body = struct.pack("=BBBBI", family, 24 if family == AF_INET else 64, 0, 0, index)
     return body + attr(IFA_ADDRESS, local) + attr(IFA_LOCAL, local)
-
-
-def done(seq, error=0, flags=NLM_F_MULTI):
-    return msg(NLMSG_DONE, flags, seq, struct.pack("=i", error))
-
-
-def seed(*datagrams, seq=SEQ):
-    out = bytes([seq])
-    for d in datagrams:
-        truncated = 0
-        if isinstance(d, tuple):
-            d, truncated = d
-        out += struct.pack("<HB", len(d), truncated) + d
-    return out
 
 
 def sock(seq, *args, flags=NLM_F_MULTI, **kw):
@@ -81,9 +55,4 @@ SEEDS = {
 }
 
 if __name__ == "__main__":
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "seeds",
-                        "sockdiag")
-    os.makedirs(root, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(root, name), "wb") as f:
-            f.write(data)
+    write_seeds("sockdiag", SEEDS)

@@ -105,14 +105,8 @@ TReadResult ParseCounters(const TMessage& reply, const TLinkInfo& link, TCounter
 
 bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
   links.clear();
-  struct {
-    nlmsghdr Header;
-    ifinfomsg Info;
-  } request{};
-  request.Header.nlmsg_len = sizeof request;
-  request.Header.nlmsg_type = RTM_GETLINK;
-  request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.Info.ifi_family = AF_UNSPEC;
+  TDumpRequest<ifinfomsg> request(RTM_GETLINK);
+  request.Body.ifi_family = AF_UNSPEC;
   return FSocket.Dump(
       request.Header, [&] { links.clear(); },
       [&](const TMessage& reply) {
@@ -132,18 +126,12 @@ bool TNetlink::ListLinks(std::vector<TLinkInfo>& links) {
 }
 
 int32_t TNetlink::DefaultRouteIndex(int family) {
-  struct {
-    nlmsghdr Header;
-    rtmsg Route;
-  } request{};
-  request.Header.nlmsg_len = sizeof request;
-  request.Header.nlmsg_type = RTM_GETROUTE;
-  request.Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
-  request.Route.rtm_family = static_cast<unsigned char>(family);
+  TDumpRequest<rtmsg> request(RTM_GETROUTE);
+  request.Body.rtm_family = static_cast<unsigned char>(family);
   // Only the main table's unicast routes: with strict checking the kernel
   // sends nothing else (no local table, no other tables of policy routing).
-  request.Route.rtm_table = RT_TABLE_MAIN;
-  request.Route.rtm_type = RTN_UNICAST;
+  request.Body.rtm_table = RT_TABLE_MAIN;
+  request.Body.rtm_type = RTN_UNICAST;
   int32_t best = 0;
   uint32_t bestMetric = 0;
   const bool ok = FSocket.Dump(

@@ -65,6 +65,20 @@ class TNetlinkSocket {
   std::size_t FBufferSize = 0;
 };
 
+// A dump request: the netlink header, sized and flagged to ask for a dump of
+// `type`, followed by the family's own request, which the caller fills in.
+template <typename TBody>
+struct TDumpRequest {
+  explicit TDumpRequest(std::uint16_t type) {
+    Header.nlmsg_len = sizeof *this;
+    Header.nlmsg_type = type;
+    Header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
+  }
+
+  nlmsghdr Header{};
+  TBody Body{};
+};
+
 // An interrupted or damaged dump is asked for again this many times in all.
 inline constexpr int kDumpAttempts = 4;
 

@@ -1,30 +1,19 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Writes the netlink fuzz seeds (fuzz/seeds/netlink/): hand-built dump
-answers in the fuzz target's input format, one byte choosing the sequence
-number, then datagrams as a 2-byte little-endian length, a flag byte (1: cut
-by the socket) and the bytes. Run it again after changing a seed."""
+answers in the fuzz target's input format (see fuzz/netlinkseeds.py). Run it
+again after changing a seed."""
 import os
 import struct
+import sys
 
-NLMSG_ERROR, NLMSG_DONE = 2, 3
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz"))
+from netlinkseeds import (  # noqa: E402
+    NLM_F_DUMP_INTR, NLM_F_MULTI, SEQ, attr, done, error, msg, seed, write_seeds)
+
 RTM_NEWLINK, RTM_DELLINK, RTM_NEWROUTE = 16, 17, 24
-NLM_F_MULTI, NLM_F_DUMP_INTR = 2, 16
 IFLA_IFNAME, IFLA_MTU, IFLA_STATS64, IFLA_WIRELESS = 3, 4, 23, 11
 RTA_OIF, RTA_PRIORITY, RTA_TABLE, RTA_MULTIPATH = 4, 6, 15, 9
-SEQ = 1
-
-
-def pad(b):
-    return b + b"\0" * (-len(b) % 4)
-
-
-def attr(kind, value):
-    return pad(struct.pack("=HH", 4 + len(value), kind) + value)
-
-
-def msg(kind, flags, seq, payload=b"", extra=0):
-    return pad(struct.pack("=IHHII", 16 + len(payload) + extra, kind, flags, seq, 0) + payload)
 
 
 def link(index, name, stats=True):
@@ -45,20 +34,6 @@ def route(dst_len, table, oif, multipath=False):
     return body
 
 
-def done(seq, error=0, flags=NLM_F_MULTI):
-    return msg(NLMSG_DONE, flags, seq, struct.pack("=i", error))
-
-
-def seed(*datagrams, seq=SEQ):
-    out = bytes([seq])
-    for d in datagrams:
-        truncated = 0
-        if isinstance(d, tuple):
-            d, truncated = d
-        out += struct.pack("<HB", len(d), truncated) + d
-    return out
-
-
 SEEDS = {
     "links_complete": seed(msg(RTM_NEWLINK, NLM_F_MULTI, SEQ, link(1, "lo"))
                            + msg(RTM_NEWLINK, NLM_F_MULTI, SEQ, link(2, "eth0")), done(SEQ)),
@@ -70,7 +45,7 @@ SEEDS = {
     "dump_interrupted": seed(msg(RTM_NEWLINK, NLM_F_MULTI | NLM_F_DUMP_INTR, SEQ, link(2, "eth0"))
                              + done(SEQ, 0, NLM_F_MULTI | NLM_F_DUMP_INTR)),
     "done_with_error": seed(msg(RTM_NEWLINK, NLM_F_MULTI, SEQ, link(2, "eth0")) + done(SEQ, -105)),
-    "error_reply": seed(msg(NLMSG_ERROR, 0, SEQ, struct.pack("=i", -22) + b"\0" * 16)),
+    "error_reply": seed(error(SEQ, -22)),
     "truncated_message": seed(msg(RTM_NEWLINK, NLM_F_MULTI, SEQ, link(2, "eth0"), extra=40),
                               done(SEQ)),
     "cut_by_socket": seed((msg(RTM_NEWLINK, NLM_F_MULTI, SEQ, link(2, "eth0")), 1), done(SEQ)),
@@ -81,9 +56,4 @@ SEEDS = {
 }
 
 if __name__ == "__main__":
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "seeds",
-                        "netlink")
-    os.makedirs(root, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(root, name), "wb") as f:
-            f.write(data)
+    write_seeds("netlink", SEEDS)

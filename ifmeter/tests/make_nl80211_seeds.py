@@ -2,31 +2,21 @@
 # SPDX-License-Identifier: MIT
 """Writes the Wi-Fi fuzz seeds (fuzz/seeds/nl80211/): hand-built answers to
 a family lookup and to a station dump of interface 3 in family 0x1c, in the
-fuzz target's input format (see make_netlink_seeds.py). Run it again after
+fuzz target's input format (see fuzz/netlinkseeds.py). Run it again after
 changing a seed."""
 import os
 import struct
+import sys
 
-NLMSG_ERROR, NLMSG_DONE = 2, 3
-NLM_F_MULTI, NLM_F_DUMP_INTR = 2, 16
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz"))
+from netlinkseeds import (  # noqa: E402
+    NLM_F_DUMP_INTR, NLM_F_MULTI, SEQ, attr, done, error, msg, seed, write_seeds)
+
 GENL_ID_CTRL, CTRL_CMD_NEWFAMILY, CTRL_ATTR_FAMILY_ID, CTRL_ATTR_FAMILY_NAME = 16, 1, 1, 2
 FAMILY, WLAN = 0x1C, 3
 NL80211_CMD_NEW_STATION, NL80211_ATTR_IFINDEX, NL80211_ATTR_STA_INFO = 19, 3, 21
 NL80211_STA_INFO_TX_BITRATE = 8
 NL80211_RATE_INFO_BITRATE, NL80211_RATE_INFO_BITRATE32 = 1, 5
-SEQ = 1
-
-
-def pad(b):
-    return b + b"\0" * (-len(b) % 4)
-
-
-def attr(kind, value):
-    return pad(struct.pack("=HH", 4 + len(value), kind) + value)
-
-
-def msg(kind, flags, seq, payload=b"", extra=0):
-    return pad(struct.pack("=IHHII", 16 + len(payload) + extra, kind, flags, seq, 0) + payload)
 
 
 def generic(cmd, attributes):
@@ -47,28 +37,10 @@ def rate16(v):
     return attr(NL80211_RATE_INFO_BITRATE, struct.pack("=H", v))
 
 
-def done(seq, error=0, flags=NLM_F_MULTI):
-    return msg(NLMSG_DONE, flags, seq, struct.pack("=i", error))
-
-
-def error(seq, code):
-    return msg(NLMSG_ERROR, 0, seq, struct.pack("=i", code) + b"\0" * 16)
-
-
 def family(seq, ident):
     body = attr(CTRL_ATTR_FAMILY_NAME, b"nl80211\0") + attr(CTRL_ATTR_FAMILY_ID,
                                                            struct.pack("=H", ident))
     return msg(GENL_ID_CTRL, 0, seq, generic(CTRL_CMD_NEWFAMILY, body))
-
-
-def seed(*datagrams, seq=SEQ):
-    out = bytes([seq])
-    for d in datagrams:
-        truncated = 0
-        if isinstance(d, tuple):
-            d, truncated = d
-        out += struct.pack("<HB", len(d), truncated) + d
-    return out
 
 
 SEEDS = {
@@ -93,9 +65,4 @@ SEEDS = {
 }
 
 if __name__ == "__main__":
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "seeds",
-                        "nl80211")
-    os.makedirs(root, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(root, name), "wb") as f:
-            f.write(data)
+    write_seeds("nl80211", SEEDS)

@@ -1,32 +1,20 @@
 #!/usr/bin/env python3
 # SPDX-License-Identifier: MIT
 """Writes the link dump fuzz seeds (fuzz/seeds/links/): hand-built answers to
-an RTM_GETLINK dump in the fuzz target's input format, one byte choosing the
-sequence number, then datagrams as a 2-byte little-endian length, a flag
-byte (1: cut by the socket) and the bytes. Run it again after changing a
-seed."""
+an RTM_GETLINK dump in the fuzz target's input format (see
+fuzz/netlinkseeds.py). Run it again after changing a seed."""
 import os
 import struct
+import sys
 
-NLMSG_ERROR, NLMSG_DONE = 2, 3
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz"))
+from netlinkseeds import (  # noqa: E402
+    NLM_F_DUMP_INTR, NLM_F_MULTI, SEQ, attr, done, error, msg, seed, write_seeds)
+
 RTM_NEWLINK = 16
-NLM_F_MULTI, NLM_F_DUMP_INTR = 2, 16
 IFLA_ADDRESS, IFLA_IFNAME, IFLA_LINK, IFLA_MASTER, IFLA_STATS = 1, 3, 5, 10, 7
 IFLA_LINKINFO, IFLA_STATS64, IFLA_INFO_KIND = 18, 23, 1
 IFF_UP, IFF_LOOPBACK = 1, 8
-SEQ = 1
-
-
-def pad(b):
-    return b + b"\0" * (-len(b) % 4)
-
-
-def attr(kind, value):
-    return pad(struct.pack("=HH", 4 + len(value), kind) + value)
-
-
-def msg(kind, flags, seq, payload=b"", extra=0):
-    return pad(struct.pack("=IHHII", 16 + len(payload) + extra, kind, flags, seq, 0) + payload)
 
 
 def link(index, name, kind=None, lower=0, master=0, flags=IFF_UP, stats64=64, stats32=False):
@@ -46,22 +34,8 @@ def link(index, name, kind=None, lower=0, master=0, flags=IFF_UP, stats64=64, st
     return body
 
 
-def done(seq, error=0, flags=NLM_F_MULTI):
-    return msg(NLMSG_DONE, flags, seq, struct.pack("=i", error))
-
-
 def newlink(body, flags=NLM_F_MULTI, seq=SEQ, extra=0):
     return msg(RTM_NEWLINK, flags, seq, body, extra)
-
-
-def seed(*datagrams, seq=SEQ):
-    out = bytes([seq])
-    for d in datagrams:
-        truncated = 0
-        if isinstance(d, tuple):
-            d, truncated = d
-        out += struct.pack("<HB", len(d), truncated) + d
-    return out
 
 
 SEEDS = {
@@ -79,13 +53,8 @@ SEEDS = {
     "cut_by_socket": seed((newlink(link(2, "eth0")), 1), done(SEQ)),
     "short_attributes": seed(newlink(link(2, "eth0", stats64=12, stats32=True))
                              + newlink(link(3, "eth1", stats64=0)) + done(SEQ)),
-    "error_reply": seed(msg(NLMSG_ERROR, 0, SEQ, struct.pack("=i", -1) + b"\0" * 16)),
+    "error_reply": seed(error(SEQ, -1)),
 }
 
 if __name__ == "__main__":
-    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "fuzz", "seeds",
-                        "links")
-    os.makedirs(root, exist_ok=True)
-    for name, data in SEEDS.items():
-        with open(os.path.join(root, name), "wb") as f:
-            f.write(data)
+    write_seeds("links", SEEDS)
