@@ -4,11 +4,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QFile>
-#include <QFileInfo>
 #include <cstdio>
 
-#include "ui/OptionAsTyped.h"
+#include "ui/SharedOptions.h"
 
 #ifndef ZINDREL_VERSION
 #error "ZINDREL_VERSION comes from the build"
@@ -99,20 +97,9 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
   const bool parsed = parser.parse(arguments);
   // The settings file is known also for help and errors: its Language= says
   // which language they speak.
-  const QStringList files = parser.values(config);
-  const QString file = files.isEmpty() ? QString() : files.constLast();
-  if (!file.isEmpty() && !QFileInfo(file).isDir())
-    result.ConfigFile = QFile::encodeName(file).toStdString();
-  if (!parsed) {
-    // Qt's own texts drop the dashes the user typed: the option is told as typed.
-    if (!parser.unknownOptionNames().isEmpty())
-      return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
-                       .arg(OptionAsTyped(arguments, parser.unknownOptionNames().constFirst())));
-    const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
-    if (last == QStringLiteral("--config") || last == QStringLiteral("-config"))
-      return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' の後に値がありません。")).arg(last));
-    return error(parser.errorText());
-  }
+  const QString file = ConfigValue(parser, config);
+  result.ConfigFile = ConfigPath(file);
+  if (!parsed) return error(ParseRefusal(parser, arguments, {QStringLiteral("config")}));
   if (!parser.positionalArguments().isEmpty())
     return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "余分な引数 '%1'。"))
                      .arg(parser.positionalArguments()[0]));
@@ -132,12 +119,8 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
     result.Text = QStringLiteral("Zindrel " ZINDREL_VERSION);
     return result;
   }
-  if (parser.isSet(config) && file.isEmpty())
-    return error(Tr(QT_TRANSLATE_NOOP("TCommandLine", "'--config' の値が空です。")));
-  if (parser.isSet(config) && QFileInfo(file).isDir())
-    return error(
-        Tr(QT_TRANSLATE_NOOP("TCommandLine", "'%1' はフォルダーで、設定ファイルではありません。"))
-            .arg(file));
+  if (parser.isSet(config))
+    if (const std::optional<QString> why = ConfigRefusal(file)) return error(*why);
   return result;
 }
 

@@ -5,9 +5,8 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 
-#include "ui/OptionAsTyped.h"
+#include "ui/SharedOptions.h"
 
 namespace {
 
@@ -17,48 +16,47 @@ QString Tr(const char* context, const char* text) {
   return QCoreApplication::translate(context, text);
 }
 
+// The feed's own texts.
+QString BarTr(const char* text) {
+  return Tr("TBarCommandLine", text);
+}
+
 }  // namespace
 
 TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  parser.setApplicationDescription(
-      Tr("TBarCommandLine",
-         QT_TRANSLATE_NOOP(
-             "TBarCommandLine",
-             "ステータス バーのために、通信量を更新ごとに 1 行ずつ標準出力へ書きます。")));
+  parser.setApplicationDescription(BarTr(QT_TRANSLATE_NOOP(
+      "TBarCommandLine",
+      "ステータス バーのために、通信量を更新ごとに 1 行ずつ標準出力へ書きます。")));
   const QCommandLineOption help(
       {QStringLiteral("h"), QStringLiteral("help")},
       Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "このヘルプを表示して終了します。")));
   const QCommandLineOption bar(
       QStringLiteral("bar"),
-      Tr("TBarCommandLine",
-         QT_TRANSLATE_NOOP("TBarCommandLine", "出力の形式: waybar、i3bar または plain。")),
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "出力の形式: waybar、i3bar または plain。")),
       QStringLiteral("FORMAT"));
   const QCommandLineOption iface(
       QStringLiteral("interface"),
-      Tr("TBarCommandLine",
-         QT_TRANSLATE_NOOP("TBarCommandLine", "設定の代わりにインターフェース NAME を示します。")),
+      BarTr(
+          QT_TRANSLATE_NOOP("TBarCommandLine", "設定の代わりにインターフェース NAME を示します。")),
       QStringLiteral("NAME"));
   const QCommandLineOption interval(
       QStringLiteral("interval"),
-      Tr("TBarCommandLine",
-         QT_TRANSLATE_NOOP("TBarCommandLine", "更新の間隔 (ミリ秒、100 から 3600000)。")),
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "更新の間隔 (ミリ秒、100 から 3600000)。")),
       QStringLiteral("MS"));
   const QCommandLineOption bits(
       QStringLiteral("bits"),
-      Tr("TBarCommandLine", QT_TRANSLATE_NOOP("TBarCommandLine", "ビット毎秒で示します。")));
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "ビット毎秒で示します。")));
   const QCommandLineOption bytes(
       QStringLiteral("bytes"),
-      Tr("TBarCommandLine", QT_TRANSLATE_NOOP("TBarCommandLine", "バイト毎秒で示します。")));
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "バイト毎秒で示します。")));
   const QCommandLineOption once(
       QStringLiteral("once"),
-      Tr("TBarCommandLine",
-         QT_TRANSLATE_NOOP("TBarCommandLine", "1 間隔の後に 1 回だけ書いて終了します。")));
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "1 間隔の後に 1 回だけ書いて終了します。")));
   const QCommandLineOption config(
       QStringLiteral("config"),
-      Tr("TBarCommandLine",
-         QT_TRANSLATE_NOOP("TBarCommandLine", "設定を通常の場所ではなく FILE から読みます。")),
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "設定を通常の場所ではなく FILE から読みます。")),
       QStringLiteral("FILE"));
   for (const QCommandLineOption* o :
        {&help, &bar, &iface, &interval, &bits, &bytes, &once, &config})
@@ -73,23 +71,12 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
     return result;
   };
   const bool parsed = parser.parse(arguments);
-  const QStringList files = parser.values(config);
-  const QString file = files.isEmpty() ? QString() : files.constLast();
-  if (!file.isEmpty() && !QFileInfo(file).isDir())
-    result.ConfigFile = QFile::encodeName(file).toStdString();
-  if (!parsed) {
-    if (!parser.unknownOptionNames().isEmpty())
-      return error(Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
-                       .arg(OptionAsTyped(arguments, parser.unknownOptionNames().constFirst())));
-    const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
-    for (const QString& name : {QStringLiteral("bar"), QStringLiteral("interface"),
-                                QStringLiteral("interval"), QStringLiteral("config")})
-      if (last == QStringLiteral("--") + name || last == QStringLiteral("-") + name)
-        return error(
-            Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "'%1' の後に値がありません。"))
-                .arg(last));
-    return error(parser.errorText());
-  }
+  const QString file = ConfigValue(parser, config);
+  result.ConfigFile = ConfigPath(file);
+  if (!parsed)
+    return error(ParseRefusal(parser, arguments,
+                              {QStringLiteral("bar"), QStringLiteral("interface"),
+                               QStringLiteral("interval"), QStringLiteral("config")}));
   if (!parser.positionalArguments().isEmpty())
     return error(Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "余分な引数 '%1'。"))
                      .arg(parser.positionalArguments()[0]));
@@ -98,29 +85,26 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
     QString text = parser.helpText();
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
     if (lineEnd > 0)
-      text.replace(0, lineEnd,
-                   Tr("TBarCommandLine",
-                      QT_TRANSLATE_NOOP("TBarCommandLine", "使い方: %1 --bar FORMAT [オプション]"))
-                       .arg(kProgram));
+      text.replace(
+          0, lineEnd,
+          BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "使い方: %1 --bar FORMAT [オプション]"))
+              .arg(kProgram));
     result.Text = text;
     return result;
   }
   if (!parser.isSet(bar))
-    return error(Tr("TBarCommandLine",
-                    QT_TRANSLATE_NOOP("TBarCommandLine", "'--bar FORMAT' がありません。")));
+    return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "'--bar FORMAT' がありません。")));
   const QString format = parser.value(bar);
   const std::optional<TBarFormat> chosen = ParseBarFormat(format.toStdString());
   if (!chosen)
-    return error(Tr("TBarCommandLine",
-                    QT_TRANSLATE_NOOP("TBarCommandLine",
-                                      "不明な形式 '%1' (waybar、i3bar、plain のいずれか)。"))
+    return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine",
+                                         "不明な形式 '%1' (waybar、i3bar、plain のいずれか)。"))
                      .arg(format));
   result.Format = *chosen;
   if (parser.isSet(iface)) {
     const QString name = parser.value(iface);
     if (name.isEmpty())
-      return error(Tr("TBarCommandLine",
-                      QT_TRANSLATE_NOOP("TBarCommandLine", "'--interface' の値が空です。")));
+      return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "'--interface' の値が空です。")));
     result.Interface = QFile::encodeName(name).toStdString();
   }
   if (parser.isSet(interval)) {
@@ -128,27 +112,19 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
     const QString value = parser.value(interval);
     const qlonglong ms = value.toLongLong(&number);
     if (!number || ms < kBarMinInterval || ms > kBarMaxInterval)
-      return error(
-          Tr("TBarCommandLine",
-             QT_TRANSLATE_NOOP("TBarCommandLine",
-                               "'--interval' の値 '%1' は 100 から 3600000 の整数ではありません。"))
-              .arg(value));
+      return error(BarTr(QT_TRANSLATE_NOOP(
+                             "TBarCommandLine",
+                             "'--interval' の値 '%1' は 100 から 3600000 の整数ではありません。"))
+                       .arg(value));
     result.Interval = static_cast<std::int32_t>(ms);
   }
   if (parser.isSet(bits) && parser.isSet(bytes))
-    return error(
-        Tr("TBarCommandLine",
-           QT_TRANSLATE_NOOP("TBarCommandLine", "'--bits' と '--bytes' は同時に指定できません。")));
+    return error(BarTr(
+        QT_TRANSLATE_NOOP("TBarCommandLine", "'--bits' と '--bytes' は同時に指定できません。")));
   if (parser.isSet(bits)) result.Bits = true;
   if (parser.isSet(bytes)) result.Bits = false;
   result.Once = parser.isSet(once);
-  if (parser.isSet(config) && file.isEmpty())
-    return error(
-        Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "'--config' の値が空です。")));
-  if (parser.isSet(config) && QFileInfo(file).isDir())
-    return error(
-        Tr("TCommandLine",
-           QT_TRANSLATE_NOOP("TCommandLine", "'%1' はフォルダーで、設定ファイルではありません。"))
-            .arg(file));
+  if (parser.isSet(config))
+    if (const std::optional<QString> why = ConfigRefusal(file)) return error(*why);
   return result;
 }

@@ -259,6 +259,150 @@ PY
   [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS"
 }
 
+# eth0_today: "RECEIVED SENT" that the database holds for the scripted eth0
+# today (a UTC day here); "error: ..." while it cannot be read.
+eth0_today() {
+  sql "$METER_DIR/$DB_NAME" "SELECT CAST(TOTAL(t.received) AS INTEGER), CAST(TOTAL(t.sent) AS INTEGER)
+    FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
+    WHERE $FAKE_ETH0 AND t.slot * 900 >= CAST(strftime('%s', 'now', 'start of day') AS INTEGER)"
+}
+
+# received_past BYTES: the database holds more than BYTES received on eth0
+# today.
+received_past() {
+  local got
+  got=$(eth0_today)
+  case $got in error* | "") return 1 ;; esac
+  [ "${got%% *}" -gt "$1" ]
+}
+
+# The status bar feed and the totals beside a running meter that writes
+# its history every 300 ms: they read what it stored while it goes on
+# writing, and leave its settings and its folder as they were.
+case_feed() {
+  prepare_meter_dir
+  local bin program
+  bin=$(dirname "$ZINDREL")
+  # Beside the meter, where `zindrel --bar` and `zindrel --totals` look.
+  for program in zindrel-bar zindrel-totals; do
+    [ -x "$bin/$program" ] || fail "no $program beside $ZINDREL: build the default targets first"
+    cp "$bin/$program" "$METER_DIR/$program"
+  done
+  settings Left=100 Top=100 Interval=100 Adapter=1 AdapterName=eth0
+  write_script "${BUSY_LINK[@]}"
+  export ZINDREL_HISTORY_FLUSH_MS=300
+  launch_meter
+  wait_until 20 main_window >/dev/null || fail "no meter window; log: $(tail -3 "$WORK/meter.log")"
+  wait_until 20 received_past 0 || fail "the meter wrote no eth0 traffic: $(eth0_today)"
+
+  local listing="$WORK/listing" before first grown
+  cp "$SETTINGS" "$WORK/settings.before"
+  ls -A "$METER_DIR" >"$listing.before"
+  before=$(eth0_today)
+
+  note "the feed"
+  mkfifo "$WORK/feed.fifo"
+  (cd "$METER_DIR" && IFMETER_FAKE_SCRIPT="$SCRIPT" LD_LIBRARY_PATH="$(dirname "$FAKE_LIB")" \
+    LANGUAGE=ja exec ./Zindrel --bar waybar --config "$SETTINGS" >"$WORK/feed.fifo" \
+    2>"$WORK/feed.err") &
+  HELPER_PID=$!
+  local feed line i
+  exec {feed}<"$WORK/feed.fifo"
+  : >"$WORK/feed.lines"
+  read_line() {
+    read -r -t 20 -u "$feed" line ||
+      fail "no waybar line from the feed; stderr: $(head -3 "$WORK/feed.err")"
+    printf '%s\n' "$line" >>"$WORK/feed.lines"
+  }
+  read_line
+  # The feed read the history for its first line: what it shows was stored
+  # between then and now.
+  first=$(eth0_today)
+  read_line
+  # The meter writes on while the feed runs, and the feed reads on.
+  wait_until 20 received_past "${first%% *}" ||
+    fail "the meter's history stopped growing beside the feed: $(eth0_today)"
+  grown=$(eth0_today)
+  note "eth0 today in the database: $before before the feed, $first at its first line, then $grown"
+  for i in 1 2 3; do read_line; done
+  ls -A "$METER_DIR" >"$listing.during"
+  python3 - "$WORK/feed.lines" "$before" "$first" <<'PY' || fail "the feed's lines (in $WORK/feed.lines)"
+import json, sys
+
+def size(count):
+    # Decimal units and three figures, rounded half up: 312 kB, 21.4 kB.
+    if count < 1000:
+        return "%d B" % count
+    scale = 1000
+    for unit in ("kB", "MB", "GB", "TB"):
+        for places in (2, 1, 0):
+            n = (count * 10**places + scale // 2) // scale
+            if n < 1000 or (places == 0 and unit == "TB"):
+                return "%d.%0*d %s" % (n // 10**places, places, n % 10**places, unit) \
+                    if places else "%d %s" % (n, unit)
+        scale *= 1000
+
+# Every text a total stored between the two reads of the database can give.
+low = [int(v) for v in sys.argv[2].split()]
+high = [int(v) for v in sys.argv[3].split()]
+received, sent = ({size(v) for v in range(low[k], high[k] + 1)} for k in (0, 1))
+for number, line in enumerate(open(sys.argv[1], encoding="utf-8"), 1):
+    update = json.loads(line)
+    missing = {"text", "tooltip", "class", "percentage"} - update.keys()
+    assert not missing, "line %d lacks %s: %s" % (number, sorted(missing), line)
+    tip = update["tooltip"].split("\n")
+    assert tip[0].startswith("eth0 ↓ "), "line %d: %s" % (number, tip[0])
+    for row, label in ((1, "今日"), (2, "今月")):
+        words = tip[row].split(" ") if len(tip) > row else []
+        assert len(words) == 7 and words[0] == label and words[1] == "↓" and words[4] == "↑", tip
+        assert " ".join(words[2:4]) in received and " ".join(words[5:7]) in sent, \
+            "line %d shows %s; the database held %s to %s" % (number, tip[row], low, high)
+print("every line parses and shows %s" % tip[1])
+PY
+
+  note "a closed pipe"
+  exec {feed}<&-
+  feed_gone() { ! kill -0 "$HELPER_PID" 2>/dev/null; }
+  wait_until 10 feed_gone || fail "the feed ran on after its reader went away"
+  local status=0
+  wait "$HELPER_PID" || status=$?
+  HELPER_PID=""
+  [ "$status" -eq 0 ] || fail "the feed ended with status $status after a closed pipe"
+  [ -s "$WORK/feed.err" ] && fail "the feed wrote on stderr: $(head -3 "$WORK/feed.err")"
+
+  note "the totals"
+  before=$(eth0_today)
+  status=0
+  (cd "$METER_DIR" && LANGUAGE=ja exec ./Zindrel --totals --json --config "$SETTINGS") \
+    >"$WORK/totals.json" 2>"$WORK/totals.err" || status=$?
+  [ "$status" -eq 0 ] || fail "--totals --json ended with status $status: $(head -3 "$WORK/totals.err")"
+  [ -s "$WORK/totals.err" ] && fail "--totals wrote on stderr: $(head -3 "$WORK/totals.err")"
+  python3 - "$WORK/totals.json" "$before" "$(eth0_today)" <<'PY' || fail "the totals (in $WORK/totals.json)"
+import datetime, json, sys
+low = [int(v) for v in sys.argv[2].split()]
+high = [int(v) for v in sys.argv[3].split()]
+report = json.load(open(sys.argv[1]))
+shown = [i for i in report["interfaces"] if i["interface"] == "eth0"]
+assert len(shown) == 1, report["interfaces"]
+today = shown[0]["today"]
+assert today["date"] == datetime.date.today().isoformat(), today
+assert low[0] <= today["received"] <= high[0] and low[1] <= today["sent"] <= high[1], \
+    "--totals shows %s; the database held %s to %s" % (today, low, high)
+print("the totals show eth0 today as the database held it: %s" % today)
+PY
+
+  ls -A "$METER_DIR" >"$listing.after"
+  local when
+  for when in during after; do
+    diff "$listing.before" "$listing.$when" >/dev/null ||
+      fail "the meter's folder changed ($when the feed): $(diff "$listing.before" "$listing.$when" | grep '^[<>]')"
+  done
+  cmp -s "$WORK/settings.before" "$SETTINGS" || fail "the settings file changed beside the feed"
+  stop_meter TERM
+  [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS; log: $(tail -3 "$WORK/meter.log")"
+  unset ZINDREL_HISTORY_FLUSH_MS
+}
+
 require_tools
 command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the database"; exit "$SKIP"; }
 [ -x "$ZINDREL" ] || fail "no program at $ZINDREL"

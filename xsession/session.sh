@@ -64,6 +64,7 @@ METER_PID=""
 KEEP_WORK=0
 METER_PREFIX=()  # a command the meter runs under (unshare, setpriv)
 METER_ARGS=()    # the meter's command line
+HELPER_PID=""    # another program a case runs beside the meter
 WATCHDOG_PID=""
 
 stop_pid() {
@@ -84,6 +85,7 @@ stop_pid() {
 cleanup() {
   local status=$?
   [ -n "$WATCHDOG_PID" ] && kill "$WATCHDOG_PID" 2>/dev/null
+  stop_pid "$HELPER_PID"
   stop_pid "$METER_PID"
   stop_pid "$TRAYER_PID"
   stop_pid "$OPENBOX_PID"
