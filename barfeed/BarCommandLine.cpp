@@ -51,6 +51,13 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
   const QCommandLineOption bytes(
       QStringLiteral("bytes"),
       Tr("TBarCommandLine", QT_TRANSLATE_NOOP("TBarCommandLine", "バイト毎秒で示します。")));
+  const QCommandLineOption unit(
+      QStringLiteral("unit"),
+      Tr("TBarCommandLine",
+         QT_TRANSLATE_NOOP("TBarCommandLine",
+                           "単位を固定します: k、M、G (キロ、メガ、ギガ)。既定の auto "
+                           "では速度に合わせて変わります。")),
+      QStringLiteral("UNIT"));
   const QCommandLineOption once(
       QStringLiteral("once"),
       Tr("TBarCommandLine",
@@ -61,7 +68,7 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
          QT_TRANSLATE_NOOP("TBarCommandLine", "設定を通常の場所ではなく FILE から読みます。")),
       QStringLiteral("FILE"));
   for (const QCommandLineOption* o :
-       {&help, &bar, &iface, &interval, &bits, &bytes, &once, &config})
+       {&help, &bar, &iface, &interval, &bits, &bytes, &unit, &once, &config})
     parser.addOption(*o);
 
   TBarCommandLine result;
@@ -82,8 +89,9 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
       return error(Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "不明なオプション '%1'。"))
                        .arg(OptionAsTyped(arguments, parser.unknownOptionNames().constFirst())));
     const QString last = arguments.isEmpty() ? QString() : arguments.constLast();
-    for (const QString& name : {QStringLiteral("bar"), QStringLiteral("interface"),
-                                QStringLiteral("interval"), QStringLiteral("config")})
+    for (const QString& name :
+         {QStringLiteral("bar"), QStringLiteral("interface"), QStringLiteral("interval"),
+          QStringLiteral("unit"), QStringLiteral("config")})
       if (last == QStringLiteral("--") + name || last == QStringLiteral("-") + name)
         return error(
             Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "'%1' の後に値がありません。"))
@@ -141,6 +149,16 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
            QT_TRANSLATE_NOOP("TBarCommandLine", "'--bits' と '--bytes' は同時に指定できません。")));
   if (parser.isSet(bits)) result.Bits = true;
   if (parser.isSet(bytes)) result.Bits = false;
+  if (parser.isSet(unit)) {
+    const QString value = parser.value(unit);
+    const std::optional<TRateUnit> pinned = ParseBarUnit(value.toStdString());
+    if (!pinned)
+      return error(
+          Tr("TBarCommandLine",
+             QT_TRANSLATE_NOOP("TBarCommandLine", "不明な単位 '%1' (auto、k、M、G のいずれか)。"))
+              .arg(value));
+    result.Unit = *pinned;
+  }
   result.Once = parser.isSet(once);
   if (parser.isSet(config) && file.isEmpty())
     return error(
