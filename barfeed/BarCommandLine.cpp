@@ -51,6 +51,12 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
   const QCommandLineOption bytes(
       QStringLiteral("bytes"),
       BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "バイト毎秒で示します。")));
+  const QCommandLineOption unit(
+      QStringLiteral("unit"),
+      BarTr(QT_TRANSLATE_NOOP("TBarCommandLine",
+                              "単位を固定します: k、M、G (キロ、メガ、ギガ)。既定の auto "
+                              "では速度に合わせて変わります。")),
+      QStringLiteral("UNIT"));
   const QCommandLineOption once(
       QStringLiteral("once"),
       BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "1 間隔の後に 1 回だけ書いて終了します。")));
@@ -59,7 +65,7 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
       BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "設定を通常の場所ではなく FILE から読みます。")),
       QStringLiteral("FILE"));
   for (const QCommandLineOption* o :
-       {&help, &bar, &iface, &interval, &bits, &bytes, &once, &config})
+       {&help, &bar, &iface, &interval, &bits, &bytes, &unit, &once, &config})
     parser.addOption(*o);
 
   TBarCommandLine result;
@@ -74,9 +80,10 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
   const QString file = ConfigValue(parser, config);
   result.ConfigFile = ConfigPath(file);
   if (!parsed)
-    return error(ParseRefusal(parser, arguments,
-                              {QStringLiteral("bar"), QStringLiteral("interface"),
-                               QStringLiteral("interval"), QStringLiteral("config")}));
+    return error(ParseRefusal(
+        parser, arguments,
+        {QStringLiteral("bar"), QStringLiteral("interface"), QStringLiteral("interval"),
+         QStringLiteral("unit"), QStringLiteral("config")}));
   if (!parser.positionalArguments().isEmpty())
     return error(Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "余分な引数 '%1'。"))
                      .arg(parser.positionalArguments()[0]));
@@ -123,6 +130,15 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
         QT_TRANSLATE_NOOP("TBarCommandLine", "'--bits' と '--bytes' は同時に指定できません。")));
   if (parser.isSet(bits)) result.Bits = true;
   if (parser.isSet(bytes)) result.Bits = false;
+  if (parser.isSet(unit)) {
+    const QString value = parser.value(unit);
+    const std::optional<TRateUnit> pinned = ParseBarUnit(value.toStdString());
+    if (!pinned)
+      return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine",
+                                           "不明な単位 '%1' (auto、k、M、G のいずれか)。"))
+                       .arg(value));
+    result.Unit = *pinned;
+  }
   result.Once = parser.isSet(once);
   if (parser.isSet(config))
     if (const std::optional<QString> why = ConfigRefusal(file)) return error(*why);

@@ -17,6 +17,7 @@ struct TBarCommandLine {
   std::string Interface;                 // --interface NAME; empty: the settings' choice
   std::optional<std::int32_t> Interval;  // --interval MS; none: the settings'
   std::optional<bool> Bits;              // --bits / --bytes; none: the settings'
+  TRateUnit Unit = TRateUnit::Auto;      // --unit UNIT
   bool Once = false;
   // --config FILE in the file system's bytes (empty: not given); also for
   // Help and Error, whose language its Language= decides.

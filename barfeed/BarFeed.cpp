@@ -159,8 +159,8 @@ TBarUpdate TBarFeed::Update() {
   ReadHistory(FWallClock());
   TBarUpdate update;
   const bool bits = FSettings.UnitBps;
-  update.Text = BarRatesText(s.RateIn, s.RateOut, bits);
-  update.ShortText = BarShortText(s.RateIn, s.RateOut, bits);
+  update.Text = BarRatesText(s.RateIn, s.RateOut, bits, FUnit);
+  update.ShortText = BarShortText(s.RateIn, s.RateOut, bits, FUnit);
   update.Tooltip = Tooltip(s);
   update.Classes.push_back(ActivityClass(s.Activity));
   // The allowance's last threshold is critical, any before it a warning.

@@ -43,6 +43,8 @@ class TBarFeed {
   // Forgets the baseline (the feed was stopped): the next update counts
   // from now.
   void Restart();
+  // The text's unit (--unit): the rate's own by default.
+  void SetUnit(TRateUnit unit) { FUnit = unit; }
   // Samples and tells what to show.
   TBarUpdate Update();
 
@@ -56,6 +58,7 @@ class TBarFeed {
 
   TSettings FSettings;
   std::string FInterfaceOption;
+  TRateUnit FUnit = TRateUnit::Auto;
   TTrafficSampler::TClock FClock;
   TWallClock FWallClock;
   TTrafficReader FReader;

@@ -3,8 +3,6 @@
 
 #include <cstdio>
 
-#include "core/RateText.h"
-
 std::optional<TBarFormat> ParseBarFormat(const std::string& word) {
   if (word == "waybar") return TBarFormat::Waybar;
   if (word == "i3bar") return TBarFormat::I3bar;
@@ -12,22 +10,37 @@ std::optional<TBarFormat> ParseBarFormat(const std::string& word) {
   return std::nullopt;
 }
 
-namespace {
+std::optional<TRateUnit> ParseBarUnit(const std::string& word) {
+  if (word == "auto") return TRateUnit::Auto;
+  if (word == "k" || word == "K") return TRateUnit::Kilo;
+  if (word == "m" || word == "M") return TRateUnit::Mega;
+  if (word == "g" || word == "G") return TRateUnit::Giga;
+  return std::nullopt;
+}
 
 // RateText is ASCII: its length is its width.
-std::string Padded(const std::string& text) {
-  const std::size_t width = kBarRateWidth;
-  return text.size() >= width ? text : std::string(width - text.size(), ' ') + text;
+int BarRateWidth(bool bits, TRateUnit unit) {
+  if (unit == TRateUnit::Auto) return kBarRateWidth;
+  return static_cast<int>(RateText(kBarTopRate, bits, unit).size());
+}
+
+namespace {
+
+std::string Padded(const std::string& text, int width) {
+  const std::size_t w = static_cast<std::size_t>(width);
+  return text.size() >= w ? text : std::string(w - text.size(), ' ') + text;
 }
 
 }  // namespace
 
-std::string BarRatesText(std::int64_t in, std::int64_t out, bool bits) {
-  return "↓ " + Padded(RateText(in, bits)) + " ↑ " + Padded(RateText(out, bits));
+std::string BarRatesText(std::int64_t in, std::int64_t out, bool bits, TRateUnit unit) {
+  const int width = BarRateWidth(bits, unit);
+  return "↓ " + Padded(RateText(in, bits, unit), width) + " ↑ " +
+         Padded(RateText(out, bits, unit), width);
 }
 
-std::string BarShortText(std::int64_t in, std::int64_t out, bool bits) {
-  return "↓ " + RateText(in, bits) + " ↑ " + RateText(out, bits);
+std::string BarShortText(std::int64_t in, std::int64_t out, bool bits, TRateUnit unit) {
+  return "↓ " + RateText(in, bits, unit) + " ↑ " + RateText(out, bits, unit);
 }
 
 int BarPercentage(std::int64_t usage) {

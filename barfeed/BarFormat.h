@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "core/RateText.h"
+
 // The lines a status bar reads: waybar's JSON objects, the i3bar/swaybar
 // protocol, or plain text. No Qt; the texts come already translated.
 
@@ -13,6 +15,10 @@ enum class TBarFormat { Waybar, I3bar, Plain };
 
 // "waybar", "i3bar", "plain"; nothing for any other word.
 std::optional<TBarFormat> ParseBarFormat(const std::string& word);
+
+// --unit: "auto" (the unit follows the rate), or "k", "M", "G" (either case)
+// for a pinned kilo, mega or giga; nothing for any other word.
+std::optional<TRateUnit> ParseBarUnit(const std::string& word);
 
 // What one update shows.
 struct TBarUpdate {
@@ -28,10 +34,16 @@ struct TBarUpdate {
 // (RateText: K, M or G, two decimals, truncated), right-aligned in a field
 // of kBarRateWidth characters, so the whole text keeps one width for every
 // rate from 0 up to 999.99 G (100 Gbit/s and beyond), in bits and in bytes.
+// With a pinned unit the field is as wide as that unit's text of 100 Gbit/s
+// ("100000.00 Mbps", "12500000.00 KB/s"): one width up to there.
 inline constexpr int kBarRateWidth = 11;
-std::string BarRatesText(std::int64_t inBytesPerSecond, std::int64_t outBytesPerSecond, bool bits);
+inline constexpr std::int64_t kBarTopRate = 12'500'000'000;  // 100 Gbit/s, in bytes
+int BarRateWidth(bool bits, TRateUnit unit);
+std::string BarRatesText(std::int64_t inBytesPerSecond, std::int64_t outBytesPerSecond, bool bits,
+                         TRateUnit unit = TRateUnit::Auto);
 // The same without padding, for i3bar's short_text: "↓ 12.34 Mbps ↑ 0.00 Kbps".
-std::string BarShortText(std::int64_t inBytesPerSecond, std::int64_t outBytesPerSecond, bool bits);
+std::string BarShortText(std::int64_t inBytesPerSecond, std::int64_t outBytesPerSecond, bool bits,
+                         TRateUnit unit = TRateUnit::Auto);
 
 // The usage of the full scale (hundredths of a percent) as a whole percent,
 // rounded to nearest and kept within 0 to 100.

@@ -115,6 +115,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   std::optional<TNetworkWatch> watch;
   if (!line.Once) watch.emplace();
   TBarFeed feed(settings, line.Interface, HistoryPathBeside(location.Path));
+  feed.SetUnit(line.Unit);
   if (!feed.Start()) {
     Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"))
             .arg(QFile::decodeName(QByteArray::fromStdString(line.Interface))));

@@ -9,4 +9,8 @@
 // (1000-based) with two decimals, truncated as the meter's digits are. The
 // unit is the largest whose value is at least 1: "999.99 Kbps", "1.00 Mbps".
 // A negative rate reads as 0.
-std::string RateText(std::int64_t bytesPerSecond, bool unitBps);
+//
+// A pinned unit keeps its prefix for every rate: "0.00 Mbps",
+// "100000.00 Mbps", truncated the same way.
+enum class TRateUnit { Auto, Kilo, Mega, Giga };
+std::string RateText(std::int64_t bytesPerSecond, bool unitBps, TRateUnit unit = TRateUnit::Auto);

@@ -309,6 +309,14 @@ This Zindrel records no traffic history.</translation>
         <source>&apos;--bits&apos; と &apos;--bytes&apos; は同時に指定できません。</source>
         <translation>&apos;--bits&apos; and &apos;--bytes&apos; cannot be given together.</translation>
     </message>
+    <message>
+        <source>単位を固定します: k、M、G (キロ、メガ、ギガ)。既定の auto では速度に合わせて変わります。</source>
+        <translation>Pins the unit: k, M or G (kilo, mega, giga). The default, auto, follows the rate.</translation>
+    </message>
+    <message>
+        <source>不明な単位 &apos;%1&apos; (auto、k、M、G のいずれか)。</source>
+        <translation>Unknown unit &apos;%1&apos; (one of auto, k, M, G).</translation>
+    </message>
 </context>
 <context>
     <name>TBarFeed</name>

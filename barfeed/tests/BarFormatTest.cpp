@@ -37,14 +37,31 @@ TEST(BarFormat, TheTextKeepsOneWidthFromIdleTo100Gbits) {
                                 1'000'000'000,
                                 12'500'000'000,
                                 124'999'999'999};
-  for (const bool bits : {true, false}) {
-    const qsizetype width = Width(BarRatesText(0, 0, bits));
-    EXPECT_EQ(width, 2 + kBarRateWidth + 3 + kBarRateWidth);
-    for (const std::int64_t in : rates)
-      for (const std::int64_t out : {std::int64_t{0}, in, std::int64_t{12'500'000'000}}) {
-        SCOPED_TRACE(std::to_string(in) + " " + std::to_string(out) + (bits ? " bits" : " bytes"));
-        EXPECT_EQ(Width(BarRatesText(in, out, bits)), width);
+  // Each rate's field: the auto unit's up to 999.99 G; a pinned unit's as
+  // wide as its 100 Gbit/s (12.5 GB/s), "100000000.00 Kbps" and so on.
+  struct TField {
+    TRateUnit Unit;
+    bool Bits;
+    qsizetype Width;
+    std::int64_t Top;  // the highest rate that keeps it
+  };
+  const TField fields[] = {
+      {TRateUnit::Auto, true, 11, 124'999'999'999}, {TRateUnit::Auto, false, 11, 124'999'999'999},
+      {TRateUnit::Kilo, true, 17, 12'500'000'000},  {TRateUnit::Kilo, false, 16, 12'500'000'000},
+      {TRateUnit::Mega, true, 14, 12'500'000'000},  {TRateUnit::Mega, false, 13, 12'500'000'000},
+      {TRateUnit::Giga, true, 11, 12'500'000'000},  {TRateUnit::Giga, false, 10, 12'500'000'000},
+  };
+  for (const TField& f : fields) {
+    const qsizetype width = 2 + f.Width + 3 + f.Width;
+    EXPECT_EQ(BarRateWidth(f.Bits, f.Unit), f.Width);
+    for (const std::int64_t in : rates) {
+      if (in > f.Top) continue;
+      for (const std::int64_t out : {std::int64_t{0}, in, f.Top}) {
+        SCOPED_TRACE(std::to_string(in) + " " + std::to_string(out) +
+                     (f.Bits ? " bits " : " bytes ") + std::to_string(static_cast<int>(f.Unit)));
+        EXPECT_EQ(Width(BarRatesText(in, out, f.Bits, f.Unit)), width);
       }
+    }
   }
 }
 
@@ -64,6 +81,39 @@ TEST(BarFormat, TheTextReadsInTheMetersUnits) {
   for (const TCase& c : cases) {
     EXPECT_EQ(BarRatesText(c.In, c.Out, c.Bits), c.Text);
     EXPECT_EQ(BarShortText(c.In, c.Out, c.Bits), c.Short);
+  }
+}
+
+TEST(BarFormat, APinnedUnitKeepsItsPrefixAndDecimals) {
+  struct TCase {
+    std::int64_t In, Out;
+    bool Bits;
+    TRateUnit Unit;
+    const char* Text;
+    const char* Short;
+  };
+  // 1,542,500 B/s is 12,340,000 bit/s; 124,999 B/s is 999,992 bit/s, which
+  // truncates to 0.99 Mbps; 12.5 GB/s is 100 Gbit/s.
+  const TCase cases[] = {
+      {0, 0, true, TRateUnit::Mega, "↓      0.00 Mbps ↑      0.00 Mbps", "↓ 0.00 Mbps ↑ 0.00 Mbps"},
+      {1'542'500, 124'999, true, TRateUnit::Mega, "↓     12.34 Mbps ↑      0.99 Mbps",
+       "↓ 12.34 Mbps ↑ 0.99 Mbps"},
+      {12'500'000'000, 62, true, TRateUnit::Mega, "↓ 100000.00 Mbps ↑      0.00 Mbps",
+       "↓ 100000.00 Mbps ↑ 0.00 Mbps"},
+      {12'500'000'000, 62, true, TRateUnit::Kilo, "↓ 100000000.00 Kbps ↑         0.49 Kbps",
+       "↓ 100000000.00 Kbps ↑ 0.49 Kbps"},
+      {1'542'500, 12'500'000'000, true, TRateUnit::Giga, "↓   0.01 Gbps ↑ 100.00 Gbps",
+       "↓ 0.01 Gbps ↑ 100.00 Gbps"},
+      {1'540'000, 12'500'000'000, false, TRateUnit::Kilo, "↓     1540.00 KB/s ↑ 12500000.00 KB/s",
+       "↓ 1540.00 KB/s ↑ 12500000.00 KB/s"},
+      {1'540'000, 2'500'000'000, false, TRateUnit::Mega, "↓     1.54 MB/s ↑  2500.00 MB/s",
+       "↓ 1.54 MB/s ↑ 2500.00 MB/s"},
+      {1'540'000, 2'500'000'000, false, TRateUnit::Giga, "↓  0.00 GB/s ↑  2.50 GB/s",
+       "↓ 0.00 GB/s ↑ 2.50 GB/s"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(BarRatesText(c.In, c.Out, c.Bits, c.Unit), c.Text);
+    EXPECT_EQ(BarShortText(c.In, c.Out, c.Bits, c.Unit), c.Short);
   }
 }
 
@@ -141,11 +191,17 @@ TEST(BarFormat, TheI3barStreamIsTheHeaderThenAnEndlessArray) {
   }
 }
 
-TEST(BarFormat, FormatsAreKnownByTheirWordsOnly) {
+TEST(BarFormat, FormatsAndUnitsAreKnownByTheirWordsOnly) {
   EXPECT_EQ(ParseBarFormat("waybar"), TBarFormat::Waybar);
   EXPECT_EQ(ParseBarFormat("i3bar"), TBarFormat::I3bar);
   EXPECT_EQ(ParseBarFormat("plain"), TBarFormat::Plain);
   for (const char* word : {"", "Waybar", "json", "i3"}) EXPECT_FALSE(ParseBarFormat(word)) << word;
+  EXPECT_EQ(ParseBarUnit("auto"), TRateUnit::Auto);
+  for (const char* word : {"k", "K"}) EXPECT_EQ(ParseBarUnit(word), TRateUnit::Kilo) << word;
+  for (const char* word : {"M", "m"}) EXPECT_EQ(ParseBarUnit(word), TRateUnit::Mega) << word;
+  for (const char* word : {"G", "g"}) EXPECT_EQ(ParseBarUnit(word), TRateUnit::Giga) << word;
+  for (const char* word : {"", "Auto", "T", "Mbps", "MB", "kilo", "1"})
+    EXPECT_FALSE(ParseBarUnit(word)) << word;
 }
 
 }  // namespace

@@ -136,6 +136,8 @@ done <<'CASES'
 --bar plain --interval 50|'50'
 --bar plain --interval fast|'fast'
 --bar plain --bits --bytes|'--bytes'
+--bar plain --unit T|'T'
+--bar plain --unit|'--unit'
 --bar plain extra|'extra'
 CASES
 

@@ -41,4 +41,34 @@ INSTANTIATE_TEST_SUITE_P(
                     TRateCase{"Largest", INT64_MAX, true, "9223372036.85 Gbps"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+TEST(RateText, APinnedUnitKeepsItsPrefixForEveryRate) {
+  struct TCase {
+    std::int64_t BytesPerSecond;
+    bool UnitBps;
+    TRateUnit Unit;
+    const char* Expected;
+  };
+  const TCase cases[] = {
+      {0, true, TRateUnit::Mega, "0.00 Mbps"},
+      // 496 bit/s: below a hundredth of a megabit.
+      {62, true, TRateUnit::Mega, "0.00 Mbps"},
+      {62, true, TRateUnit::Kilo, "0.49 Kbps"},
+      // 999,992 bit/s truncates to 0.99, never rounds up to 1.00.
+      {124'999, true, TRateUnit::Mega, "0.99 Mbps"},
+      // 100 Gbit/s in each unit.
+      {12'500'000'000, true, TRateUnit::Kilo, "100000000.00 Kbps"},
+      {12'500'000'000, true, TRateUnit::Mega, "100000.00 Mbps"},
+      {12'500'000'000, true, TRateUnit::Giga, "100.00 Gbps"},
+      {12'500'000'000, false, TRateUnit::Kilo, "12500000.00 KB/s"},
+      {1'540'000, false, TRateUnit::Kilo, "1540.00 KB/s"},
+      {1'540'000, false, TRateUnit::Giga, "0.00 GB/s"},
+      {2'500'000'000, false, TRateUnit::Mega, "2500.00 MB/s"},
+      {-5, true, TRateUnit::Giga, "0.00 Gbps"},
+      // INT64_MAX / 8 bytes is 9,223,372,036,854,775,800 bit/s.
+      {INT64_MAX, true, TRateUnit::Kilo, "9223372036854775.80 Kbps"},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(RateText(c.BytesPerSecond, c.UnitBps, c.Unit), c.Expected) << c.BytesPerSecond;
+}
+
 }  // namespace

@@ -33,6 +33,9 @@ done <<'CASES'
 --bar i3bar --i|--interface --interval
 --bar plain --o|--once
 --bar plain --b|--bits --bytes
+--bar plain --u|--unit
+--bar plain --unit |auto k M G
+--bar plain --unit M|M
 --bar=waybar --on|--once
 --interface l|lo
 --v|--version
