@@ -18,6 +18,7 @@
 #include "history/Allowance.h"
 #include "history/AppDayRecorder.h"
 #include "history/LocalCalendar.h"
+#include "history/SqliteStatement.h"
 
 namespace {
 
@@ -132,71 +133,10 @@ const char* Reason(int code) {
 }
 constexpr std::uint32_t kReasonArg = 1u << 1;
 
-// An SQLite failure: its result code, thrown until the store decides what
-// the user is told.
-struct ESqlite {
-  int Code;
-};
-
-void Check(int rc) {
-  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) throw ESqlite{rc};
-}
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-// A prepared statement, reset and unbound after each use.
-class TStatement {
- public:
-  TStatement() = default;
-  TStatement(sqlite3* db, const char* sql) {
-    Check(sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr));
-  }
-  ~TStatement() { sqlite3_finalize(FStmt); }
-  TStatement(TStatement&& other) noexcept : FStmt(std::exchange(other.FStmt, nullptr)) {}
-  TStatement& operator=(TStatement&& other) noexcept {
-    std::swap(FStmt, other.FStmt);
-    return *this;
-  }
-
-  TStatement& Bind(int at, std::int64_t value) {
-    Check(sqlite3_bind_int64(FStmt, at, value));
-    return *this;
-  }
-  TStatement& Bind(int at, const std::string& value) {
-    Check(sqlite3_bind_text(FStmt, at, value.data(), static_cast<int>(value.size()),
-                            SQLITE_TRANSIENT));
-    return *this;
-  }
-  // True while there is a row.
-  bool Step() {
-    const int rc = sqlite3_step(FStmt);
-    if (rc == SQLITE_ROW) return true;
-    Reset();
-    Check(rc);
-    return false;
-  }
-  void Run() {
-    while (Step()) {
-    }
-  }
-  void Reset() {
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
-  }
-  std::int64_t Int(int col) const { return sqlite3_column_int64(FStmt, col); }
-  std::string Text(int col) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, col));
-    return text != nullptr
-               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)))
-               : std::string();
-  }
-
- private:
-  sqlite3_stmt* FStmt = nullptr;
-};
 
 // An allowance's columns, after the key in parameter 1 (an interface's id
 // or a group's name).
@@ -245,7 +185,7 @@ struct THistoryStore::TImpl {
     Db = nullptr;
   }
 
-  void Exec(const char* sql) const { Check(sqlite3_exec(Db, sql, nullptr, nullptr, nullptr)); }
+  void Exec(const char* sql) const { ExecSql(Db, sql); }
 
   std::string TextOf(const char* sql) const {
     TStatement s(Db, sql);
