@@ -17,6 +17,7 @@
 #include "core/Error.h"
 #include "history/Allowance.h"
 #include "history/AppDayRecorder.h"
+#include "history/AppTrafficTable.h"
 #include "history/HistorySchema.h"
 #include "history/LocalCalendar.h"
 #include "history/SqliteStatement.h"
@@ -87,8 +88,8 @@ struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
       SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical,
-      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance, AddAppDay, SelectAppDays,
-      SelectPreference, UpsertPreference;
+      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance;
+  TAppTrafficTable Apps;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
   // What the interfaces table says of each stored interface's physical
   // flag, as this store last wrote or found it: an unchanged class costs
@@ -101,9 +102,9 @@ struct THistoryStore::TImpl {
     for (TStatement* s :
          {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
           &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical,
-          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance, &AddAppDay,
-          &SelectAppDays, &SelectPreference, &UpsertPreference})
+          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance})
       *s = TStatement();
+    Apps.Close();
     Ids.clear();
     Physical.clear();
     if (Db != nullptr) sqlite3_close_v2(Db);
@@ -193,20 +194,7 @@ struct THistoryStore::TImpl {
         "notified_period_utc = excluded.notified_period_utc, "
         "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
     DeleteGroupAllowance = TStatement(Db, "DELETE FROM group_allowances WHERE name = ?1");
-    AddAppDay = TStatement(
-        Db,
-        "INSERT INTO app_traffic(interface, day_local, app, name, received, sent) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(interface, day_local, app) DO UPDATE SET "
-        "name = excluded.name, received = received + excluded.received, "
-        "sent = sent + excluded.sent");
-    SelectAppDays = TStatement(Db,
-                               "SELECT app, MAX(name), SUM(received), SUM(sent) FROM app_traffic "
-                               "WHERE interface = ?1 AND day_local >= ?2 AND day_local <= ?3 "
-                               "GROUP BY app ORDER BY SUM(received) + SUM(sent) DESC, app");
-    SelectPreference = TStatement(Db, "SELECT value FROM preferences WHERE name = ?1");
-    UpsertPreference = TStatement(Db,
-                                  "INSERT INTO preferences(name, value) VALUES(?1, ?2) "
-                                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    Apps.Prepare(Db);
     return found;
   }
 
@@ -393,16 +381,7 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
         db.SetPhysical.Bind(1, key.first).Bind(2, key.second).Bind(3, c.Physical ? 1 : 0).Run();
         if (sqlite3_changes(db.Db) > 0) classified.insert_or_assign(std::move(key), c.Physical);
       }
-      if (apps != nullptr) {
-        for (const TAppDayRecorder::TPending& a : apps->Pending())
-          db.AddAppDay.Bind(1, a.Interface)
-              .Bind(2, a.Day)
-              .Bind(3, a.App)
-              .Bind(4, a.App.empty() ? std::string() : a.Name)
-              .Bind(5, a.Bytes.Received)
-              .Bind(6, a.Bytes.Sent)
-              .Run();
-      }
+      if (apps != nullptr) db.Apps.Add(*apps);
       db.Commit.Run();
     } catch (const ESqlite&) {
       db.Rollback.Reset();
@@ -547,25 +526,16 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
 std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,
                                                 const std::string& firstDay,
                                                 const std::string& lastDay) {
-  std::vector<TAppTotal> list;
   try {
-    TStatement& s = FImpl->SelectAppDays;
-    s.Bind(1, interface).Bind(2, firstDay).Bind(3, lastDay);
-    while (s.Step()) list.push_back({s.Text(0), s.Text(1), {s.Int(2), s.Int(3)}});
+    return FImpl->Apps.Totals(interface, firstDay, lastDay);
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
-  return list;
 }
 
 bool THistoryStore::RecordApps() {
   try {
-    TStatement& s = FImpl->SelectPreference;
-    s.Bind(1, std::string(kRecordApps));
-    if (!s.Step()) return false;
-    const bool on = s.Int(0) != 0;
-    s.Reset();
-    return on;
+    return FImpl->Apps.Preference(kRecordApps).value_or(0) != 0;
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
@@ -573,7 +543,7 @@ bool THistoryStore::RecordApps() {
 
 void THistoryStore::SetRecordApps(bool on) {
   try {
-    FImpl->UpsertPreference.Bind(1, std::string(kRecordApps)).Bind(2, on ? 1 : 0).Run();
+    FImpl->Apps.SetPreference(kRecordApps, on ? 1 : 0);
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
