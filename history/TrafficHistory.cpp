@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "history/Allowance.h"
+#include "history/AllowanceTable.h"
 #include "history/AppDayRecorder.h"
 #include "history/AppTrafficTable.h"
 #include "history/HistorySchema.h"
@@ -64,31 +64,13 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// An allowance's columns, after the key in parameter 1 (an interface's id
-// or a group's name).
-TStatement& BindAllowance(TStatement& s, const TAllowance& allowance) {
-  return s.Bind(2, allowance.LimitBytes)
-      .Bind(3, static_cast<std::int64_t>(allowance.ResetDay))
-      .Bind(4, allowance.NotifiedPeriod)
-      .Bind(5, static_cast<std::int64_t>(allowance.NotifiedPercent))
-      .Bind(6, ThresholdsText(allowance.Thresholds));
-}
-
-// An allowance as SelectAllowance and SelectGroupAllowance give it; a list
-// of thresholds that does not read (edited by hand) is the default one.
-TAllowance AllowanceOfRow(const TStatement& s) {
-  TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
-  if (auto thresholds = ParseThresholds(s.Text(4))) a.Thresholds = std::move(*thresholds);
-  return a;
-}
-
 }  // namespace
 
 struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
-      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical,
-      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance;
+      SelectBuckets, SetPhysical;
+  TAllowanceTable Allowances;
   TAppTrafficTable Apps;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
   // What the interfaces table says of each stored interface's physical
@@ -99,11 +81,10 @@ struct THistoryStore::TImpl {
   ~TImpl() { Close(); }
 
   void Close() {
-    for (TStatement* s :
-         {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
-          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical,
-          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance})
+    for (TStatement* s : {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket,
+                          &ListInterfaces, &SelectBuckets, &SetPhysical})
       *s = TStatement();
+    Allowances.Close();
     Apps.Close();
     Ids.clear();
     Physical.clear();
@@ -168,32 +149,7 @@ struct THistoryStore::TImpl {
     SelectBuckets = TStatement(Db,
                                "SELECT slot, received, sent FROM traffic WHERE interface_id = ?1 "
                                "AND slot >= ?2 AND slot < ?3 ORDER BY slot");
-    SelectAllowance =
-        TStatement(Db,
-                   "SELECT limit_bytes, reset_day, notified_period_utc, "
-                   "notified_percent, thresholds FROM allowances WHERE interface_id = ?1");
-    UpsertAllowance = TStatement(
-        Db,
-        "INSERT INTO allowances(interface_id, limit_bytes, reset_day, notified_period_utc, "
-        "notified_percent, thresholds) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-        "ON CONFLICT(interface_id) DO UPDATE SET "
-        "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
-        "notified_period_utc = excluded.notified_period_utc, "
-        "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
-    DeleteAllowance = TStatement(Db, "DELETE FROM allowances WHERE interface_id = ?1");
-    SelectGroupAllowance =
-        TStatement(Db,
-                   "SELECT limit_bytes, reset_day, notified_period_utc, "
-                   "notified_percent, thresholds FROM group_allowances WHERE name = ?1");
-    UpsertGroupAllowance = TStatement(
-        Db,
-        "INSERT INTO group_allowances(name, limit_bytes, reset_day, notified_period_utc, "
-        "notified_percent, thresholds) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-        "ON CONFLICT(name) DO UPDATE SET "
-        "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
-        "notified_period_utc = excluded.notified_period_utc, "
-        "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
-    DeleteGroupAllowance = TStatement(Db, "DELETE FROM group_allowances WHERE name = ?1");
+    Allowances.Prepare(Db);
     Apps.Prepare(Db);
     return found;
   }
@@ -473,12 +429,7 @@ TTrafficTotals THistoryStore::Totals(const std::vector<std::int64_t>& interfaceI
 
 std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
   try {
-    TStatement& s = FImpl->SelectAllowance;
-    s.Bind(1, interfaceId);
-    if (!s.Step()) return std::nullopt;
-    TAllowance a = AllowanceOfRow(s);
-    s.Reset();
-    return a;
+    return FImpl->Allowances.Of(interfaceId);
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
@@ -487,11 +438,7 @@ std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
 void THistoryStore::SetAllowance(std::int64_t interfaceId,
                                  const std::optional<TAllowance>& allowance) {
   try {
-    if (!allowance) {
-      FImpl->DeleteAllowance.Bind(1, interfaceId).Run();
-      return;
-    }
-    BindAllowance(FImpl->UpsertAllowance.Bind(1, interfaceId), *allowance).Run();
+    FImpl->Allowances.Set(interfaceId, allowance);
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
@@ -499,12 +446,7 @@ void THistoryStore::SetAllowance(std::int64_t interfaceId,
 
 std::optional<TAllowance> THistoryStore::GroupAllowance(const std::string& group) {
   try {
-    TStatement& s = FImpl->SelectGroupAllowance;
-    s.Bind(1, group);
-    if (!s.Step()) return std::nullopt;
-    TAllowance a = AllowanceOfRow(s);
-    s.Reset();
-    return a;
+    return FImpl->Allowances.OfGroup(group);
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
@@ -513,11 +455,7 @@ std::optional<TAllowance> THistoryStore::GroupAllowance(const std::string& group
 void THistoryStore::SetGroupAllowance(const std::string& group,
                                       const std::optional<TAllowance>& allowance) {
   try {
-    if (!allowance) {
-      FImpl->DeleteGroupAllowance.Bind(1, group).Run();
-      return;
-    }
-    BindAllowance(FImpl->UpsertGroupAllowance.Bind(1, group), *allowance).Run();
+    FImpl->Allowances.SetGroup(group, allowance);
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
