@@ -20,6 +20,7 @@
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistorySummary.h"
+#include "historyview/AppDayHandover.h"
 #include "links/Links.h"
 #include "ui/Translations.h"
 
@@ -68,8 +69,7 @@ struct THistoryKeeper::TShared {
   // read by the worker outside it (the tick only reads it, for Today).
   THistoryRecorder InFlight;
   // The applications' day totals, handed over alike.
-  TAppDayRecorder Apps;
-  TAppDayRecorder AppsInFlight;
+  TAppDayHandover Apps;
   // Today's stored bytes of TodayOf, as the worker last read them.
   TLocalSpan Day;
   TTrafficTotals TodayStored;
@@ -170,17 +170,16 @@ struct THistoryKeeper::TShared {
       std::lock_guard lock(Lock);
       InFlight = Recorder;
       Recorder.ClearPending();
-      std::swap(AppsInFlight, Apps);
+      Apps.Hand();
     }
     try {
-      Store->Flush(InFlight, Clock(), &AppsInFlight);
+      Store->Flush(InFlight, Clock(), &Apps.InFlight());
     } catch (const std::exception& e) {
       {
         std::lock_guard lock(Lock);
         Recorder.Restore(InFlight);
         InFlight.ClearPending();
-        Apps.Restore(AppsInFlight);
-        AppsInFlight.ClearPending();
+        Apps.GiveBack();
       }
       if (quiet) {
         std::fprintf(stderr, "Zindrel: traffic history not saved: %s\n", e.what());
@@ -196,7 +195,7 @@ struct THistoryKeeper::TShared {
       std::lock_guard lock(Lock);
       Publish(std::move(today));
       InFlight.ClearPending();
-      AppsInFlight.ClearPending();
+      Apps.Written();
     }
     CheckAllowances();
     Tell({TResult::Changed, {}, {}, false});
@@ -543,11 +542,7 @@ void THistoryKeeper::RecordApps(const std::string& interface, const std::vector<
   const std::string day = LocalDateText(FClock());
   TShared& shared = *FShared;
   std::lock_guard lock(shared.Lock);
-  for (const TAppUse& row : rows) {
-    if (row.Received == 0 && row.Sent == 0) continue;
-    shared.Apps.Add(interface, day, row.Id, row.Name, static_cast<std::int64_t>(row.Received),
-                    static_cast<std::int64_t>(row.Sent));
-  }
+  shared.Apps.Add(interface, day, rows);
 }
 
 std::vector<std::int64_t> THistoryKeeper::AllPhysicalIds(THistoryStore& store) const {
