@@ -15,87 +15,14 @@
 #include <vector>
 
 #include "core/Error.h"
-#include "history/Allowance.h"
+#include "history/AllowanceTable.h"
 #include "history/AppDayRecorder.h"
+#include "history/AppTrafficTable.h"
+#include "history/HistorySchema.h"
 #include "history/LocalCalendar.h"
+#include "history/SqliteStatement.h"
 
 namespace {
-
-// Schema steps: kMigrations[v] brings a database of user_version v to v + 1.
-// The view traffic_by_hour is the users' own door into the data and keeps
-// its name and columns in every version.
-const char* const kMigrations[] = {
-    R"sql(
-CREATE TABLE interfaces(
-  id INTEGER PRIMARY KEY,
-  name TEXT NOT NULL,
-  address TEXT NOT NULL DEFAULT '',
-  first_seen_utc INTEGER NOT NULL,
-  UNIQUE(name, address));
-CREATE TABLE traffic(
-  interface_id INTEGER NOT NULL REFERENCES interfaces(id),
-  slot INTEGER NOT NULL,
-  received INTEGER NOT NULL DEFAULT 0,
-  sent INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY(interface_id, slot)) WITHOUT ROWID;
-CREATE TABLE allowances(
-  interface_id INTEGER PRIMARY KEY REFERENCES interfaces(id),
-  limit_bytes INTEGER NOT NULL,
-  reset_day INTEGER NOT NULL,
-  notified_period_utc INTEGER NOT NULL DEFAULT 0,
-  notified_percent INTEGER NOT NULL DEFAULT 0);
-CREATE VIEW traffic_by_hour(interface, hour_utc, received, sent) AS
-  SELECT i.name, strftime('%Y-%m-%dT%H', (t.slot / 4) * 3600, 'unixepoch'),
-         SUM(t.received), SUM(t.sent)
-  FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id
-  GROUP BY i.name, t.slot / 4;
-)sql",
-    // Whether the interface was physical when last seen (the link table's
-    // rule), for the totals of "all physical interfaces".
-    R"sql(
-ALTER TABLE interfaces ADD COLUMN physical INTEGER NOT NULL DEFAULT 0;
-)sql",
-    // A monthly allowance on a group of interfaces rather than one: all
-    // physical interfaces (name ':physical'), summed over the interfaces
-    // stored as physical and not excluded by the user.
-    R"sql(
-CREATE TABLE group_allowances(
-  name TEXT PRIMARY KEY,
-  limit_bytes INTEGER NOT NULL,
-  reset_day INTEGER NOT NULL,
-  notified_period_utc INTEGER NOT NULL DEFAULT 0,
-  notified_percent INTEGER NOT NULL DEFAULT 0);
-)sql",
-    // The thresholds announced, as a list of percentages; notified_percent
-    // stays the highest announced in the period.
-    R"sql(
-ALTER TABLE allowances ADD COLUMN thresholds TEXT NOT NULL DEFAULT '80,100';
-ALTER TABLE group_allowances ADD COLUMN thresholds TEXT NOT NULL DEFAULT '80,100';
-)sql",
-    // Traffic per application and local day, kept only while the user
-    // asks for it (preference 'record_apps'): an application's id (empty
-    // for Other, what no application accounts for) and name, and bytes;
-    // nothing of its connections. interface is the interface's name, or
-    // ':physical' for all physical interfaces as one.
-    R"sql(
-CREATE TABLE app_traffic(
-  interface TEXT NOT NULL,
-  day_local TEXT NOT NULL,
-  app TEXT NOT NULL,
-  name TEXT NOT NULL DEFAULT '',
-  received INTEGER NOT NULL DEFAULT 0,
-  sent INTEGER NOT NULL DEFAULT 0,
-  PRIMARY KEY(interface, day_local, app)) WITHOUT ROWID;
-CREATE TABLE preferences(
-  name TEXT PRIMARY KEY,
-  value INTEGER NOT NULL) WITHOUT ROWID;
-CREATE VIEW traffic_by_app_day(interface, day_local, app, received, sent) AS
-  SELECT interface, day_local, name, SUM(received), SUM(sent)
-  FROM app_traffic
-  GROUP BY interface, day_local, name;
-)sql",
-};
-static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
 
 constexpr int kBusyTimeoutMs = 250;
 
@@ -132,88 +59,9 @@ const char* Reason(int code) {
 }
 constexpr std::uint32_t kReasonArg = 1u << 1;
 
-// An SQLite failure: its result code, thrown until the store decides what
-// the user is told.
-struct ESqlite {
-  int Code;
-};
-
-void Check(int rc) {
-  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE) throw ESqlite{rc};
-}
-
 bool Exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
-}
-
-// A prepared statement, reset and unbound after each use.
-class TStatement {
- public:
-  TStatement() = default;
-  TStatement(sqlite3* db, const char* sql) {
-    Check(sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr));
-  }
-  ~TStatement() { sqlite3_finalize(FStmt); }
-  TStatement(TStatement&& other) noexcept : FStmt(std::exchange(other.FStmt, nullptr)) {}
-  TStatement& operator=(TStatement&& other) noexcept {
-    std::swap(FStmt, other.FStmt);
-    return *this;
-  }
-
-  TStatement& Bind(int at, std::int64_t value) {
-    Check(sqlite3_bind_int64(FStmt, at, value));
-    return *this;
-  }
-  TStatement& Bind(int at, const std::string& value) {
-    Check(sqlite3_bind_text(FStmt, at, value.data(), static_cast<int>(value.size()),
-                            SQLITE_TRANSIENT));
-    return *this;
-  }
-  // True while there is a row.
-  bool Step() {
-    const int rc = sqlite3_step(FStmt);
-    if (rc == SQLITE_ROW) return true;
-    Reset();
-    Check(rc);
-    return false;
-  }
-  void Run() {
-    while (Step()) {
-    }
-  }
-  void Reset() {
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
-  }
-  std::int64_t Int(int col) const { return sqlite3_column_int64(FStmt, col); }
-  std::string Text(int col) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, col));
-    return text != nullptr
-               ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(FStmt, col)))
-               : std::string();
-  }
-
- private:
-  sqlite3_stmt* FStmt = nullptr;
-};
-
-// An allowance's columns, after the key in parameter 1 (an interface's id
-// or a group's name).
-TStatement& BindAllowance(TStatement& s, const TAllowance& allowance) {
-  return s.Bind(2, allowance.LimitBytes)
-      .Bind(3, static_cast<std::int64_t>(allowance.ResetDay))
-      .Bind(4, allowance.NotifiedPeriod)
-      .Bind(5, static_cast<std::int64_t>(allowance.NotifiedPercent))
-      .Bind(6, ThresholdsText(allowance.Thresholds));
-}
-
-// An allowance as SelectAllowance and SelectGroupAllowance give it; a list
-// of thresholds that does not read (edited by hand) is the default one.
-TAllowance AllowanceOfRow(const TStatement& s) {
-  TAllowance a{s.Int(0), static_cast<int>(s.Int(1)), s.Int(2), static_cast<int>(s.Int(3))};
-  if (auto thresholds = ParseThresholds(s.Text(4))) a.Thresholds = std::move(*thresholds);
-  return a;
 }
 
 }  // namespace
@@ -221,9 +69,9 @@ TAllowance AllowanceOfRow(const TStatement& s) {
 struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
-      SelectBuckets, SelectAllowance, UpsertAllowance, DeleteAllowance, SetPhysical,
-      SelectGroupAllowance, UpsertGroupAllowance, DeleteGroupAllowance, AddAppDay, SelectAppDays,
-      SelectPreference, UpsertPreference;
+      SelectBuckets, SetPhysical;
+  TAllowanceTable Allowances;
+  TAppTrafficTable Apps;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
   // What the interfaces table says of each stored interface's physical
   // flag, as this store last wrote or found it: an unchanged class costs
@@ -233,19 +81,18 @@ struct THistoryStore::TImpl {
   ~TImpl() { Close(); }
 
   void Close() {
-    for (TStatement* s :
-         {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket, &ListInterfaces,
-          &SelectBuckets, &SelectAllowance, &UpsertAllowance, &DeleteAllowance, &SetPhysical,
-          &SelectGroupAllowance, &UpsertGroupAllowance, &DeleteGroupAllowance, &AddAppDay,
-          &SelectAppDays, &SelectPreference, &UpsertPreference})
+    for (TStatement* s : {&Begin, &Commit, &Rollback, &InsertInterface, &FindInterface, &AddBucket,
+                          &ListInterfaces, &SelectBuckets, &SetPhysical})
       *s = TStatement();
+    Allowances.Close();
+    Apps.Close();
     Ids.clear();
     Physical.clear();
     if (Db != nullptr) sqlite3_close_v2(Db);
     Db = nullptr;
   }
 
-  void Exec(const char* sql) const { Check(sqlite3_exec(Db, sql, nullptr, nullptr, nullptr)); }
+  void Exec(const char* sql) const { ExecSql(Db, sql); }
 
   std::string TextOf(const char* sql) const {
     TStatement s(Db, sql);
@@ -274,9 +121,7 @@ struct THistoryStore::TImpl {
     // writer checked it when it opened.
     if (!readOnly && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
     // A newer program's file is left exactly as it is.
-    TStatement version(Db, "PRAGMA user_version");
-    const int found = version.Step() ? static_cast<int>(version.Int(0)) : 0;
-    version.Reset();
+    const int found = StoredSchemaVersion(Db);
     if (found > kSchemaVersion) return found;
     // A reader takes the file as its writer made it: in write-ahead
     // logging, which lets it read beside a writer's transaction.
@@ -285,17 +130,7 @@ struct THistoryStore::TImpl {
     // Each commit reaches the disk: a power loss costs at most the last flush.
     if (!readOnly) Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=ON");
-    if (!readOnly && found < kSchemaVersion) {
-      Exec("BEGIN IMMEDIATE");
-      try {
-        for (int v = found < 0 ? 0 : found; v < kSchemaVersion; ++v) Exec(kMigrations[v]);
-        Exec(("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-        Exec("COMMIT");
-      } catch (...) {
-        sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
-      }
-    }
+    if (!readOnly && found < kSchemaVersion) MigrateSchema(Db, found);
     Begin = TStatement(Db, "BEGIN IMMEDIATE");
     Commit = TStatement(Db, "COMMIT");
     Rollback = TStatement(Db, "ROLLBACK");
@@ -314,46 +149,8 @@ struct THistoryStore::TImpl {
     SelectBuckets = TStatement(Db,
                                "SELECT slot, received, sent FROM traffic WHERE interface_id = ?1 "
                                "AND slot >= ?2 AND slot < ?3 ORDER BY slot");
-    SelectAllowance =
-        TStatement(Db,
-                   "SELECT limit_bytes, reset_day, notified_period_utc, "
-                   "notified_percent, thresholds FROM allowances WHERE interface_id = ?1");
-    UpsertAllowance = TStatement(
-        Db,
-        "INSERT INTO allowances(interface_id, limit_bytes, reset_day, notified_period_utc, "
-        "notified_percent, thresholds) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-        "ON CONFLICT(interface_id) DO UPDATE SET "
-        "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
-        "notified_period_utc = excluded.notified_period_utc, "
-        "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
-    DeleteAllowance = TStatement(Db, "DELETE FROM allowances WHERE interface_id = ?1");
-    SelectGroupAllowance =
-        TStatement(Db,
-                   "SELECT limit_bytes, reset_day, notified_period_utc, "
-                   "notified_percent, thresholds FROM group_allowances WHERE name = ?1");
-    UpsertGroupAllowance = TStatement(
-        Db,
-        "INSERT INTO group_allowances(name, limit_bytes, reset_day, notified_period_utc, "
-        "notified_percent, thresholds) VALUES(?1, ?2, ?3, ?4, ?5, ?6) "
-        "ON CONFLICT(name) DO UPDATE SET "
-        "limit_bytes = excluded.limit_bytes, reset_day = excluded.reset_day, "
-        "notified_period_utc = excluded.notified_period_utc, "
-        "notified_percent = excluded.notified_percent, thresholds = excluded.thresholds");
-    DeleteGroupAllowance = TStatement(Db, "DELETE FROM group_allowances WHERE name = ?1");
-    AddAppDay = TStatement(
-        Db,
-        "INSERT INTO app_traffic(interface, day_local, app, name, received, sent) "
-        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(interface, day_local, app) DO UPDATE SET "
-        "name = excluded.name, received = received + excluded.received, "
-        "sent = sent + excluded.sent");
-    SelectAppDays = TStatement(Db,
-                               "SELECT app, MAX(name), SUM(received), SUM(sent) FROM app_traffic "
-                               "WHERE interface = ?1 AND day_local >= ?2 AND day_local <= ?3 "
-                               "GROUP BY app ORDER BY SUM(received) + SUM(sent) DESC, app");
-    SelectPreference = TStatement(Db, "SELECT value FROM preferences WHERE name = ?1");
-    UpsertPreference = TStatement(Db,
-                                  "INSERT INTO preferences(name, value) VALUES(?1, ?2) "
-                                  "ON CONFLICT(name) DO UPDATE SET value = excluded.value");
+    Allowances.Prepare(Db);
+    Apps.Prepare(Db);
     return found;
   }
 
@@ -540,16 +337,7 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
         db.SetPhysical.Bind(1, key.first).Bind(2, key.second).Bind(3, c.Physical ? 1 : 0).Run();
         if (sqlite3_changes(db.Db) > 0) classified.insert_or_assign(std::move(key), c.Physical);
       }
-      if (apps != nullptr) {
-        for (const TAppDayRecorder::TPending& a : apps->Pending())
-          db.AddAppDay.Bind(1, a.Interface)
-              .Bind(2, a.Day)
-              .Bind(3, a.App)
-              .Bind(4, a.App.empty() ? std::string() : a.Name)
-              .Bind(5, a.Bytes.Received)
-              .Bind(6, a.Bytes.Sent)
-              .Run();
-      }
+      if (apps != nullptr) db.Apps.Add(*apps);
       db.Commit.Run();
     } catch (const ESqlite&) {
       db.Rollback.Reset();
@@ -641,12 +429,7 @@ TTrafficTotals THistoryStore::Totals(const std::vector<std::int64_t>& interfaceI
 
 std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
   try {
-    TStatement& s = FImpl->SelectAllowance;
-    s.Bind(1, interfaceId);
-    if (!s.Step()) return std::nullopt;
-    TAllowance a = AllowanceOfRow(s);
-    s.Reset();
-    return a;
+    return FImpl->Allowances.Of(interfaceId);
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
@@ -655,11 +438,7 @@ std::optional<TAllowance> THistoryStore::Allowance(std::int64_t interfaceId) {
 void THistoryStore::SetAllowance(std::int64_t interfaceId,
                                  const std::optional<TAllowance>& allowance) {
   try {
-    if (!allowance) {
-      FImpl->DeleteAllowance.Bind(1, interfaceId).Run();
-      return;
-    }
-    BindAllowance(FImpl->UpsertAllowance.Bind(1, interfaceId), *allowance).Run();
+    FImpl->Allowances.Set(interfaceId, allowance);
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
@@ -667,12 +446,7 @@ void THistoryStore::SetAllowance(std::int64_t interfaceId,
 
 std::optional<TAllowance> THistoryStore::GroupAllowance(const std::string& group) {
   try {
-    TStatement& s = FImpl->SelectGroupAllowance;
-    s.Bind(1, group);
-    if (!s.Step()) return std::nullopt;
-    TAllowance a = AllowanceOfRow(s);
-    s.Reset();
-    return a;
+    return FImpl->Allowances.OfGroup(group);
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
@@ -681,11 +455,7 @@ std::optional<TAllowance> THistoryStore::GroupAllowance(const std::string& group
 void THistoryStore::SetGroupAllowance(const std::string& group,
                                       const std::optional<TAllowance>& allowance) {
   try {
-    if (!allowance) {
-      FImpl->DeleteGroupAllowance.Bind(1, group).Run();
-      return;
-    }
-    BindAllowance(FImpl->UpsertGroupAllowance.Bind(1, group), *allowance).Run();
+    FImpl->Allowances.SetGroup(group, allowance);
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
@@ -694,25 +464,16 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
 std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,
                                                 const std::string& firstDay,
                                                 const std::string& lastDay) {
-  std::vector<TAppTotal> list;
   try {
-    TStatement& s = FImpl->SelectAppDays;
-    s.Bind(1, interface).Bind(2, firstDay).Bind(3, lastDay);
-    while (s.Step()) list.push_back({s.Text(0), s.Text(1), {s.Int(2), s.Int(3)}});
+    return FImpl->Apps.Totals(interface, firstDay, lastDay);
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
-  return list;
 }
 
 bool THistoryStore::RecordApps() {
   try {
-    TStatement& s = FImpl->SelectPreference;
-    s.Bind(1, std::string(kRecordApps));
-    if (!s.Step()) return false;
-    const bool on = s.Int(0) != 0;
-    s.Reset();
-    return on;
+    return FImpl->Apps.Preference(kRecordApps).value_or(0) != 0;
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
@@ -720,7 +481,7 @@ bool THistoryStore::RecordApps() {
 
 void THistoryStore::SetRecordApps(bool on) {
   try {
-    FImpl->UpsertPreference.Bind(1, std::string(kRecordApps)).Bind(2, on ? 1 : 0).Run();
+    FImpl->Apps.SetPreference(kRecordApps, on ? 1 : 0);
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }

@@ -20,302 +20,9 @@
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistorySummary.h"
+#include "historyview/HistoryKeeperWorker.h"
 #include "links/Links.h"
 #include "ui/Translations.h"
-
-namespace {
-
-QString Tr(const char* text) {
-  return QCoreApplication::translate("THistoryKeeper", text);
-}
-
-QString Bytes(std::int64_t count) {
-  return QString::fromStdString(FormatBytes(count));
-}
-
-// An allowance to set: a stored interface's, or (Group) all physical
-// interfaces'.
-struct TAllowanceAsk {
-  std::int64_t InterfaceId = -1;
-  bool Group = false;
-  std::optional<TAllowance> Allowance;
-};
-
-// What the worker tells the keeper's thread.
-struct TResult {
-  enum TKind { Message, Notify, Changed } Kind = Changed;
-  QString Title, Text;
-  bool Error = false;
-};
-
-}  // namespace
-
-// Everything under Lock unless marked otherwise.
-struct THistoryKeeper::TShared {
-  std::mutex Lock;
-  std::condition_variable Wake;  // the worker waits here for work
-  std::condition_variable Done;  // FlushAndWait and the ending wait here
-
-  // The tick's side.
-  THistoryRecorder Recorder;
-  TLinkTraffic LinkTraffic;
-  TInterfaceKey Watched;
-  bool WatchedKnown = false;
-  // All physical interfaces, as SetAllPhysical last set them.
-  bool AllPhysicalShown = false;
-  std::vector<std::string> Excluded;
-  // What the worker is writing now: copied out of Recorder under the lock,
-  // read by the worker outside it (the tick only reads it, for Today).
-  THistoryRecorder InFlight;
-  // The applications' day totals, handed over alike.
-  TAppDayRecorder Apps;
-  TAppDayRecorder AppsInFlight;
-  // Today's stored bytes of TodayOf, as the worker last read them.
-  TLocalSpan Day;
-  TTrafficTotals TodayStored;
-  TInterfaceKey TodayOf;
-  bool TodayKnown = false;
-  bool TodayOfGroup = false;  // TodayStored is all physical interfaces'
-
-  // Work asked and done: Asked counts the asks, Finished is the last ask a
-  // finished round took in.
-  std::uint64_t Asked = 0, Finished = 0;
-  bool FlushWanted = false, FlushQuiet = false, RefreshWanted = false, Quit = false;
-  // Today's figure was asked for a new SetAllPhysical: Changed tells it.
-  bool GroupChanged = false;
-  bool Stopped = false;
-  std::vector<TAllowanceAsk> Allowances;
-  // The choice of recording per application to write: -1 none, else 0 or 1.
-  int RecordAppsAsked = -1;
-  // Hands a result to the keeper's thread; empty once the keeper is gone.
-  std::function<void(TResult)> Post;
-
-  // The worker's own (the keeper's thread sets them up before it starts).
-  TClock Clock;
-  std::unique_ptr<THistoryStore> Store;
-  std::unique_ptr<ILinkSource> LinkSource;
-  TSysfsNet Sysfs;
-  std::vector<TLink> Links;
-  bool WriteFailureTold = false;
-  std::thread Worker;
-
-  void Tell(TResult result) {
-    std::lock_guard lock(Lock);
-    if (Post) Post(std::move(result));
-  }
-
-  // Reads every link (outside the lock: the kernel's dump may take a
-  // while) and records what the ticks did not. A dump that fails adds
-  // nothing; the next whole one spans both periods.
-  void DumpLinks() {
-    if (!LinkSource || !LinkSource->Read(Links)) return;
-    const std::vector<TLinkVerdict> verdicts = ClassifyLinks(Links, Sysfs);
-    std::vector<THistoryRecorder::TClass> classes(Links.size());
-    for (std::size_t i = 0; i < Links.size(); ++i) {
-      classes[i].Key.Name = Links[i].Name;
-      classes[i].Key.Address = Links[i].Address;
-      classes[i].Physical = verdicts[i].Physical;
-    }
-    const std::int64_t now = Clock();
-    std::lock_guard lock(Lock);
-    LinkTraffic.Dumped(Links, now, Recorder);
-    Recorder.SetClasses(std::move(classes));
-  }
-
-  // Today's stored bytes of the watched interface, or of all physical
-  // interfaces while the meter shows them, read from the database; the
-  // caller publishes them (with Publish) when it may.
-  struct TToday {
-    TLocalSpan Day;
-    TInterfaceKey Of;
-    bool Known = false;
-    bool Group = false;
-    TTrafficTotals Stored;
-  };
-  TToday ReadToday() {
-    TToday today;
-    std::vector<std::string> excluded;
-    {
-      std::lock_guard lock(Lock);
-      today.Of = Watched;
-      today.Known = WatchedKnown;
-      today.Group = AllPhysicalShown;
-      if (today.Group) excluded = Excluded;
-    }
-    today.Day = LocalDayOf(Clock());
-    try {
-      if (today.Group) {
-        today.Stored =
-            Store->Totals(PhysicalInterfaceIds(*Store, excluded), today.Day.Start, today.Day.End);
-      } else if (today.Known) {
-        if (const auto id = Store->FindInterface(today.Of))
-          today.Stored = Store->Totals(*id, today.Day.Start, today.Day.End);
-      }
-    } catch (const std::exception&) {
-      // Reading can fail where writing did: the tooltip shows what it has.
-    }
-    return today;
-  }
-  void Publish(TToday today) {
-    Day = today.Day;
-    TodayOf = std::move(today.Of);
-    TodayKnown = today.Known;
-    TodayOfGroup = today.Group;
-    TodayStored = today.Stored;
-  }
-
-  void DoFlush(bool quiet) {
-    DumpLinks();
-    {
-      std::lock_guard lock(Lock);
-      InFlight = Recorder;
-      Recorder.ClearPending();
-      std::swap(AppsInFlight, Apps);
-    }
-    try {
-      Store->Flush(InFlight, Clock(), &AppsInFlight);
-    } catch (const std::exception& e) {
-      {
-        std::lock_guard lock(Lock);
-        Recorder.Restore(InFlight);
-        InFlight.ClearPending();
-        Apps.Restore(AppsInFlight);
-        AppsInFlight.ClearPending();
-      }
-      if (quiet) {
-        std::fprintf(stderr, "Zindrel: traffic history not saved: %s\n", e.what());
-      } else if (!WriteFailureTold) {
-        WriteFailureTold = true;
-        Tell({TResult::Message, {}, ErrorText(e), true});
-      }
-      return;
-    }
-    if (!quiet) WriteFailureTold = false;
-    TToday today = ReadToday();
-    {
-      std::lock_guard lock(Lock);
-      Publish(std::move(today));
-      InFlight.ClearPending();
-      AppsInFlight.ClearPending();
-    }
-    CheckAllowances();
-    Tell({TResult::Changed, {}, {}, false});
-  }
-
-  void CheckAllowances() {
-    try {
-      const std::int64_t now = Clock();
-      std::vector<std::string> excluded;
-      {
-        std::lock_guard lock(Lock);
-        excluded = Excluded;
-      }
-      // The interfaces one by one, then all physical interfaces as one.
-      std::vector<TStoredInterface> checked = Store->Interfaces();
-      checked.push_back({-1, kAllPhysicalName, {}});
-      for (const TStoredInterface& i : checked) {
-        const bool group = i.Id < 0;
-        std::optional<TAllowance> allowance =
-            group ? Store->GroupAllowance(kAllPhysicalName) : Store->Allowance(i.Id);
-        if (!allowance) continue;
-        const TAllowance before = *allowance;
-        const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
-        const std::int64_t used =
-            (group ? Store->Totals(PhysicalInterfaceIds(*Store, excluded), period.Start, period.End)
-                   : Store->Totals(i.Id, period.Start, period.End))
-                .Both();
-        const int level = AllowanceToAnnounce(*allowance, period, used);
-        if (!(*allowance == before)) {
-          if (group)
-            Store->SetGroupAllowance(kAllPhysicalName, allowance);
-          else
-            Store->SetAllowance(i.Id, allowance);
-        }
-        if (level == 0) continue;
-        const QString name = group ? AllPhysicalName() : QString::fromStdString(i.Name);
-        // One of the thresholds: the limit itself, or a share of it.
-        const QString text =
-            level == 100
-                ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
-                                       "%1 の今期の通信量が上限の %2 に達しました。"))
-                      .arg(name, Bytes(allowance->LimitBytes))
-                : Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
-                                       "%1 の今期の通信量が上限 %2 の %3 % に達しました (%4)。"))
-                      .arg(name, Bytes(allowance->LimitBytes), QString::number(level), Bytes(used));
-        Tell({TResult::Notify, QStringLiteral("Zindrel"), text, false});
-      }
-    } catch (const std::exception&) {
-      // Tried again at the next flush.
-    }
-  }
-
-  // The worker thread: one round per wake-up, doing everything asked since
-  // the last one; at Quit, the last round, then the connection is closed.
-  void Run() {
-    std::unique_lock lock(Lock);
-    for (;;) {
-      Wake.wait(lock, [this] { return Quit || Asked != Finished; });
-      if (Asked == Finished) break;
-      const std::uint64_t round = Asked;
-      const bool flush = std::exchange(FlushWanted, false);
-      const bool quiet = std::exchange(FlushQuiet, false);
-      const bool refresh = std::exchange(RefreshWanted, false);
-      const bool groupChanged = std::exchange(GroupChanged, false);
-      auto allowances = std::exchange(Allowances, {});
-      const int recordApps = std::exchange(RecordAppsAsked, -1);
-      lock.unlock();
-      if (recordApps >= 0) {
-        try {
-          Store->SetRecordApps(recordApps != 0);
-        } catch (const std::exception& e) {
-          Tell({TResult::Message, {}, ErrorText(e), true});
-        }
-      }
-      for (const TAllowanceAsk& ask : allowances) {
-        try {
-          if (ask.Group)
-            Store->SetGroupAllowance(kAllPhysicalName, ask.Allowance);
-          else
-            Store->SetAllowance(ask.InterfaceId, ask.Allowance);
-        } catch (const std::exception& e) {
-          Tell({TResult::Message, {}, ErrorText(e), true});
-        }
-      }
-      if (flush) {
-        // A new allowance is announced afresh from this flush on.
-        DoFlush(quiet);
-      } else if (refresh || !allowances.empty()) {
-        TToday today = ReadToday();
-        {
-          std::lock_guard published(Lock);
-          Publish(std::move(today));
-        }
-        if (groupChanged || !allowances.empty()) Tell({TResult::Changed, {}, {}, false});
-      }
-      lock.lock();
-      Finished = round;
-      Done.notify_all();
-    }
-    lock.unlock();
-    Store.reset();
-    LinkSource.reset();
-    lock.lock();
-    Stopped = true;
-    Done.notify_all();
-  }
-
-  // Counts one more ask and wakes the worker; under the lock.
-  std::uint64_t Ask() {
-    Wake.notify_one();
-    return ++Asked;
-  }
-
-  // Waits (the lock held by the caller) until the ask numbered round is done.
-  bool WaitFor(std::unique_lock<std::mutex>& lock, std::uint64_t round, int timeoutMs) {
-    return Done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                         [&] { return Finished >= round || Stopped; });
-  }
-};
 
 int THistoryKeeper::FlushIntervalFromEnvironment() {
   const char* value = std::getenv("ZINDREL_HISTORY_FLUSH_MS");
@@ -338,21 +45,21 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
       FTimer(new QTimer(this)),
       FShared(std::make_shared<TShared>()) {
   FShared->Clock = FClock;
-  FShared->Post = [this](TResult result) {
+  FShared->Post = [this](TShared::TResult result) {
     // Posted to this object's thread; Qt drops what is still queued when
     // the object goes.
     QMetaObject::invokeMethod(
         this,
         [this, result = std::move(result)] {
           switch (result.Kind) {
-            case TResult::Message:
+            case TShared::TResult::Message:
               FProblem = result.Text;
               emit Message(result.Text, result.Error);
               break;
-            case TResult::Notify:
+            case TShared::TResult::Notify:
               emit Notify(result.Title, result.Text);
               break;
-            case TResult::Changed:
+            case TShared::TResult::Changed:
               emit Changed();
               break;
           }
@@ -543,11 +250,7 @@ void THistoryKeeper::RecordApps(const std::string& interface, const std::vector<
   const std::string day = LocalDateText(FClock());
   TShared& shared = *FShared;
   std::lock_guard lock(shared.Lock);
-  for (const TAppUse& row : rows) {
-    if (row.Received == 0 && row.Sent == 0) continue;
-    shared.Apps.Add(interface, day, row.Id, row.Name, static_cast<std::int64_t>(row.Received),
-                    static_cast<std::int64_t>(row.Sent));
-  }
+  shared.Apps.Add(interface, day, rows);
 }
 
 std::vector<std::int64_t> THistoryKeeper::AllPhysicalIds(THistoryStore& store) const {
@@ -585,10 +288,10 @@ TTrafficTotals THistoryKeeper::Today() const {
 QString THistoryKeeper::TodayText() const {
   if (!FActive) return {};
   const TTrafficTotals today = Today();
-  return Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "今日 ↓ %1 ↑ %2"))
-      .arg(Bytes(today.Received), Bytes(today.Sent));
+  return TShared::Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "今日 ↓ %1 ↑ %2"))
+      .arg(TShared::Bytes(today.Received), TShared::Bytes(today.Sent));
 }
 
 QString THistoryKeeper::AllPhysicalName() {
-  return Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
+  return TShared::Tr(QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
 }

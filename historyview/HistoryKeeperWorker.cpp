@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "historyview/HistoryKeeperWorker.h"
+
+#include <QCoreApplication>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <utility>
+
+#include "history/Allowance.h"
+#include "history/ByteUnits.h"
+#include "history/HistorySummary.h"
+#include "ui/Translations.h"
+
+QString THistoryKeeper::TShared::Tr(const char* text) {
+  return QCoreApplication::translate("THistoryKeeper", text);
+}
+
+QString THistoryKeeper::TShared::Bytes(std::int64_t count) {
+  return QString::fromStdString(FormatBytes(count));
+}
+
+void THistoryKeeper::TShared::Tell(TResult result) {
+  std::lock_guard lock(Lock);
+  if (Post) Post(std::move(result));
+}
+
+void THistoryKeeper::TShared::DumpLinks() {
+  if (!LinkSource || !LinkSource->Read(Links)) return;
+  const std::vector<TLinkVerdict> verdicts = ClassifyLinks(Links, Sysfs);
+  std::vector<THistoryRecorder::TClass> classes(Links.size());
+  for (std::size_t i = 0; i < Links.size(); ++i) {
+    classes[i].Key.Name = Links[i].Name;
+    classes[i].Key.Address = Links[i].Address;
+    classes[i].Physical = verdicts[i].Physical;
+  }
+  const std::int64_t now = Clock();
+  std::lock_guard lock(Lock);
+  LinkTraffic.Dumped(Links, now, Recorder);
+  Recorder.SetClasses(std::move(classes));
+}
+
+THistoryKeeper::TShared::TToday THistoryKeeper::TShared::ReadToday() {
+  TToday today;
+  std::vector<std::string> excluded;
+  {
+    std::lock_guard lock(Lock);
+    today.Of = Watched;
+    today.Known = WatchedKnown;
+    today.Group = AllPhysicalShown;
+    if (today.Group) excluded = Excluded;
+  }
+  today.Day = LocalDayOf(Clock());
+  try {
+    if (today.Group) {
+      today.Stored =
+          Store->Totals(PhysicalInterfaceIds(*Store, excluded), today.Day.Start, today.Day.End);
+    } else if (today.Known) {
+      if (const auto id = Store->FindInterface(today.Of))
+        today.Stored = Store->Totals(*id, today.Day.Start, today.Day.End);
+    }
+  } catch (const std::exception&) {
+    // Reading can fail where writing did: the tooltip shows what it has.
+  }
+  return today;
+}
+
+void THistoryKeeper::TShared::Publish(TToday today) {
+  Day = today.Day;
+  TodayOf = std::move(today.Of);
+  TodayKnown = today.Known;
+  TodayOfGroup = today.Group;
+  TodayStored = today.Stored;
+}
+
+void THistoryKeeper::TShared::DoFlush(bool quiet) {
+  DumpLinks();
+  {
+    std::lock_guard lock(Lock);
+    InFlight = Recorder;
+    Recorder.ClearPending();
+    Apps.Hand();
+  }
+  try {
+    Store->Flush(InFlight, Clock(), &Apps.InFlight());
+  } catch (const std::exception& e) {
+    {
+      std::lock_guard lock(Lock);
+      Recorder.Restore(InFlight);
+      InFlight.ClearPending();
+      Apps.GiveBack();
+    }
+    if (quiet) {
+      std::fprintf(stderr, "Zindrel: traffic history not saved: %s\n", e.what());
+    } else if (!WriteFailureTold) {
+      WriteFailureTold = true;
+      Tell({TResult::Message, {}, ErrorText(e), true});
+    }
+    return;
+  }
+  if (!quiet) WriteFailureTold = false;
+  TToday today = ReadToday();
+  {
+    std::lock_guard lock(Lock);
+    Publish(std::move(today));
+    InFlight.ClearPending();
+    Apps.Written();
+  }
+  CheckAllowances();
+  Tell({TResult::Changed, {}, {}, false});
+}
+
+void THistoryKeeper::TShared::CheckAllowances() {
+  try {
+    const std::int64_t now = Clock();
+    std::vector<std::string> excluded;
+    {
+      std::lock_guard lock(Lock);
+      excluded = Excluded;
+    }
+    // The interfaces one by one, then all physical interfaces as one.
+    std::vector<TStoredInterface> checked = Store->Interfaces();
+    checked.push_back({-1, kAllPhysicalName, {}});
+    for (const TStoredInterface& i : checked) {
+      const bool group = i.Id < 0;
+      std::optional<TAllowance> allowance =
+          group ? Store->GroupAllowance(kAllPhysicalName) : Store->Allowance(i.Id);
+      if (!allowance) continue;
+      const TAllowance before = *allowance;
+      const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
+      const std::int64_t used =
+          (group ? Store->Totals(PhysicalInterfaceIds(*Store, excluded), period.Start, period.End)
+                 : Store->Totals(i.Id, period.Start, period.End))
+              .Both();
+      const int level = AllowanceToAnnounce(*allowance, period, used);
+      if (!(*allowance == before)) {
+        if (group)
+          Store->SetGroupAllowance(kAllPhysicalName, allowance);
+        else
+          Store->SetAllowance(i.Id, allowance);
+      }
+      if (level == 0) continue;
+      const QString name = group ? AllPhysicalName() : QString::fromStdString(i.Name);
+      // One of the thresholds: the limit itself, or a share of it.
+      const QString text =
+          level == 100
+              ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
+                                     "%1 の今期の通信量が上限の %2 に達しました。"))
+                    .arg(name, Bytes(allowance->LimitBytes))
+              : Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
+                                     "%1 の今期の通信量が上限 %2 の %3 % に達しました (%4)。"))
+                    .arg(name, Bytes(allowance->LimitBytes), QString::number(level), Bytes(used));
+      Tell({TResult::Notify, QStringLiteral("Zindrel"), text, false});
+    }
+  } catch (const std::exception&) {
+    // Tried again at the next flush.
+  }
+}
+
+void THistoryKeeper::TShared::Run() {
+  std::unique_lock lock(Lock);
+  for (;;) {
+    Wake.wait(lock, [this] { return Quit || Asked != Finished; });
+    if (Asked == Finished) break;
+    const std::uint64_t round = Asked;
+    const bool flush = std::exchange(FlushWanted, false);
+    const bool quiet = std::exchange(FlushQuiet, false);
+    const bool refresh = std::exchange(RefreshWanted, false);
+    const bool groupChanged = std::exchange(GroupChanged, false);
+    auto allowances = std::exchange(Allowances, {});
+    const int recordApps = std::exchange(RecordAppsAsked, -1);
+    lock.unlock();
+    if (recordApps >= 0) {
+      try {
+        Store->SetRecordApps(recordApps != 0);
+      } catch (const std::exception& e) {
+        Tell({TResult::Message, {}, ErrorText(e), true});
+      }
+    }
+    for (const TAllowanceAsk& ask : allowances) {
+      try {
+        if (ask.Group)
+          Store->SetGroupAllowance(kAllPhysicalName, ask.Allowance);
+        else
+          Store->SetAllowance(ask.InterfaceId, ask.Allowance);
+      } catch (const std::exception& e) {
+        Tell({TResult::Message, {}, ErrorText(e), true});
+      }
+    }
+    if (flush) {
+      // A new allowance is announced afresh from this flush on.
+      DoFlush(quiet);
+    } else if (refresh || !allowances.empty()) {
+      TToday today = ReadToday();
+      {
+        std::lock_guard published(Lock);
+        Publish(std::move(today));
+      }
+      if (groupChanged || !allowances.empty()) Tell({TResult::Changed, {}, {}, false});
+    }
+    lock.lock();
+    Finished = round;
+    Done.notify_all();
+  }
+  lock.unlock();
+  Store.reset();
+  LinkSource.reset();
+  lock.lock();
+  Stopped = true;
+  Done.notify_all();
+}
+
+std::uint64_t THistoryKeeper::TShared::Ask() {
+  Wake.notify_one();
+  return ++Asked;
+}
+
+bool THistoryKeeper::TShared::WaitFor(std::unique_lock<std::mutex>& lock, std::uint64_t round,
+                                      int timeoutMs) {
+  return Done.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                       [&] { return Finished >= round || Stopped; });
+}

@@ -1,0 +1,127 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <QString>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "history/HistoryRecorder.h"
+#include "history/LinkTraffic.h"
+#include "history/LocalCalendar.h"
+#include "history/TrafficHistory.h"
+#include "historyview/AppDayHandover.h"
+#include "historyview/HistoryKeeper.h"
+#include "links/Links.h"
+
+// The keeper's worker thread and what it shares with the tick: the keeper's
+// own, for HistoryKeeper.cpp and HistoryKeeperWorker.cpp alone.
+
+// Everything under Lock unless marked otherwise.
+struct THistoryKeeper::TShared {
+  // An allowance to set: a stored interface's, or (Group) all physical
+  // interfaces'.
+  struct TAllowanceAsk {
+    std::int64_t InterfaceId = -1;
+    bool Group = false;
+    std::optional<TAllowance> Allowance;
+  };
+
+  // What the worker tells the keeper's thread.
+  struct TResult {
+    enum TKind { Message, Notify, Changed } Kind = Changed;
+    QString Title, Text;
+    bool Error = false;
+  };
+
+  std::mutex Lock;
+  std::condition_variable Wake;  // the worker waits here for work
+  std::condition_variable Done;  // FlushAndWait and the ending wait here
+
+  // The tick's side.
+  THistoryRecorder Recorder;
+  TLinkTraffic LinkTraffic;
+  TInterfaceKey Watched;
+  bool WatchedKnown = false;
+  // All physical interfaces, as SetAllPhysical last set them.
+  bool AllPhysicalShown = false;
+  std::vector<std::string> Excluded;
+  // What the worker is writing now: copied out of Recorder under the lock,
+  // read by the worker outside it (the tick only reads it, for Today).
+  THistoryRecorder InFlight;
+  // The applications' day totals, handed over alike.
+  TAppDayHandover Apps;
+  // Today's stored bytes of TodayOf, as the worker last read them.
+  TLocalSpan Day;
+  TTrafficTotals TodayStored;
+  TInterfaceKey TodayOf;
+  bool TodayKnown = false;
+  bool TodayOfGroup = false;  // TodayStored is all physical interfaces'
+
+  // Work asked and done: Asked counts the asks, Finished is the last ask a
+  // finished round took in.
+  std::uint64_t Asked = 0, Finished = 0;
+  bool FlushWanted = false, FlushQuiet = false, RefreshWanted = false, Quit = false;
+  // Today's figure was asked for a new SetAllPhysical: Changed tells it.
+  bool GroupChanged = false;
+  bool Stopped = false;
+  std::vector<TAllowanceAsk> Allowances;
+  // The choice of recording per application to write: -1 none, else 0 or 1.
+  int RecordAppsAsked = -1;
+  // Hands a result to the keeper's thread; empty once the keeper is gone.
+  std::function<void(TResult)> Post;
+
+  // The worker's own (the keeper's thread sets them up before it starts).
+  TClock Clock;
+  std::unique_ptr<THistoryStore> Store;
+  std::unique_ptr<ILinkSource> LinkSource;
+  TSysfsNet Sysfs;
+  std::vector<TLink> Links;
+  bool WriteFailureTold = false;
+  std::thread Worker;
+
+  // A text of the keeper's, in the language in use; a count of bytes as
+  // the user reads it.
+  static QString Tr(const char* text);
+  static QString Bytes(std::int64_t count);
+
+  void Tell(TResult result);
+
+  // Reads every link (outside the lock: the kernel's dump may take a
+  // while) and records what the ticks did not. A dump that fails adds
+  // nothing; the next whole one spans both periods.
+  void DumpLinks();
+
+  // Today's stored bytes of the watched interface, or of all physical
+  // interfaces while the meter shows them, read from the database; the
+  // caller publishes them (with Publish) when it may.
+  struct TToday {
+    TLocalSpan Day;
+    TInterfaceKey Of;
+    bool Known = false;
+    bool Group = false;
+    TTrafficTotals Stored;
+  };
+  TToday ReadToday();
+  void Publish(TToday today);
+
+  void DoFlush(bool quiet);
+
+  void CheckAllowances();
+
+  // The worker thread: one round per wake-up, doing everything asked since
+  // the last one; at Quit, the last round, then the connection is closed.
+  void Run();
+
+  // Counts one more ask and wakes the worker; under the lock.
+  std::uint64_t Ask();
+
+  // Waits (the lock held by the caller) until the ask numbered round is done.
+  bool WaitFor(std::unique_lock<std::mutex>& lock, std::uint64_t round, int timeoutMs);
+};
