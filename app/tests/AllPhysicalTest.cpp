@@ -23,25 +23,13 @@
 #include "core/BmpReader.h"
 #include "core/IniFile.h"
 #include "links/Links.h"
+#include "links/tests/SharedLinks.h"
 #include "tools/zindrel-frame/FrameTool.h"
 #include "ui/MessageBox.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Hands out whatever the test put in the shared list, as one dump.
-class TScriptedLinks : public ILinkSource {
- public:
-  explicit TScriptedLinks(std::shared_ptr<std::vector<TLink>> links) : FLinks(std::move(links)) {}
-  bool Read(std::vector<TLink>& links) override {
-    links = *FLinks;
-    return true;
-  }
-
- private:
-  std::shared_ptr<std::vector<TLink>> FLinks;
-};
 
 TLink Link(std::int32_t index, const char* name, std::uint64_t received, std::uint64_t sent,
            const char* kind = "") {
@@ -83,7 +71,7 @@ class AllPhysical : public testing::Test, protected TMeterFolder {
     std::ofstream(SettingsPath) << settings;
     auto window =
         std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, SettingsPath}, [this] { return Now; });
-    window->SetLinks(std::make_unique<TScriptedLinks>(Links), TSysfsNet(SysNet));
+    window->SetLinks(std::make_unique<TSharedLinks>(Links), TSysfsNet(SysNet));
     return window;
   }
   void Tick(TZDMainWindow& window) {

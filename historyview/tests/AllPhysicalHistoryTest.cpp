@@ -19,22 +19,11 @@
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistoryWindow.h"
 #include "links/Links.h"
+#include "links/tests/SharedLinks.h"
 
 namespace {
 
 // Hands out what the test put in the shared list, as one dump.
-class TSharedLinks : public ILinkSource {
- public:
-  explicit TSharedLinks(std::shared_ptr<std::vector<TLink>> links) : FLinks(std::move(links)) {}
-  bool Read(std::vector<TLink>& links) override {
-    links = *FLinks;
-    return true;
-  }
-
- private:
-  std::shared_ptr<std::vector<TLink>> FLinks;
-};
-
 TLink Link(std::int32_t index, const char* name, const char* kind) {
   TLink l;
   l.Index = index;

@@ -15,6 +15,7 @@
 
 #include "core/BmpReader.h"
 #include "ifmeter/ifmeter_fake.h"
+#include "links/tests/SharedLinks.h"
 #include "tools/zindrel-frame/FrameTool.h"
 
 namespace {
@@ -197,19 +198,6 @@ TEST(MeterTick, AListRebuiltUnderItIsSearchedAgain) {
   IfmeterFake_Reset();
 }
 
-// Hands out whatever the test put in the shared list, as one dump.
-class TScriptedLinks : public ILinkSource {
- public:
-  explicit TScriptedLinks(std::shared_ptr<std::vector<TLink>> links) : FLinks(std::move(links)) {}
-  bool Read(std::vector<TLink>& links) override {
-    links = *FLinks;
-    return true;
-  }
-
- private:
-  std::shared_ptr<std::vector<TLink>> FLinks;
-};
-
 TLink Link(std::int32_t index, const char* name, const char* kind = "") {
   TLink l;
   l.Index = index;
@@ -245,7 +233,7 @@ TEST(MeterTick, TheOptionsGetTheScalesInUseAndThePhysicalLinks) {
   std::filesystem::create_directories(sysNet + "/veth0");
   auto links = std::make_shared<std::vector<TLink>>(
       std::vector<TLink>{Link(2, "eth0"), Link(3, "veth0", "veth")});
-  tick.SetLinks(std::make_unique<TScriptedLinks>(links), TSysfsNet(sysNet));
+  tick.SetLinks(std::make_unique<TSharedLinks>(links), TSysfsNet(sysNet));
   // A card plugged in since the last look: offered too.
   links->push_back(Link(4, "eth1"));
 
