@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "core/Settings.h"
 #include "ui/SharedOptions.h"
 
 namespace {
@@ -113,6 +114,12 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
     if (name.isEmpty())
       return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "'--interface' の値が空です。")));
     result.Interface = QFile::encodeName(name).toStdString();
+    // A typo of a ':' name would otherwise follow the default route unseen.
+    if (IsReservedAdapterName(result.Interface) && !IsKnownReservedName(result.Interface))
+      return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine",
+                                           "'--interface' の値 '%1' は不明な名前です "
+                                           "(':' で始まる名前は :physical だけです)。"))
+                       .arg(name));
   }
   if (parser.isSet(interval)) {
     bool number = false;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <type_traits>
 #include <variant>
@@ -172,6 +173,11 @@ bool IsAllPhysical(const std::string& adapterName) {
 
 bool IsReservedAdapterName(const std::string& adapterName) {
   return !adapterName.empty() && adapterName.front() == ':';
+}
+
+bool IsKnownReservedName(const std::string& adapterName) {
+  return std::find(std::begin(kKnownReservedNames), std::end(kKnownReservedNames), adapterName) !=
+         std::end(kKnownReservedNames);
 }
 
 std::vector<std::string> ParseAdapterNames(std::string_view text) {

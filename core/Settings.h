@@ -94,6 +94,8 @@ bool IsAllPhysical(const std::string& adapterName);
 // Whether AdapterName names no interface (it starts with ':', which the
 // kernel refuses in a name): all physical, or a newer version's choice.
 bool IsReservedAdapterName(const std::string& adapterName);
+// Whether a reserved name is one this version knows (kKnownReservedNames).
+bool IsKnownReservedName(const std::string& adapterName);
 
 // The interface names of a blank-separated list, in order, each once;
 // words that cannot be an interface's name (empty, longer than 15 bytes,
