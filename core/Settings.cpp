@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "core/PathOwner.h"
 #include "links/Links.h"
 
 namespace {
@@ -211,7 +212,9 @@ std::int32_t EffectiveInterval(std::int32_t interval) {
 TSettings LoadSettings(const std::string& path,
                        const std::function<std::int64_t(const TSettings&)>& speedOf,
                        TIniRead* read) {
-  const TIniFile ini = TIniFile::Open(path, read);
+  const bool foreign = IsForeignSettingsPath(path);
+  if (foreign && read != nullptr) *read = TIniRead::Foreign;
+  const TIniFile ini = foreign ? TIniFile() : TIniFile::Open(path, read);
   TSettings s;
   for (const TSettingKey& key : kKeys) {
     std::visit(
@@ -244,6 +247,8 @@ TSettings LoadSettings(const std::string& path,
 }
 
 void SaveSettings(const std::string& path, const TSettings& s) {
+  // Also where another user planted a link since the start.
+  if (IsForeignSettingsPath(path)) throw SettingsUnreadableError(path, TIniRead::Foreign);
   TIniFile ini = TIniFile::OpenForUpdate(path);
   for (const TSettingKey& key : kKeys) {
     std::visit(
@@ -279,7 +284,19 @@ void OptionsToSettings(const TOptionInformation& info, TSettings& settings) {
   });
 }
 
+bool IsForeignSettingsPath(const std::string& path) {
+  using TRisk = TPathOwnerCheck::TRisk;
+  const TRisk risk = CheckPathOwners(path).Risk;
+  return risk == TRisk::ForeignFolder || risk == TRisk::ForeignLink || risk == TRisk::ForeignFile;
+}
+
 EZDError SettingsUnreadableError(const std::string& path, TIniRead read) {
+  if (read == TIniRead::Foreign)
+    return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                      "設定ファイル %1 は、ほかのユーザーのもの (ファイル、リンク"
+                                      "またはフォルダー) なので使いません。既定の設定で起動します。"
+                                      "この設定ファイルには書き込みません。"),
+                    {path});
   const char* id =
       read == TIniRead::TooLarge
           ? ZD_TRANSLATE_NOOP("EZDError",

@@ -110,6 +110,9 @@ inline bool MayWriteBack(TIniRead read) {
 }
 // What the user is told, once, when the settings file could not be read.
 std::string SettingsUnreadableMessage(const std::string& path, TIniRead read);
+// Whether the settings file's folder, a link on the way to it, or the file
+// belongs to another user (not root): such a file is neither read nor written.
+bool IsForeignSettingsPath(const std::string& path);
 EZDError SettingsUnreadableError(const std::string& path, TIniRead read);
 
 // Writes the keys (the thirteen, and AdapterName) to section Main of the file at path,

@@ -221,6 +221,10 @@ No traffic history is recorded.</translation>
         <translation>The traffic history lock %1 is not a regular file of this user.
 No traffic history is recorded.</translation>
     </message>
+    <message>
+        <source>設定ファイル %1 は、ほかのユーザーのもの (ファイル、リンクまたはフォルダー) なので使いません。既定の設定で起動します。この設定ファイルには書き込みません。</source>
+        <translation>The settings file %1 is not used: it, a link to it or its folder belongs to another user. Starting with the default settings; this settings file will not be written.</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>
