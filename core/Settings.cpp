@@ -10,6 +10,7 @@
 
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "core/NameText.h"
 #include "core/PathOwner.h"
 #include "links/Links.h"
 
@@ -188,9 +189,9 @@ std::vector<std::string> ParseAdapterNames(std::string_view text) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     std::size_t end = at;
     while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::string_view word = text.substr(at, end - at);
+    const std::string word = SettingsNameBytes(text.substr(at, end - at));
     if (CanBeInterfaceName(word) && std::find(names.begin(), names.end(), word) == names.end())
-      names.emplace_back(word);
+      names.push_back(word);
     at = end;
   }
   return names;
@@ -200,7 +201,7 @@ std::string AdapterNamesText(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) {
     if (!text.empty()) text += ' ';
-    text += name;
+    text += SettingsNameText(name);
   }
   return text;
 }
@@ -223,6 +224,9 @@ TSettings LoadSettings(const std::string& path,
           using T = std::remove_reference_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
             value = CutString(ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
+            // An interface's name: the kernel's bytes, written as escapes
+            // where they are not plain text.
+            if (&value == &s.AdapterName) value = SettingsNameBytes(value);
           } else if constexpr (std::is_same_v<T, TNames>) {
             value = ParseAdapterNames(
                 ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
@@ -256,7 +260,8 @@ void SaveSettings(const std::string& path, const TSettings& s) {
           const auto& value = s.*member;
           using T = std::remove_cvref_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
-            ini.WriteString(kMain, key.Key, value);
+            ini.WriteString(kMain, key.Key,
+                            &value == &s.AdapterName ? SettingsNameText(value) : value);
           } else if constexpr (std::is_same_v<T, TNames>) {
             if (!value.empty() || ini.HasKey(kMain, key.Key))
               ini.WriteString(kMain, key.Key, AdapterNamesText(value));
