@@ -423,6 +423,24 @@ TEST_F(SettingsFile, AnotherUsersLinkFileOrFolderIsNeitherReadNorWritten) {
   EXPECT_NE(ReadAll(victim).find("SkinDirectory=default"), std::string::npos);
 }
 
+// An interface's name is the kernel's bytes: one that is not UTF-8 or holds
+// an escape sequence is stored as escapes (the file stays UTF-8 text) and
+// read back to the same bytes.
+TEST_F(SettingsFile, InterfaceNamesOfAnyBytesRoundTrip) {
+  TSettings settings;
+  settings.Adapter = 3;
+  settings.AdapterName = "q\xff\xfe";
+  settings.ExcludedAdapters = {"e\x1b[1m", "a\\b", "eth1"};
+  SaveSettings(FPath, settings);
+  const std::string text = ReadAll(FPath);
+  EXPECT_NE(text.find("AdapterName=q\\xff\\xfe\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ExcludedAdapters=e\\x1b[1m a\\\\b eth1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find_first_of("\xff\x1b"), std::string::npos) << "raw bytes in the file";
+  const TSettings back = LoadSettings(FPath, Speed(80));
+  EXPECT_EQ(back.AdapterName, settings.AdapterName);
+  EXPECT_EQ(back.ExcludedAdapters, settings.ExcludedAdapters);
+}
+
 TEST_F(SettingsFile, AFileOfExactlyTheLimitIsRead) {
   const std::string head = "[Main]\nSkinDirectory=mine\n";
   WriteFile(FPath, head + std::string(kMaxIniFileBytes - head.size(), '\n'));
