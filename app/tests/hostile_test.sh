@@ -32,6 +32,11 @@ root_only() {
     echo "skip: $ROW (needs root and setpriv)"
     return 1
   fi
+  # A build in a folder only root may enter (/root) cannot run as nobody.
+  if ! "${as_nobody[@]}" test -x "$BIN/zindrel-bar"; then
+    echo "skip: $ROW (nobody cannot run the programs in $BIN)"
+    return 1
+  fi
 }
 
 # Runs a program with a time limit; sets STATUS, OUT, ERR.
