@@ -91,3 +91,9 @@ std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const T
 // so; a reader that finds another value starting with ':' follows the
 // default route.
 inline constexpr const char* kAllPhysicalName = ":physical";
+
+// Every ':' name this version knows, one a line. A command line refuses any
+// other; a settings file keeps its forward-compatible reading.
+inline constexpr const char* kKnownReservedNames[] = {
+    kAllPhysicalName,
+};
