@@ -18,6 +18,7 @@
 #include "history/TrafficHistory.h"
 #include "links/Links.h"
 
+class QSocketNotifier;
 class QTimer;
 
 // The meter's traffic history at run time: the sampler's deltas recorded in
@@ -61,9 +62,18 @@ class THistoryKeeper : public QObject {
   // watched interface's ticks are recorded. Call before Open.
   void SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs = TSysfsNet());
 
-  // Opens the database, takes the first look at the links (the baseline),
-  // then hands both to the worker and starts the flush timer; false (after a
-  // Message) when there is no history this run.
+  // Where the kernel's boot id is read, and the seconds since the boot
+  // (tests): ZINDREL_BOOT_ID_FILE where set, else the kernel's own; and
+  // CLOCK_BOOTTIME. Call before Open.
+  void SetBoot(std::string bootIdPath, TClock bootClock = {});
+  static std::string BootIdPathFromEnvironment();
+
+  // Opens the database, takes the first look at the links (the baseline,
+  // with what each moved since the counters the last writer stored, where
+  // that can be known), then hands both to the worker and starts the flush
+  // timer; false (after a Message) when there is no history this run.
+  // From then on the links the kernel deletes are heard on this thread and
+  // their last bytes recorded.
   bool Open();
   bool Active() const { return FActive; }
   // The last thing Message told ("" when nothing), for whoever asks later.
@@ -144,6 +154,8 @@ class THistoryKeeper : public QObject {
 
  private:
   void StopWorker();
+  // The kernel deleted links: their last bytes, from their final counters.
+  void LinksDeleted();
 
   std::string FPath;
   TClock FClock;
@@ -156,6 +168,9 @@ class THistoryKeeper : public QObject {
   // What the tick and the worker share; the worker holds it too, so that
   // one that could not be waited for outlives this object safely.
   std::shared_ptr<TShared> FShared;
+  std::unique_ptr<ILinkDeletions> FDeletions;
+  QSocketNotifier* FDeletionNotifier = nullptr;
+  std::vector<TLink> FDeleted;
   // This thread's copy of SetAllPhysical's, for the window.
   bool FAllPhysicalShown = false;
   std::vector<std::string> FExcluded;
