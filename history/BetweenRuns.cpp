@@ -60,9 +60,9 @@ std::string RefusalText(const std::string& name, const TBetweenRuns& found) {
   const bool received = found.Bytes.Received >= found.Bytes.Sent;
   return "Zindrel: " + name + ": " +
          FormatBytes(received ? found.Bytes.Received : found.Bytes.Sent) +
-         (received ? " received" : " sent") +
-         " while no meter ran is more than the link carries in " + std::to_string(found.Seconds) +
-         " s (" + FormatBytes(AsBytes(found.MostBytes)) + "); not counted";
+         (received ? " received" : " sent") + " between runs is more than the link carries in " +
+         std::to_string(found.Seconds) + " s (" + FormatBytes(AsBytes(found.MostBytes)) +
+         "); not counted";
 }
 
 std::string ReadBootId(const std::string& path) {

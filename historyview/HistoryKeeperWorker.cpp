@@ -2,10 +2,10 @@
 #include "historyview/HistoryKeeperWorker.h"
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <unordered_map>
 #include <utility>
 
 #include "history/Allowance.h"
@@ -60,13 +60,16 @@ void THistoryKeeper::TShared::CountBetweenRuns(std::int64_t now) {
     return;  // unreadable: nothing is known of the time between
   }
   const TRunMark here = RunMark(now);
+  // Names are unique in a namespace at any one time.
+  std::unordered_map<std::string, const TStoredLinkMark*> byName;
+  byName.reserve(stored.size());
+  for (const TStoredLinkMark& s : stored) byName.emplace(s.Link.Name, &s);
   bool clockTold = false;
   for (const TLink& link : Links) {
-    const auto it = std::find_if(stored.begin(), stored.end(), [&](const TStoredLinkMark& s) {
-      return s.Link.Name == link.Name;
-    });
-    if (it == stored.end()) continue;
-    const TBetweenRuns found = CompareWithStored(*it, link, here, Sysfs.SpeedMbps(link.Name));
+    const auto it = byName.find(link.Name);
+    if (it == byName.end()) continue;
+    const TBetweenRuns found =
+        CompareWithStored(*it->second, link, here, Sysfs.SpeedMbps(link.Name));
     switch (found.Verdict) {
       case TBetweenRunsVerdict::Counted: {
         std::lock_guard lock(Lock);

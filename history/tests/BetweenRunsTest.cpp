@@ -181,8 +181,8 @@ TEST(BetweenRuns, ARefusalNamesTheInterfaceAndTheFigures) {
   const TBetweenRuns found = CompareWithStored(c.Before, c.Now, c.Here, c.SpeedMbps);
   ASSERT_EQ(found.Verdict, V::TooMuch);
   EXPECT_EQ(RefusalText("eth0", found),
-            "Zindrel: eth0: 20.0 GB received while no meter ran is more than the link carries "
-            "in 60 s (8.75 GB); not counted");
+            "Zindrel: eth0: 20.0 GB received between runs is more than the link carries in 60 s "
+            "(8.75 GB); not counted");
 }
 
 TEST(BetweenRuns, TheBootIdIsTheFilesFirstLine) {

@@ -135,30 +135,30 @@ TEST_P(BetweenRunsKeeper, TheSecondWriterCountsWhatMovedBetween) {
 // not counted again.
 INSTANTIATE_TEST_SUITE_P(
     Rows, BetweenRunsKeeper,
-    testing::Values(
-        TCase{"restarted", true, true, 1800, 0, 5000, {5290, 44}},
-        // Killed after a flush: the bytes its ticks recorded since are made
-        // up by the second start, nothing lost.
-        TCase{"killed_after_a_flush", false, true, 1800, 0, 5000, {5290, 44}},
-        TCase{"machine_restarted", true, false, 1800, 0, 5000, {340, 34}},
-        // 1 Gbit/s for 60 s, with the slack: 8.75 GB at most.
-        TCase{"more_than_the_link_carries",
-              true,
-              true,
-              60,
-              0,
-              100'000'000'000,
-              {340, 34},
-              "Zindrel: eth0: 100 GB received while no meter ran is more than the link carries "
-              "in 60 s (8.75 GB); not counted"},
-        TCase{"wall_clock_went_back",
-              true,
-              true,
-              1800,
-              -3600,
-              5000,
-              {340, 34},
-              "the clock was changed since the history was last written"}),
+    testing::Values(TCase{"restarted", true, true, 1800, 0, 5000, {5290, 44}},
+                    // Killed after a flush: the bytes its ticks recorded since are made
+                    // up by the second start, nothing lost.
+                    TCase{"killed_after_a_flush", false, true, 1800, 0, 5000, {5290, 44}},
+                    TCase{"machine_restarted", true, false, 1800, 0, 5000, {340, 34}},
+                    // 1 Gbit/s for 60 s, with the slack: 8.75 GB at most.
+                    TCase{
+                        "more_than_the_link_carries",
+                        true,
+                        true,
+                        60,
+                        0,
+                        100'000'000'000,
+                        {340, 34},
+                        "Zindrel: eth0: 100 GB received between runs is more than the link carries "
+                        "in 60 s (8.75 GB); not counted"},
+                    TCase{"wall_clock_went_back",
+                          true,
+                          true,
+                          1800,
+                          -3600,
+                          5000,
+                          {340, 34},
+                          "the clock was changed since the history was last written"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
