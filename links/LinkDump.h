@@ -35,11 +35,10 @@ class TLinkDump {
 };
 
 // One RTM_NEWLINK (or RTM_DELLINK) message into link. False for a message
-// that is neither,
-// or that names no interface or carries no byte counters (IFLA_STATS64, else
-// the 32-bit IFLA_STATS): such a link is left out rather than read as zeros,
-// which would look like counters that went down. Attributes too short for
-// what they should hold are ignored.
+// that is neither, or that names no interface or carries no byte counters
+// (IFLA_STATS64, else the 32-bit IFLA_STATS): such a link is left out rather
+// than read as zeros, which would look like counters that went down.
+// Attributes too short for what they should hold are ignored.
 bool ParseLinkMessage(const ifmeter::TMessage& message, TLink& link);
 
 // What an answer to one RTM_GETSTATS request for IFLA_STATS_LINK_64 says.
