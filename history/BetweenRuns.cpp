@@ -1,10 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "history/BetweenRuns.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
-#include <cstdio>
 #include <cstring>
 
 #include "history/ByteUnits.h"
@@ -66,12 +67,17 @@ std::string RefusalText(const std::string& name, const TBetweenRuns& found) {
 }
 
 std::string ReadBootId(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "re");
-  if (file == nullptr) return {};
+  // Without blocking, and only a regular file (procfs's is one): a FIFO
+  // named there must not hold up the start.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return {};
+  struct stat st {};
   char line[128] = {};
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return {};
+  ssize_t got = -1;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::read(fd, line, sizeof line - 1);
+  ::close(fd);
+  if (got <= 0) return {};
+  line[got] = '\0';
   line[std::strcspn(line, "\r\n")] = '\0';
   return line;
 }

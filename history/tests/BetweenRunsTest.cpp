@@ -6,6 +6,7 @@
 #include "history/BetweenRuns.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <string>
@@ -190,6 +191,10 @@ TEST(BetweenRuns, TheBootIdIsTheFilesFirstLine) {
   std::ofstream(dir.File("boot_id")) << kBoot << "\n";
   EXPECT_EQ(ReadBootId(dir.File("boot_id")), kBoot);
   EXPECT_EQ(ReadBootId(dir.File("missing")), "");
+  // Nothing but a regular file is read, and nothing blocks.
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  EXPECT_EQ(ReadBootId(dir.File("fifo")), "");
+  EXPECT_EQ(ReadBootId(dir.Path()), "");
   // The kernel's own, where there is one: a UUID.
   const std::string own = ReadBootId(kBootIdPath);
   if (!own.empty()) {
