@@ -30,7 +30,8 @@
 // index, name or hardware address: re-created or renamed) or with a counter
 // that went down starts a new measurement for it, as the sampler does for
 // the watched one: that dump adds nothing, and its credit is dropped. The
-// first dump of a run is such a start for every interface.
+// first dump of a run is such a start for every interface (what moved since
+// the last run is the keeper's, from the counters it stored: Accounted).
 class TLinkTraffic {
  public:
   TLinkTraffic();

@@ -23,11 +23,12 @@ class QTimer;
 
 // The meter's traffic history at run time: the sampler's deltas recorded in
 // memory on each tick, every interface's bytes from one dump of all links
-// per flush (TLinkTraffic counts each byte once), written to the database
-// by a timer (once a minute) and at every ending, today's totals for the
-// tray tooltip, and the monthly allowance's notifications. A database that
-// cannot be used costs the meter nothing: one message, and the meter goes
-// on without history.
+// per flush (TLinkTraffic counts each byte once), what moved since the last
+// writer stored its counters (history/BetweenRuns.h) and the last bytes of
+// links the kernel deletes, written to the database by a timer (once a
+// minute) and at every ending, today's totals for the tray tooltip, and the
+// monthly allowance's notifications. A database that cannot be used costs
+// the meter nothing: one message, and the meter goes on without history.
 //
 // One worker thread owns the database connection and does every flush (the
 // links' dump included) and every read the flushes need, so a slow or
