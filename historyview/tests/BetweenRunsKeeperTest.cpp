@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "history/HistorySummary.h"
 #include "history/tests/HistoryTestSupport.h"
 #include "historyview/HistoryKeeper.h"
 #include "links/Links.h"
@@ -31,6 +32,7 @@ struct TCase {
   std::int64_t WallGap = 0;  // the wall clock's, where it differs
   std::uint64_t Moved = 5000;
   TTrafficTotals Card;    // the card's rows at the end
+  TTrafficTotals Wifi;    // the Wi-Fi's (its speed unknown)
   const char* Told = "";  // a line on stderr at the second start
 };
 
@@ -38,6 +40,7 @@ class BetweenRunsKeeper : public testing::TestWithParam<TCase> {
  protected:
   void SetUp() override {
     std::filesystem::create_directories(SysNet.File("eth0/device"));
+    std::filesystem::create_directories(SysNet.File("wlan0/wireless"));
     std::ofstream(SysNet.File("eth0/speed")) << "1000\n";
     std::ofstream(Dir.File("boot_id")) << "6a4c2f7e-1d0b-4e8a-9b3c-5f2e1a7d9c04\n";
     std::ofstream(Dir.File("other_boot_id")) << "0f9e8d7c-6b5a-4948-8372-615243342516\n";
@@ -110,6 +113,14 @@ TEST_P(BetweenRunsKeeper, TheSecondWriterCountsWhatMovedBetween) {
   ASSERT_TRUE(second->FlushAndWait());
 
   EXPECT_EQ(Stored("eth0", kCard), c.Card);
+  EXPECT_EQ(Stored("wlan0", kWifi), c.Wifi);
+  // All physical interfaces are their sum: the bytes between count once.
+  {
+    THistoryStore store(Path, THistoryStore::kReadOnly);
+    TTrafficTotals both = Stored("eth0", kCard);
+    both += Stored("wlan0", kWifi);
+    EXPECT_EQ(store.Totals(PhysicalInterfaceIds(store, {}), 0, INT64_MAX / 2), both);
+  }
   if (*c.Told == '\0') {
     EXPECT_EQ(told, "");
   } else {
@@ -132,33 +143,36 @@ TEST_P(BetweenRunsKeeper, TheSecondWriterCountsWhatMovedBetween) {
 // The card: 1000 received at the first dump, 1290 at the first writer's
 // end, 1290 + Moved at the second's start. Its rows, over both runs, hold
 // the kernel's count since the first dump: the 50 its ticks got ahead are
-// not counted again.
+// not counted again. The Wi-Fi (70 in the first run, 30 between) tells no
+// speed: its bound is 100 Gbit/s, so a refusal of the card's leaves it be.
 INSTANTIATE_TEST_SUITE_P(
     Rows, BetweenRunsKeeper,
-    testing::Values(TCase{"restarted", true, true, 1800, 0, 5000, {5290, 44}},
-                    // Killed after a flush: the bytes its ticks recorded since are made
-                    // up by the second start, nothing lost.
-                    TCase{"killed_after_a_flush", false, true, 1800, 0, 5000, {5290, 44}},
-                    TCase{"machine_restarted", true, false, 1800, 0, 5000, {340, 34}},
-                    // 1 Gbit/s for 60 s, with the slack: 8.75 GB at most.
-                    TCase{
-                        "more_than_the_link_carries",
-                        true,
-                        true,
-                        60,
-                        0,
-                        100'000'000'000,
-                        {340, 34},
-                        "Zindrel: eth0: 100 GB received between runs is more than the link carries "
-                        "in 60 s (8.75 GB); not counted"},
-                    TCase{"wall_clock_went_back",
-                          true,
-                          true,
-                          1800,
-                          -3600,
-                          5000,
-                          {340, 34},
-                          "the clock was changed since the history was last written"}),
+    testing::Values(
+        TCase{"restarted", true, true, 1800, 0, 5000, {5290, 44}, {100, 10}},
+        // Killed after a flush: the bytes its ticks recorded since are made
+        // up by the second start, nothing lost.
+        TCase{"killed_after_a_flush", false, true, 1800, 0, 5000, {5290, 44}, {100, 10}},
+        TCase{"machine_restarted", true, false, 1800, 0, 5000, {340, 34}, {70, 7}},
+        // 1 Gbit/s for 60 s, with the slack: 8.75 GB at most.
+        TCase{"more_than_the_link_carries",
+              true,
+              true,
+              60,
+              0,
+              100'000'000'000,
+              {340, 34},
+              {100, 10},
+              "Zindrel: eth0: 100 GB received between runs is more than the link carries "
+              "in 60 s (8.75 GB); not counted"},
+        TCase{"wall_clock_went_back",
+              true,
+              true,
+              1800,
+              -3600,
+              5000,
+              {340, 34},
+              {70, 7},
+              "the clock was changed since the history was last written"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
