@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -33,6 +34,11 @@ int THistoryKeeper::FlushIntervalFromEnvironment() {
   return static_cast<int>(ms);
 }
 
+std::string THistoryKeeper::BootIdPathFromEnvironment() {
+  const char* value = std::getenv("ZINDREL_BOOT_ID_FILE");
+  return value != nullptr && *value != '\0' ? value : kBootIdPath;
+}
+
 THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TClock clock,
                                QObject* parent)
     : QObject(parent),
@@ -45,6 +51,7 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
       FTimer(new QTimer(this)),
       FShared(std::make_shared<TShared>()) {
   FShared->Clock = FClock;
+  SetBoot(BootIdPathFromEnvironment());
   FShared->Post = [this](TShared::TResult result) {
     // Posted to this object's thread; Qt drops what is still queued when
     // the object goes.
@@ -71,6 +78,9 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
 }
 
 THistoryKeeper::~THistoryKeeper() {
+  // The notifier goes before the socket it watches.
+  delete FDeletionNotifier;
+  FDeletions.reset();
   StopWorker();
 }
 
@@ -100,6 +110,21 @@ void THistoryKeeper::SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNe
   FShared->LinkSource = std::move(source);
   FShared->Sysfs = std::move(sysfs);
   FShared->LinkTraffic.Restart();
+  FShared->CaughtUp = false;
+}
+
+void THistoryKeeper::SetBoot(std::string bootIdPath, TClock bootClock) {
+  FShared->BootIdPath = std::move(bootIdPath);
+  FShared->BootClock = bootClock ? std::move(bootClock) : TClock(BootSecondsNow);
+}
+
+void THistoryKeeper::LinksDeleted() {
+  FDeletions->Take(FDeleted);
+  if (FDeleted.empty()) return;
+  const std::int64_t now = FClock();
+  TShared& shared = *FShared;
+  std::lock_guard lock(shared.Lock);
+  for (const TLink& link : FDeleted) shared.LinkTraffic.Deleted(link, now, shared.Recorder);
 }
 
 bool THistoryKeeper::Open() {
@@ -124,6 +149,14 @@ bool THistoryKeeper::Open() {
     // Unreadable now: off, as it is until asked.
   }
   shared.Day = LocalDayOf(FClock());
+  shared.Here.BootId = ReadBootId(shared.BootIdPath);
+  shared.Here.Namespace = CurrentNetworkNamespace();
+  // Listening before the first dump: a link deleted after it is heard.
+  if (shared.LinkSource) FDeletions = shared.LinkSource->WatchDeletions();
+  if (FDeletions) {
+    FDeletionNotifier = new QSocketNotifier(FDeletions->Fd(), QSocketNotifier::Read, this);
+    connect(FDeletionNotifier, &QSocketNotifier::activated, this, &THistoryKeeper::LinksDeleted);
+  }
   // Before the worker starts, which owns all of it from then on.
   shared.DumpLinks();
   shared.Worker = std::thread([keep = FShared] { keep->Run(); });

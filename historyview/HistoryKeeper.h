@@ -18,15 +18,17 @@
 #include "history/TrafficHistory.h"
 #include "links/Links.h"
 
+class QSocketNotifier;
 class QTimer;
 
 // The meter's traffic history at run time: the sampler's deltas recorded in
 // memory on each tick, every interface's bytes from one dump of all links
-// per flush (TLinkTraffic counts each byte once), written to the database
-// by a timer (once a minute) and at every ending, today's totals for the
-// tray tooltip, and the monthly allowance's notifications. A database that
-// cannot be used costs the meter nothing: one message, and the meter goes
-// on without history.
+// per flush (TLinkTraffic counts each byte once), what moved since the last
+// writer stored its counters (history/BetweenRuns.h) and the last bytes of
+// links the kernel deletes, written to the database by a timer (once a
+// minute) and at every ending, today's totals for the tray tooltip, and the
+// monthly allowance's notifications. A database that cannot be used costs
+// the meter nothing: one message, and the meter goes on without history.
 //
 // One worker thread owns the database connection and does every flush (the
 // links' dump included) and every read the flushes need, so a slow or
@@ -61,9 +63,18 @@ class THistoryKeeper : public QObject {
   // watched interface's ticks are recorded. Call before Open.
   void SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs = TSysfsNet());
 
-  // Opens the database, takes the first look at the links (the baseline),
-  // then hands both to the worker and starts the flush timer; false (after a
-  // Message) when there is no history this run.
+  // Where the kernel's boot id is read, and the seconds since the boot
+  // (tests): ZINDREL_BOOT_ID_FILE where set, else the kernel's own; and
+  // CLOCK_BOOTTIME. Call before Open.
+  void SetBoot(std::string bootIdPath, TClock bootClock = {});
+  static std::string BootIdPathFromEnvironment();
+
+  // Opens the database, takes the first look at the links (the baseline,
+  // with what each moved since the counters the last writer stored, where
+  // that can be known), then hands both to the worker and starts the flush
+  // timer; false (after a Message) when there is no history this run.
+  // From then on the links the kernel deletes are heard on this thread and
+  // their last bytes recorded.
   bool Open();
   bool Active() const { return FActive; }
   // The last thing Message told ("" when nothing), for whoever asks later.
@@ -144,6 +155,8 @@ class THistoryKeeper : public QObject {
 
  private:
   void StopWorker();
+  // The kernel deleted links: their last bytes, from their final counters.
+  void LinksDeleted();
 
   std::string FPath;
   TClock FClock;
@@ -156,6 +169,9 @@ class THistoryKeeper : public QObject {
   // What the tick and the worker share; the worker holds it too, so that
   // one that could not be waited for outlives this object safely.
   std::shared_ptr<TShared> FShared;
+  std::unique_ptr<ILinkDeletions> FDeletions;
+  QSocketNotifier* FDeletionNotifier = nullptr;
+  std::vector<TLink> FDeleted;
   // This thread's copy of SetAllPhysical's, for the window.
   bool FAllPhysicalShown = false;
   std::vector<std::string> FExcluded;
