@@ -55,7 +55,11 @@ TEST(Attribution, EachSocketGivesWhatItMovedSinceTheLastDump) {
 }
 
 TAppUse App(const char* id, std::uint64_t received, std::uint64_t sent) {
-  return {id, id, "", received, sent};
+  TAppUse app;
+  app.Id = app.Name = id;
+  app.Received = received;
+  app.Sent = sent;
+  return app;
 }
 
 TEST(Attribution, RowsAddUpToWhatTheInterfacesMoved) {
