@@ -28,6 +28,7 @@ class AppsWindow : public testing::Test {
 
   AppsWindow() {
     Watch.SetClocks([this] { return Ms; }, [] { return std::int64_t{1'700'000'000}; });
+    Watch.SetManual(true);
     Links->Links = {LinkOf("eth0", 0, 0)};
   }
   // One interval of ms milliseconds, answered with rows.

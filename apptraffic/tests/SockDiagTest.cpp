@@ -370,7 +370,9 @@ TEST(SockDiag, AConnectionsPayloadLeavesOutItsSynAndFins) {
     ADD_FAILURE() << "not in the dump";
     return {};
   };
-  const auto byInode = [](std::uint32_t i) { return [i](const TTcpSocket& s) { return s.Inode == i; }; };
+  const auto byInode = [](std::uint32_t i) {
+    return [i](const TTcpSocket& s) { return s.Inode == i; };
+  };
 
   std::vector<TTcpSocket> sockets = dump();
   TTcpSocket c = find(sockets, byInode(clientInode)), a = find(sockets, byInode(serverInode));

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: MIT
+#include "appsview/AppSampler.h"
+
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+namespace {
+
+std::int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+TAppSampler::TAppSampler(std::unique_ptr<TAppTraffic> traffic, std::unique_ptr<ILinkSource> links)
+    : FTraffic(std::move(traffic)), FLinks(std::move(links)), FMonotonicMs(SteadyMs) {}
+
+TAppSampler::~TAppSampler() {
+  Stop();
+}
+
+void TAppSampler::SetWatched(TWatchedInterfaces watched) {
+  const std::lock_guard lock(FMutex);
+  FWatched = std::move(watched);
+}
+
+void TAppSampler::SetTickMs(int tickMs) {
+  const std::lock_guard lock(FMutex);
+  // Never faster than a few milliseconds, never slower than the interval.
+  FTickMs = std::clamp(tickMs, 10, kIntervalMs);
+}
+
+int TAppSampler::TickMs() const {
+  const std::lock_guard lock(FMutex);
+  return FTickMs;
+}
+
+TWatchedInterfaces TAppSampler::Watched() const {
+  const std::lock_guard lock(FMutex);
+  return FWatched;
+}
+
+void TAppSampler::Start(TDeliver deliver) {
+  if (Running()) return;
+  Reset();
+  {
+    const std::lock_guard lock(FMutex);
+    FStop = false;
+  }
+  FThread = std::thread([this, deliver = std::move(deliver)] { Run(deliver); });
+}
+
+void TAppSampler::Stop() {
+  if (!Running()) return;
+  {
+    const std::lock_guard lock(FMutex);
+    FStop = true;
+  }
+  FWake.notify_all();
+  FThread.join();
+  Reset();
+}
+
+void TAppSampler::Reset() {
+  FTraffic->Reset();
+  FFresh = true;
+}
+
+void TAppSampler::Run(TDeliver deliver) {
+  using TClockType = std::chrono::steady_clock;
+  auto next = TClockType::now();
+  auto nextInterval = next;
+  bool moving = false;
+  std::unique_lock lock(FMutex);
+  while (!FStop) {
+    if (FWake.wait_until(lock, next, [this] { return FStop; })) break;
+    const auto tick = std::chrono::milliseconds(FTickMs);
+    lock.unlock();
+    const auto now = TClockType::now();
+    if (now >= nextInterval) {
+      TAppInterval interval = Interval();
+      moving = std::any_of(interval.Rows.begin(), interval.Rows.end(), [](const TAppUse& row) {
+        return !row.Id.empty() && (row.Received != 0 || row.Sent != 0);
+      });
+      deliver(std::move(interval));
+      // A late interval is not made up for: the next one spans the gap.
+      nextInterval += std::chrono::milliseconds(kIntervalMs);
+      if (nextInterval <= now) nextInterval = now + std::chrono::milliseconds(kIntervalMs);
+    } else {
+      moving = Poll();
+    }
+    next = moving ? std::min(now + tick, nextInterval) : nextInterval;
+    lock.lock();
+  }
+}
+
+bool TAppSampler::Poll() {
+  if (FFresh) return false;
+  return FTraffic->Poll(FCurrent.Names);
+}
+
+TAppInterval TAppSampler::Interval() {
+  const TWatchedInterfaces watched = Watched();
+  if (!FFresh && watched != FCurrent) {
+    // Another interface: what the sockets did so far belongs to the old one.
+    FTraffic->Reset();
+    FFresh = true;
+  }
+  if (FFresh) {
+    FCurrent = watched;
+    FCounters.clear();
+  }
+  TAppInterval interval;
+  interval.Label = watched.Label;
+  if (FLinks == nullptr) FLinks = MakeKernelLinkSource();
+  // A dump that fails adds nothing; the next whole one spans both seconds.
+  if (!FLinks->Read(FLinkList)) return interval;
+  TInterfaceBytes moved;
+  std::map<std::string, TCounters> counters;
+  for (const TLink& link : FLinkList) {
+    if (std::find(watched.Names.begin(), watched.Names.end(), link.Name) == watched.Names.end())
+      continue;
+    counters[link.Name] = {link.Received, link.Sent};
+    const auto before = FCounters.find(link.Name);
+    // A newcomer, or a counter that went down (the interface re-created),
+    // starts from this reading.
+    if (before == FCounters.end() || link.Received < before->second.Received ||
+        link.Sent < before->second.Sent)
+      continue;
+    moved.Received += link.Received - before->second.Received;
+    moved.Sent += link.Sent - before->second.Sent;
+  }
+  FCounters = std::move(counters);
+  const std::int64_t now = FMonotonicMs();
+  interval.IntervalMs = FFresh ? 0 : std::max<std::int64_t>(now - FLastMs, 1);
+  FLastMs = now;
+  FFresh = false;
+  interval.Rows = FTraffic->Sample(watched.Names, moved);
+  return interval;
+}
