@@ -73,7 +73,10 @@ void TAppSampler::Run(TDeliver deliver) {
   using TClockType = std::chrono::steady_clock;
   auto next = TClockType::now();
   auto nextInterval = next;
-  bool moving = false;
+  // The last look that saw bytes move: looks stay at the tick for an
+  // interval after it, so a connection's next exchange after a pause (its
+  // handshake, a server's think time) is not missed.
+  auto lastMoved = next - std::chrono::hours(1);
   std::unique_lock lock(FMutex);
   while (!FStop) {
     if (FWake.wait_until(lock, next, [this] { return FStop; })) break;
@@ -82,16 +85,18 @@ void TAppSampler::Run(TDeliver deliver) {
     const auto now = TClockType::now();
     if (now >= nextInterval) {
       TAppInterval interval = Interval();
-      moving = std::any_of(interval.Rows.begin(), interval.Rows.end(), [](const TAppUse& row) {
-        return !row.Id.empty() && (row.Received != 0 || row.Sent != 0);
-      });
+      if (std::any_of(interval.Rows.begin(), interval.Rows.end(), [](const TAppUse& row) {
+            return !row.Id.empty() && (row.Received != 0 || row.Sent != 0);
+          }))
+        lastMoved = now;
       deliver(std::move(interval));
       // A late interval is not made up for: the next one spans the gap.
       nextInterval += std::chrono::milliseconds(kIntervalMs);
       if (nextInterval <= now) nextInterval = now + std::chrono::milliseconds(kIntervalMs);
-    } else {
-      moving = Poll();
+    } else if (Poll()) {
+      lastMoved = now;
     }
+    const bool moving = now - lastMoved < std::chrono::milliseconds(kIntervalMs);
     next = moving ? std::min(now + tick, nextInterval) : nextInterval;
     lock.lock();
   }

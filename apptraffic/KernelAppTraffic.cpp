@@ -85,7 +85,6 @@ class TKernelAppTraffic final : public TAppTraffic {
     FUdpOwners.clear();
     FPending.clear();
     FClosedOf.clear();
-    FActive.clear();
     FPlacesKnown = false;
   }
 
@@ -161,7 +160,6 @@ class TKernelAppTraffic final : public TAppTraffic {
           continue;
         }
         state.Owner = std::move(identity);
-        FActive.insert(state.Pid);
       }
       if (!state.Owner) continue;
       TAppUse& app = FPending[state.Owner->Id];
@@ -213,20 +211,21 @@ class TKernelAppTraffic final : public TAppTraffic {
     return it->second;
   }
 
-  // The processes that moved bytes are named again: one that renamed
-  // itself or exec'd counts under its present name from the next look on.
+  // The processes named so far are named again: one that renamed itself or
+  // exec'd counts under its present name from the next look on. Those that
+  // left are forgotten.
   void Rename() {
-    for (const int pid : FActive) {
-      const auto it = FIdentities.find(pid);
-      if (it == FIdentities.end()) continue;
-      std::optional<TAppIdentity> now = FNamer.Identify(pid);
+    for (auto it = FIdentities.begin(); it != FIdentities.end();) {
+      std::optional<TAppIdentity> now = FNamer.Identify(it->first);
       if (!now) {
-        FIdentities.erase(it);
-      } else if (now->Id != it->second->Id || now->Name != it->second->Name) {
-        it->second = std::make_shared<TAppIdentity>(std::move(*now));
+        it = FIdentities.erase(it);
+        continue;
       }
+      if (now->Id != it->second->Id || now->Name != it->second->Name ||
+          now->Icon != it->second->Icon)
+        it->second = std::make_shared<TAppIdentity>(std::move(*now));
+      ++it;
     }
-    FActive.clear();
   }
 
   // The names of the programs holding UDP sockets that may reach the
@@ -239,7 +238,8 @@ class TKernelAppTraffic final : public TAppTraffic {
     std::unordered_set<std::uint32_t> wanted;
     for (const TTcpSocket& s : FSockets) {
       if (s.Uid != FUid) continue;
-      const bool unbound = std::all_of(s.Local.begin(), s.Local.end(), [](auto b) { return b == 0; });
+      const bool unbound =
+          std::all_of(s.Local.begin(), s.Local.end(), [](auto b) { return b == 0; });
       if (!unbound && !FPlaces.Watched(s)) continue;
       if (const auto it = FUdpOwners.find(s.Inode); it != FUdpOwners.end())
         owners.emplace(s.Inode, it->second);
@@ -286,7 +286,6 @@ class TKernelAppTraffic final : public TAppTraffic {
   // What the looks since the last Sample found, by application id.
   std::map<std::string, TAppUse> FPending;
   std::set<std::string> FClosedOf;
-  std::set<int> FActive;
   // Kept from look to look so a steady machine allocates little.
   std::vector<ifmeter::TLinkInfo> FLinkList;
   std::vector<TLinkName> FLinkNames;

@@ -78,9 +78,10 @@ bool ParseTcpMessage(const TMessage& message, TTcpSocket& socket) {
         // tcp_info grows with kernel versions; the counters sit at fixed
         // offsets, so a longer one from a newer kernel reads the same.
         std::uint64_t acked = 0, sent = 0, retransmitted = 0;
-        socket.HasBytes = ifmeter::ReadField(attribute, offsetof(tcp_info, tcpi_bytes_received),
-                                             socket.Received) &&
-                          ifmeter::ReadField(attribute, offsetof(tcp_info, tcpi_bytes_acked), acked);
+        socket.HasBytes =
+            ifmeter::ReadField(attribute, offsetof(tcp_info, tcpi_bytes_received),
+                               socket.Received) &&
+            ifmeter::ReadField(attribute, offsetof(tcp_info, tcpi_bytes_acked), acked);
         if (!socket.HasBytes) {
           socket.Received = socket.Sent = 0;
           return;
