@@ -74,8 +74,9 @@ void TAppSampler::Run(TDeliver deliver) {
   auto next = TClockType::now();
   auto nextInterval = next;
   // The last look that saw bytes move: looks stay at the tick for an
-  // interval after it, so a connection's next exchange after a pause (its
-  // handshake, a server's think time) is not missed.
+  // interval after it. Idle, only the watched interfaces' counters are read
+  // at the tick, and a look follows when they moved: a connection that
+  // starts after a quiet while is seen from its first tick on.
   auto lastMoved = next - std::chrono::hours(1);
   std::unique_lock lock(FMutex);
   while (!FStop) {
@@ -83,6 +84,7 @@ void TAppSampler::Run(TDeliver deliver) {
     const auto tick = std::chrono::milliseconds(FTickMs);
     lock.unlock();
     const auto now = TClockType::now();
+    const bool moving = now - lastMoved < std::chrono::milliseconds(kIntervalMs);
     if (now >= nextInterval) {
       TAppInterval interval = Interval();
       if (std::any_of(interval.Rows.begin(), interval.Rows.end(), [](const TAppUse& row) {
@@ -93,13 +95,23 @@ void TAppSampler::Run(TDeliver deliver) {
       // A late interval is not made up for: the next one spans the gap.
       nextInterval += std::chrono::milliseconds(kIntervalMs);
       if (nextInterval <= now) nextInterval = now + std::chrono::milliseconds(kIntervalMs);
-    } else if (Poll()) {
+    } else if ((moving || CountersMoved()) && Poll()) {
       lastMoved = now;
     }
-    const bool moving = now - lastMoved < std::chrono::milliseconds(kIntervalMs);
-    next = moving ? std::min(now + tick, nextInterval) : nextInterval;
+    next = std::min(now + tick, nextInterval);
     lock.lock();
   }
+}
+
+bool TAppSampler::CountersMoved() {
+  if (FLinks == nullptr || !FLinks->Read(FTickLinks)) return true;
+  std::uint64_t sum = 0;
+  for (const TLink& link : FTickLinks)
+    if (std::find(FCurrent.Names.begin(), FCurrent.Names.end(), link.Name) != FCurrent.Names.end())
+      sum += link.Received + link.Sent;
+  const bool moved = sum != FTickBytes;
+  FTickBytes = sum;
+  return moved;
 }
 
 bool TAppSampler::Poll() {

@@ -36,8 +36,9 @@ struct TAppInterval {
 // interfaces' counters (one dump of the links) and hands what they moved
 // to the measuring, which shares it out; between, while sockets move
 // bytes, it looks at them at the meter's tick, so that what a connection
-// moves before it closes stays with its program. When none moved, it looks
-// only once a second.
+// moves before it closes stays with its program. While none move, it reads
+// only the interfaces' counters at the tick, and looks at the sockets once
+// they move (else once a second).
 class TAppSampler {
  public:
   using TClock = std::function<std::int64_t()>;  // milliseconds, monotonic
@@ -72,6 +73,8 @@ class TAppSampler {
 
  private:
   void Run(TDeliver deliver);
+  // Whether the watched interfaces' counters moved since the last call.
+  bool CountersMoved();
   TWatchedInterfaces Watched() const;
 
   std::unique_ptr<TAppTraffic> FTraffic;
@@ -95,4 +98,6 @@ class TAppSampler {
   std::map<std::string, TCounters> FCounters;
   std::vector<TLink> FLinkList;
   std::int64_t FLastMs = 0;
+  std::vector<TLink> FTickLinks;
+  std::uint64_t FTickBytes = 0;
 };

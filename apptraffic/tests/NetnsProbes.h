@@ -21,7 +21,7 @@ inline constexpr const char* kPeer = "10.9.0.2";
 inline constexpr const char* kCard = "vcard";
 inline constexpr std::uint16_t kTcpPort = 5000, kUdpPort = 5001, kPacedPort = 5002;
 // What the paced port sends a second: a download from a distant server.
-inline constexpr std::uint32_t kPacedRate = 1'000'000;
+inline constexpr std::uint32_t kPacedRate = 500'000;
 // What each TCP exchange sends beyond its upload: the request.
 inline constexpr std::uint32_t kRequestBytes = 8;
 
