@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "appsview/AppSampler.h"
+#include "apptraffic/AppSampler.h"
 #include "apptraffic/AppTraffic.h"
 #include "links/Links.h"
 

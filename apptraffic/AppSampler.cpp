@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "appsview/AppSampler.h"
+#include "apptraffic/AppSampler.h"
 
 #include <algorithm>
 #include <chrono>
@@ -104,11 +104,26 @@ void TAppSampler::Run(TDeliver deliver) {
 }
 
 bool TAppSampler::CountersMoved() {
-  if (FLinks == nullptr || !FLinks->Read(FTickLinks)) return true;
+  // The watched links, once an interval; then one small request each a tick,
+  // cheaper than a dump of every link.
+  if (FTickLinksStale) {
+    FTickLinksStale = false;
+    FTickLinks.clear();
+    if (!FNetlink.ListLinks(FTickLinks)) return true;
+    std::erase_if(FTickLinks, [&](const ifmeter::TLinkInfo& link) {
+      return std::find(FCurrent.Names.begin(), FCurrent.Names.end(), std::string(link.Name)) ==
+             FCurrent.Names.end();
+    });
+  }
   std::uint64_t sum = 0;
-  for (const TLink& link : FTickLinks)
-    if (std::find(FCurrent.Names.begin(), FCurrent.Names.end(), link.Name) != FCurrent.Names.end())
-      sum += link.Received + link.Sent;
+  for (const ifmeter::TLinkInfo& link : FTickLinks) {
+    ifmeter::TCounters counters;
+    if (FNetlink.ReadCounters(link, counters) != ifmeter::TReadResult::Ok) {
+      FTickLinksStale = true;
+      return true;
+    }
+    sum += static_cast<std::uint64_t>(counters.In) + static_cast<std::uint64_t>(counters.Out);
+  }
   const bool moved = sum != FTickBytes;
   FTickBytes = sum;
   return moved;
@@ -151,6 +166,7 @@ TAppInterval TAppSampler::Interval() {
     moved.Sent += link.Sent - before->second.Sent;
   }
   FCounters = std::move(counters);
+  FTickLinksStale = true;
   const std::int64_t now = FMonotonicMs();
   interval.IntervalMs = FFresh ? 0 : std::max<std::int64_t>(now - FLastMs, 1);
   FLastMs = now;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "apptraffic/AppTraffic.h"
+#include "ifmeter/linux/Netlink.h"
 #include "links/Links.h"
 
 // The interfaces whose traffic is shared out among the applications: the
@@ -73,7 +74,8 @@ class TAppSampler {
 
  private:
   void Run(TDeliver deliver);
-  // Whether the watched interfaces' counters moved since the last call.
+  // Whether the watched interfaces' counters moved since the last call
+  // (the kernel's, read for those alone).
   bool CountersMoved();
   TWatchedInterfaces Watched() const;
 
@@ -98,6 +100,8 @@ class TAppSampler {
   std::map<std::string, TCounters> FCounters;
   std::vector<TLink> FLinkList;
   std::int64_t FLastMs = 0;
-  std::vector<TLink> FTickLinks;
+  ifmeter::TNetlink FNetlink;
+  std::vector<ifmeter::TLinkInfo> FTickLinks;
+  bool FTickLinksStale = true;
   std::uint64_t FTickBytes = 0;
 };
