@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apptraffic/DiagFilter.h"
 #include "ifmeter/linux/NetlinkSocket.h"
 #include "ifmeter/tests/NetlinkFixtures.h"
 
@@ -413,6 +414,76 @@ TEST(SockDiag, AConnectionsPayloadLeavesOutItsSynAndFins) {
   EXPECT_TRUE(c.HasBytes);
   EXPECT_EQ(TBoth(c.Received, c.Sent), TBoth(7, 100));
   close(accepted);
+}
+
+// The kernel runs the address filter: a loopback connection passes where
+// its address is asked for (among many, through the chain of jumps; as an
+// IPv4-mapped socket in an IPv6 dump too), and is dropped where it is not.
+TEST(SockDiag, TheKernelKeepsOnlyTheSocketsOnTheAddressesAsked) {
+  const auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    TAddress address;
+    address.V4 = true;
+    address.Bytes = {a, b, c, d};
+    return address;
+  };
+  TAddress v6Other;
+  v6Other.Bytes = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::vector<TAddress> many;
+  for (int i = 0; i < 300; ++i)
+    many.push_back(v4(198, 51, static_cast<std::uint8_t>(i / 250), static_cast<std::uint8_t>(i)));
+  many.push_back(v4(127, 0, 0, 1));
+  many.push_back(v6Other);
+  const struct {
+    const char* Why;
+    std::vector<TAddress> Addresses;
+    bool Mapped;  // an IPv6 socket talking IPv4, in the IPv6 dump
+    bool Kept;
+  } rows[] = {
+      {"its address", {v4(127, 0, 0, 1)}, false, true},
+      {"another address", {v4(192, 0, 2, 1), v6Other}, false, false},
+      {"its address, the last of 302", many, false, true},
+      {"mapped, its IPv4 address", {v4(127, 0, 0, 1)}, true, true},
+      {"mapped, another", {v4(192, 0, 2, 1), v6Other}, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Why);
+    const int family = row.Mapped ? AF_INET6 : AF_INET;
+    sockaddr_storage address{};
+    socklen_t length = row.Mapped ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (row.Mapped) {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+      in6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, "::ffff:127.0.0.1", &in6->sin6_addr), 1);
+    } else {
+      auto* in = reinterpret_cast<sockaddr_in*>(&address);
+      in->sin_family = AF_INET;
+      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    const int server = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(server, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      close(server);
+      GTEST_SKIP() << "no IPv6 here";
+    }
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int client = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    struct stat st {};
+    ASSERT_EQ(fstat(client, &st), 0);
+
+    const std::vector<std::uint8_t> filter = LocalAddressFilter(row.Addresses, family);
+    ASSERT_FALSE(filter.empty());
+    ifmeter::TNetlinkSocket netlink(NETLINK_SOCK_DIAG);
+    std::vector<TTcpSocket> sockets;
+    ASSERT_TRUE(DumpTcpSockets(netlink, family, sockets, filter)) << "the kernel took the filter";
+    const bool found = std::any_of(sockets.begin(), sockets.end(),
+                                   [&](const TTcpSocket& s) { return s.Inode == st.st_ino; });
+    EXPECT_EQ(found, row.Kept);
+    for (int fd : {client, accepted, server}) close(fd);
+  }
+  // No address of the family: nothing to ask for.
+  EXPECT_TRUE(LocalAddressFilter({v6Other}, AF_INET).empty());
 }
 
 }  // namespace
