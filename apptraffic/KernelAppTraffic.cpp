@@ -51,12 +51,12 @@ class TKernelAppTraffic final : public TAppTraffic {
     if (!FPlacesKnown || interfaces != FInterfaces) {
       if (!ReadPlaces(interfaces)) return false;
     }
-    return Look(false) && FMovedNow;
+    return Look() && FMovedNow;
   }
 
   std::vector<TAppUse> Sample(const std::vector<std::string>& interfaces,
                               TInterfaceBytes moved) override {
-    if (!ReadPlaces(interfaces) || !Look(true)) {
+    if (!ReadPlaces(interfaces) || !Look()) {
       FPending.clear();
       FClosedOf.clear();
       TAppUse other;
@@ -86,7 +86,6 @@ class TKernelAppTraffic final : public TAppTraffic {
     FPending.clear();
     FClosedOf.clear();
     FPlacesKnown = false;
-    FAny4 = FAny6 = true;
   }
 
  private:
@@ -128,24 +127,12 @@ class TKernelAppTraffic final : public TAppTraffic {
                : DumpTcpSockets(FDiag, family, FSockets, program);
   }
 
-  // One look at the TCP sockets: what each moved goes to its owner. Each
-  // dump walks the kernel's whole table: between the whole looks of each
-  // Sample, a family of which the last whole look found no socket is not
-  // asked for (one that opens since counts from zero at the next).
-  bool Look(bool whole) {
+  // One look at the TCP sockets: what each moved goes to its owner.
+  bool Look() {
     FSockets.clear();
-    bool ok = true;
-    for (const int family : {AF_INET, AF_INET6}) {
-      bool& any = family == AF_INET ? FAny4 : FAny6;
-      if (!whole && !any) continue;
-      const std::size_t before = FSockets.size();
-      ok = ok && Dump(family, family == AF_INET ? FFilter4 : FFilter6, false);
-      if (whole) any = FSockets.size() > before;
-    }
-    if (!ok) {
+    if (!Dump(AF_INET, FFilter4, false) || !Dump(AF_INET6, FFilter6, false)) {
       // Without a whole dump no socket's bytes are known: start over.
       FBaselines.Reset();
-      FAny4 = FAny6 = true;
       return false;
     }
     // Other users' sockets are theirs: they count in Other.
@@ -289,7 +276,6 @@ class TKernelAppTraffic final : public TAppTraffic {
   TInterfaceMap FPlaces;
   bool FPlacesKnown = false;
   bool FMovedNow = false;
-  bool FAny4 = true, FAny6 = true;
   bool FFiltered = false;
   std::vector<std::string> FInterfaces;
   std::vector<std::uint8_t> FFilter4, FFilter6, FUdpFilter4, FUdpFilter6;
