@@ -158,6 +158,7 @@ void TZDMainWindow::InitHistory() {
   FHistory->Open(AllPhysical(), FSettings.ExcludedAdapters);
   FAppWatch = new TAppWatch(
       MakeKernelAppTraffic(), nullptr, [this] { return WatchedOf(FTick); }, this);
+  FAppWatch->SetTickMs(EffectiveInterval(FSettings.Interval));
   RecordThrough(*FAppWatch, *keeper);
 }
 
@@ -228,6 +229,7 @@ void TZDMainWindow::LoadSettings() {
 void TZDMainWindow::ApplyWindowSettings() {
   setWindowOpacity(FSettings.Alpha / 255.0);
   FTimer->setInterval(FSettings.Interval);
+  if (FAppWatch != nullptr) FAppWatch->SetTickMs(EffectiveInterval(FSettings.Interval));
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {

@@ -99,6 +99,16 @@ CREATE TABLE link_counters(
   seen_utc INTEGER NOT NULL,
   boot_seconds INTEGER NOT NULL) WITHOUT ROWID;
 )sql",
+    // Who may be behind each day's Other: the programs that held UDP
+    // sockets, or whose connections closed unseen. Names only, no bytes.
+    R"sql(
+CREATE TABLE app_other_sources(
+  interface TEXT NOT NULL,
+  day_local TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK(kind IN ('udp', 'closed')),
+  name TEXT NOT NULL,
+  PRIMARY KEY(interface, day_local, kind, name)) WITHOUT ROWID;
+)sql",
 };
 static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
 

@@ -511,6 +511,17 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
   }
 }
 
+std::vector<std::string> THistoryStore::OtherSources(const std::string& interface,
+                                                     const std::string& kind,
+                                                     const std::string& firstDay,
+                                                     const std::string& lastDay) {
+  try {
+    return FImpl->Apps.OtherSources(interface, kind, firstDay, lastDay);
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
 std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,
                                                 const std::string& firstDay,
                                                 const std::string& lastDay) {

@@ -55,7 +55,7 @@ class THistoryStore {
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
   static constexpr const char* kFileSuffix = "-history.sqlite3";
-  static constexpr int kSchemaVersion = 6;
+  static constexpr int kSchemaVersion = 7;
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it
@@ -124,6 +124,10 @@ class THistoryStore {
   // over the local days [firstDay, lastDay] ("YYYY-MM-DD"), most first.
   std::vector<TAppTotal> AppTotals(const std::string& interface, const std::string& firstDay,
                                    const std::string& lastDay);
+  // The programs that held UDP sockets (kind "udp") or whose connections
+  // closed unseen ("closed") over those days, behind Other: sorted names.
+  std::vector<std::string> OtherSources(const std::string& interface, const std::string& kind,
+                                        const std::string& firstDay, const std::string& lastDay);
   // Whether the user asked for traffic per application to be recorded
   // (off until asked).
   bool RecordApps();

@@ -332,6 +332,21 @@ No traffic history is recorded.</translation>
     </message>
 </context>
 <context>
+    <name>TOtherSources</name>
+    <message>
+        <source>その他: %1 の UDP と %2 の閉じた接続を含む</source>
+        <translation>Other: includes UDP of %1 and closed connections of %2</translation>
+    </message>
+    <message>
+        <source>その他: %1 の UDP を含む</source>
+        <translation>Other: includes UDP of %1</translation>
+    </message>
+    <message>
+        <source>その他: %1 の閉じた接続を含む</source>
+        <translation>Other: includes closed connections of %1</translation>
+    </message>
+</context>
+<context>
     <name>TBarCommandLine</name>
     <message>
         <source>ステータス バーのために、通信量を更新ごとに 1 行ずつ標準出力へ書きます。</source>

@@ -237,6 +237,8 @@ TEST_F(MainWindow, TheAppsItemOpensOneWindowThatRunsTheWatchWhileShown) {
   ASSERT_NE(apps, nullptr);
   EXPECT_TRUE(apps->isVisible());
   EXPECT_TRUE(window->AppWatch()->Running());
+  // Its looks follow the meter's tick, never faster than the meter can go.
+  EXPECT_GE(window->AppWatch()->TickMs(), kMinInterval);
   const int rows = apps->ListView_Apps->topLevelItemCount();
   ASSERT_GE(rows, 1);
   EXPECT_EQ(apps->ListView_Apps->topLevelItem(rows - 1)->text(TAppsWindow::kName),
