@@ -399,7 +399,8 @@ TEST(HistoryAddress, TextRoundTrip) {
 TEST_F(HistoryStore, ANewerSchemaIsLeftAlone) {
   {
     TOtherConnection db(Path);
-    db.Exec("CREATE TABLE future(x); PRAGMA user_version=7;");
+    db.Exec("CREATE TABLE future(x); PRAGMA user_version=" +
+            std::to_string(THistoryStore::kSchemaVersion + 1) + ";");
   }
   const std::string before = ReadAll(Path);
   try {
