@@ -16,6 +16,7 @@
 #include "core/BmpReader.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "links/tests/SharedLinks.h"
+#include "netwatch/StatsLibrary.h"
 #include "tools/zindrel-frame/FrameTool.h"
 
 namespace {
