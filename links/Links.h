@@ -84,3 +84,7 @@ std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const T
 // so; a reader that finds another value starting with ':' follows the
 // default route.
 inline constexpr const char* kAllPhysicalName = ":physical";
+// The AdapterName value that chooses the home router's counters (its WAN
+// port, as the router publishes them): an interface of its own in the
+// history, never one of the physical ones.
+inline constexpr const char* kRouterName = ":router";

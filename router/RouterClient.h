@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/Settings.h"
+
+// One way of asking a router for its WAN port's counters: SNMP (net-snmp)
+// or UPnP IGD (miniupnpc). Only read-only questions: nothing is opened or
+// changed on the router. Called from the router's poll thread alone. No Qt.
+class IRouterClient {
+ public:
+  virtual ~IRouterClient() = default;
+
+  // Finds the router (and its WAN port); false with why in error. Asked
+  // again after a failed Ask.
+  virtual bool Connect(std::string& error) = 0;
+  struct TCounters {
+    std::uint64_t In = 0;
+    std::uint64_t Out = 0;
+    int Bits = 64;  // 32: the counters wrap at 4 GiB
+  };
+  // One question for both counters; false with why in error.
+  virtual bool Ask(TCounters& counters, std::string& error) = 0;
+  // The router's IPv4 address as asked ("" before Connect).
+  virtual std::string Host() const = 0;
+  // What is read, for the tooltip ("SNMP 10.0.0.1, eth0"): never the
+  // community.
+  virtual std::string Describe() const = 0;
+};
+
+// The client the settings ask for.
+std::unique_ptr<IRouterClient> MakeRouterClient(const TRouterSettings& settings);
+// An answer slower than this counts as none.
+inline constexpr int kRouterTimeoutMs = 1000;
