@@ -75,9 +75,21 @@ void TRouterSource::Poll() {
   FDescribe = FClient->Describe();
   if (!answered || late) {
     FAnswered = false;
+    FHaveRaw = false;
     FReason = late ? "the router took longer than 1 s to answer" : error;
     return;
   }
+  // Agents refresh their counters every few seconds (Debian's snmpd every
+  // 3 s): an answer the same as the last one stands for nothing new, the
+  // last rate holds, and the next change is spread over the time since the
+  // last one. Past kHoldNothingNew it is an idle line.
+  const bool unchanged = FHaveRaw && counters.In == FRaw.In && counters.Out == FRaw.Out;
+  FHaveRaw = true;
+  FRaw = counters;
+  FAnswered = true;
+  FReason.clear();
+  if (unchanged && at - FChangedAt < kHoldNothingNew) return;
+  if (!unchanged) FChangedAt = at;
   // A counter seen past 32 bits is a 64-bit one from then on.
   const int bits = counters.Bits > FBits ? counters.Bits : FBits;
   if (bits != FBits) {
@@ -92,8 +104,6 @@ void TRouterSource::Poll() {
     FAddress = {};
   }
   if (FAddress == std::array<std::uint8_t, 6>{}) FAddress = ReadNeighbourAddress(FHost);
-  FAnswered = true;
-  FReason.clear();
   FReset = FReset || in.Reset || out.Reset;
   FIn = in.Total;
   FOut = out.Total;

@@ -38,6 +38,9 @@ class TRouterSource : public ICounterSource {
   // The poll period in effect, milliseconds.
   std::int32_t PeriodMs() const { return FPeriodMs; }
   static std::int32_t PeriodFor(std::int32_t intervalMs);
+  // How long answers that repeat the last counters are taken for an agent
+  // that has not refreshed them yet.
+  static constexpr std::chrono::seconds kHoldNothingNew{5};
 
  private:
   void Run();
@@ -63,6 +66,9 @@ class TRouterSource : public ICounterSource {
   std::array<std::uint8_t, 6> FAddress{};
 
   // The thread's.
+  bool FHaveRaw = false;
+  IRouterClient::TCounters FRaw;
+  std::chrono::nanoseconds FChangedAt{0};
   TCounterWrap FWrapIn, FWrapOut;
   int FBits = 0;
   std::thread FThread;

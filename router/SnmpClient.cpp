@@ -26,8 +26,10 @@ const std::vector<unsigned long> kIpRouteIfIndexDefault = {1, 3, 6, 1, 2, 1, 4, 
 // A router with more interfaces than this is walked no further.
 constexpr std::size_t kMaxRows = 4096;
 
-// The library reads no configuration or MIB file of the user's and writes
-// no state: it only carries this program's questions.
+// The library reads no configuration or MIB file of the user's and keeps no
+// state: it only carries this program's questions. init_snmp is left out,
+// as it loads every MIB module it knows of (and complains of each missing
+// one on stderr); the single-session API needs only the transports.
 void InitOnce() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -35,7 +37,7 @@ void InitOnce() {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_SAVE, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
-    init_snmp("zindrel");
+    netsnmp_tdomain_init();
   });
 }
 
