@@ -143,6 +143,7 @@ void TMeterTick::FillOptions(TOptionInformation& info) {
   info.AutoScale_Out = Sampler().AutoOut().Scale();
   RefreshPhysical();
   info.PhysicalAdapters = PhysicalNames();
+  info.RouterDescription = Router() ? FReader.Source().Describe() : std::string();
 }
 
 // Classifying reads sysfs: the network watch asks for it when links come, go
