@@ -87,6 +87,7 @@ void TRouterSource::Poll() {
   FHaveRaw = true;
   FRaw = counters;
   FAnswered = true;
+  FAnsweredAt = at;
   FReason.clear();
   if (unchanged && at - FChangedAt < kHoldNothingNew) return;
   if (!unchanged) FChangedAt = at;
@@ -119,6 +120,13 @@ TSourceReading TRouterSource::Read() {
   r.In = FIn;
   r.Out = FOut;
   r.At = FAt;
+  // A question still out past its timeout is no answer, whatever the
+  // client's own (miniupnpc waits for seconds).
+  const auto overdue = std::chrono::milliseconds(FPeriodMs + kRouterTimeoutMs);
+  if (FAnswered && FClock() - FAnsweredAt > overdue) {
+    FAnswered = false;
+    FReason = "no answer from the router within 1 s";
+  }
   if (!FAnswered) {
     r.Fresh = false;
     r.State = TSourceState::NoData;

@@ -60,6 +60,7 @@ class TRouterSource : public ICounterSource {
   bool FReset = false;
   std::int64_t FIn = 0, FOut = 0;
   std::chrono::nanoseconds FAt{0};
+  std::chrono::nanoseconds FAnsweredAt{0};
   std::string FReason = "waiting for the router's first answer";
   std::string FDescribe;
   std::string FHost;
