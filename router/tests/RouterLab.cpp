@@ -117,7 +117,7 @@ bool TRouterLab::StartSnmpd(const std::string& community, const std::string& ext
 bool TRouterLab::StartMiniupnpd() {
   const std::string conf = FScratch + "/miniupnpd.conf";
   // Nothing may be mapped: the test asks only for counters.
-  if (!WriteFile(conf, "ext_ifname=rwan\nlisting_ip=rlan\nport=5000\nenable_natpmp=no\n"
+  if (!WriteFile(conf, "ext_ifname=rwan\nlistening_ip=rlan\nport=5000\nenable_natpmp=no\n"
                        "enable_upnp=yes\nsecure_mode=yes\nsystem_uptime=yes\n"
                        "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
                        "deny 0-65535 0.0.0.0/0 0-65535\n"))
