@@ -521,6 +521,10 @@ This Zindrel records no traffic history.</translation>
         <source>しきい値: %1 %、残り %2 日で 1 日あたり %3</source>
         <translation>Thresholds: %1 %; %3 a day left for %2 days</translation>
     </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
 </context>
 <context>
     <name>TMeterMenu</name>
@@ -895,6 +899,14 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <source>すべての物理インターフェース</source>
         <translation>All physical interfaces</translation>
     </message>
+    <message>
+        <source>応答待ち</source>
+        <translation>Waiting for its answer</translation>
+    </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
 </context>
 <context>
     <name>TrayTip</name>
@@ -909,6 +921,10 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
     <message>
         <source>物理合計</source>
         <translation>All physical</translation>
+    </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
     </message>
 </context>
 </TS>
