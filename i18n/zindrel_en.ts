@@ -671,7 +671,7 @@ This Zindrel records no traffic history.</translation>
         <source>使い方: zindrel --totals [オプション]
 通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。
 
-  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース)
+  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース、:router: ルーター)
   --days N           直近 N 日の日ごとの合計
   --months N         直近 N か月の月ごとの合計
   --hours N          直近 N 時間の時間ごとの合計
@@ -685,7 +685,7 @@ This Zindrel records no traffic history.</translation>
         <translation>Usage: zindrel --totals [options]
 Shows the totals of the traffic history (only reading it, also while a meter runs).
 
-  --interface NAME   only the interface NAME (:physical: all physical interfaces)
+  --interface NAME   only the interface NAME (:physical: all physical interfaces, :router: the router)
   --days N           the totals of each of the last N days
   --months N         the totals of each of the last N months
   --hours N          the totals of each of the last N hours
