@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (v.Value.has_value() == !v.Fault.empty()) std::abort();
     if (v.Fault.size() > 300) std::abort();
   }
-  if (const auto n = ParseUpnpCounter(reply); n && reply.find_first_not_of("0123456789 \t") !=
-                                                       std::string_view::npos)
+  if (const auto n = ParseUpnpCounter(reply);
+      n && reply.find_first_not_of("0123456789 \t") != std::string_view::npos)
     std::abort();
   return 0;
 }

@@ -261,8 +261,8 @@ void THistoryWindow::FillInterfaces() {
     const bool shared = std::count_if(FInterfaces.begin(), FInterfaces.end(),
                                       [&](const auto& o) { return o.Name == it.Name; }) > 1;
     // The router's WAN port, stored under a name no interface can have.
-    QString text = it.Name == kRouterName ? tr("ルーター（インターネット）")
-                                          : QString::fromStdString(it.Name);
+    QString text =
+        it.Name == kRouterName ? tr("ルーター（インターネット）") : QString::fromStdString(it.Name);
     if (shared && !it.Address.empty())
       text += QStringLiteral(" (%1)").arg(QString::fromStdString(it.Address));
     ComboBox_Interface->addItem(text);

@@ -34,8 +34,8 @@ TDefaultRoute ParseDefaultRoute(std::string_view text) {
   while (std::getline(lines, line)) {
     char name[64] = {};
     unsigned destination = 0, gateway = 0, flags = 0, refCnt = 0, use = 0, metric = 0, mask = 0;
-    if (std::sscanf(line.c_str(), "%63s %x %x %x %u %u %u %x", name, &destination, &gateway,
-                    &flags, &refCnt, &use, &metric, &mask) != 8)
+    if (std::sscanf(line.c_str(), "%63s %x %x %x %u %u %u %x", name, &destination, &gateway, &flags,
+                    &refCnt, &use, &metric, &mask) != 8)
       continue;
     // RTF_UP and RTF_GATEWAY; the lowest metric wins, as the kernel's does.
     if (destination != 0 || mask != 0 || (flags & 0x3) != 0x3 || metric >= best) continue;

@@ -29,9 +29,8 @@ TRouterSource::TRouterSource(std::unique_ptr<IRouterClient> client, std::int32_t
                              TClock clock)
     : FClient(std::move(client)),
       FPeriodMs(PeriodFor(intervalMs)),
-      FClock(clock ? std::move(clock) : TClock([] {
-        return std::chrono::steady_clock::now().time_since_epoch();
-      })) {
+      FClock(clock ? std::move(clock)
+                   : TClock([] { return std::chrono::steady_clock::now().time_since_epoch(); })) {
   FThread = std::thread([this] { Run(); });
 }
 

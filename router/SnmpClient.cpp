@@ -22,7 +22,8 @@ const std::vector<unsigned long> kIfHCInOctets = {1, 3, 6, 1, 2, 1, 31, 1, 1, 1,
 const std::vector<unsigned long> kIfHCOutOctets = {1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 10};
 const std::vector<unsigned long> kIfInOctets = {1, 3, 6, 1, 2, 1, 2, 2, 1, 10};
 const std::vector<unsigned long> kIfOutOctets = {1, 3, 6, 1, 2, 1, 2, 2, 1, 16};
-const std::vector<unsigned long> kIpRouteIfIndexDefault = {1, 3, 6, 1, 2, 1, 4, 21, 1, 2, 0, 0, 0, 0};
+const std::vector<unsigned long> kIpRouteIfIndexDefault = {1,  3, 6, 1, 2, 1, 4,
+                                                           21, 1, 2, 0, 0, 0, 0};
 // A router with more interfaces than this is walked no further.
 constexpr std::size_t kMaxRows = 4096;
 
@@ -70,9 +71,9 @@ bool TSnmpClient::Connect(std::string& error) {
   Close();
   FHost = FSettings.Address.empty() ? ReadDefaultRoute().Gateway : ResolveIpv4(FSettings.Address);
   if (FHost.empty()) {
-    error = FSettings.Address.empty() ? "no default gateway"
-                                      : "the router's address " + FSettings.Address +
-                                            " does not resolve";
+    error = FSettings.Address.empty()
+                ? "no default gateway"
+                : "the router's address " + FSettings.Address + " does not resolve";
     return false;
   }
   netsnmp_session session;
@@ -238,10 +239,9 @@ bool TSnmpClient::ChooseWan(std::string& error) {
 bool TSnmpClient::Ask(TCounters& counters, std::string& error) {
   if (FSession == nullptr && !Connect(error)) return false;
   std::vector<TValue> values;
-  const bool ok = FNarrow ? Get({With(kIfInOctets, FIndex), With(kIfOutOctets, FIndex)}, values,
-                                error)
-                          : Get({With(kIfHCInOctets, FIndex), With(kIfHCOutOctets, FIndex)},
-                                values, error);
+  const bool ok =
+      FNarrow ? Get({With(kIfInOctets, FIndex), With(kIfOutOctets, FIndex)}, values, error)
+              : Get({With(kIfHCInOctets, FIndex), With(kIfHCOutOctets, FIndex)}, values, error);
   if (!ok) return false;
   if (!values[0].Present || !values[1].Present) {
     error = "the router has no counters for " + FWanName;

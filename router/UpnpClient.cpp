@@ -28,16 +28,17 @@ TUpnpClient::TUpnpClient(TRouterSettings settings) : FSettings(std::move(setting
 bool TUpnpClient::Connect(std::string& error) {
   FControlUrl.clear();
   const TDefaultRoute route = ReadDefaultRoute();
-  const std::string wanted = FSettings.Address.empty() ? std::string() : ResolveIpv4(FSettings.Address);
+  const std::string wanted =
+      FSettings.Address.empty() ? std::string() : ResolveIpv4(FSettings.Address);
   if (!FSettings.Address.empty() && wanted.empty()) {
     error = "the router's address " + FSettings.Address + " does not resolve";
     return false;
   }
   int failure = 0;
   // "": no minissdpd socket, only what answers on the link.
-  UPNPDev* devices = upnpDiscover(kRouterTimeoutMs, route.Interface.empty() ? nullptr
-                                                                             : route.Interface.c_str(),
-                                  "", UPNP_LOCAL_PORT_ANY, 0, 2, &failure);
+  UPNPDev* devices =
+      upnpDiscover(kRouterTimeoutMs, route.Interface.empty() ? nullptr : route.Interface.c_str(),
+                   "", UPNP_LOCAL_PORT_ANY, 0, 2, &failure);
   UPNPDev* keep = nullptr;
   // Where Address is set, only that router's devices.
   UPNPDev** link = &devices;
@@ -53,10 +54,10 @@ bool TUpnpClient::Connect(std::string& error) {
   }
   freeUPNPDevlist(keep);
   if (devices == nullptr) {
-    error = wanted.empty() ? "no UPnP router answered on " +
-                                 (route.Interface.empty() ? std::string("the network")
-                                                          : route.Interface)
-                           : "the router at " + wanted + " did not answer UPnP discovery";
+    error = wanted.empty()
+                ? "no UPnP router answered on " +
+                      (route.Interface.empty() ? std::string("the network") : route.Interface)
+                : "the router at " + wanted + " did not answer UPnP discovery";
     return false;
   }
   UPNPUrls urls{};
@@ -80,14 +81,14 @@ bool TUpnpClient::Connect(std::string& error) {
 bool TUpnpClient::Value(const char* action, const char* name, std::uint64_t& value,
                         std::string& error) {
   int size = 0;
-  char* reply = simpleUPnPcommand(-1, FControlUrl.c_str(), FServiceType.c_str(), action, nullptr,
-                                  &size);
+  char* reply =
+      simpleUPnPcommand(-1, FControlUrl.c_str(), FServiceType.c_str(), action, nullptr, &size);
   if (reply == nullptr) {
     error = "no UPnP answer from " + FHost;
     return false;
   }
-  const TUpnpValue read = ReadUpnpReply(
-      std::string_view(reply, static_cast<std::size_t>(size > 0 ? size : 0)), name);
+  const TUpnpValue read =
+      ReadUpnpReply(std::string_view(reply, static_cast<std::size_t>(size > 0 ? size : 0)), name);
   std::free(reply);
   if (!read.Value) {
     error = "the router's UPnP answer: " + read.Fault;

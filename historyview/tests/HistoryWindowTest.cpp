@@ -158,7 +158,8 @@ TEST_F(HistoryWindow, TheRouterIsListedWithItsOwnAllowance) {
       router = i;
   ASSERT_GE(router, 0);
   window.ComboBox_Interface->setCurrentIndex(router);
-  EXPECT_TRUE(window.Label_Today->text().contains(Bytes(5'000'000))) << window.Label_Today->text().toStdString();
+  EXPECT_TRUE(window.Label_Today->text().contains(Bytes(5'000'000)))
+      << window.Label_Today->text().toStdString();
   window.SpinEdit_AllowanceGB->setValue(1.5);
   window.CheckBox_Allowance->setChecked(true);
   ASSERT_TRUE(Keeper.FlushAndWait());

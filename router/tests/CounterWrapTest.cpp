@@ -34,20 +34,20 @@ TEST_P(CounterWrapRow, CountsWhatMoved) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CounterWrapRow,
-    testing::Values(
-        TWrapCase{"Grows", 32, 1000, 5000, 1s, 4000, false},
-        // 296 to the wrap and 4000 past it, well within a second's line.
-        TWrapCase{"WrapsAt4GiB", 32, 4'294'967'000u, 4000, 1s, 4296, false},
-        // Would mean 4 GB in a second: the router restarted.
-        TWrapCase{"RestartIsNoWrap", 32, 50'000, 10, 1s, 0, true},
-        // The same fall after a minute's silence fits the line: a wrap.
-        TWrapCase{"WrapAfterASilence", 32, 50'000, 10, 60s, 4'294'917'306, false},
-        // A 64-bit counter that went down never wrapped.
-        TWrapCase{"SixtyFourBitsDown", 64, 4'294'967'000u, 4000, 60s, 0, true},
-        TWrapCase{"SixtyFourBitsPast4GiB", 64, 4'294'967'000u, 4'294'971'000u, 1s, 4000, false},
-        // Values past 32 bits from a 32-bit counter are its low bits.
-        TWrapCase{"HighBitsIgnored", 32, (1ull << 32) + 10, 20, 1s, 10, false},
-        TWrapCase{"Unchanged", 32, 77, 77, 1s, 0, false}),
+    testing::Values(TWrapCase{"Grows", 32, 1000, 5000, 1s, 4000, false},
+                    // 296 to the wrap and 4000 past it, well within a second's line.
+                    TWrapCase{"WrapsAt4GiB", 32, 4'294'967'000u, 4000, 1s, 4296, false},
+                    // Would mean 4 GB in a second: the router restarted.
+                    TWrapCase{"RestartIsNoWrap", 32, 50'000, 10, 1s, 0, true},
+                    // The same fall after a minute's silence fits the line: a wrap.
+                    TWrapCase{"WrapAfterASilence", 32, 50'000, 10, 60s, 4'294'917'306, false},
+                    // A 64-bit counter that went down never wrapped.
+                    TWrapCase{"SixtyFourBitsDown", 64, 4'294'967'000u, 4000, 60s, 0, true},
+                    TWrapCase{"SixtyFourBitsPast4GiB", 64, 4'294'967'000u, 4'294'971'000u, 1s, 4000,
+                              false},
+                    // Values past 32 bits from a 32-bit counter are its low bits.
+                    TWrapCase{"HighBitsIgnored", 32, (1ull << 32) + 10, 20, 1s, 10, false},
+                    TWrapCase{"Unchanged", 32, 77, 77, 1s, 0, false}),
     [](const testing::TestParamInfo<TWrapCase>& info) { return info.param.Name; });
 
 TEST(CounterWrap, TotalNeverGoesDownOverManyWraps) {

@@ -40,8 +40,8 @@ TRouterLab::TRouterLab() {
           "for f in /proc/sys/net/ipv6/conf/default/disable_ipv6 "
           "/proc/sys/net/ipv6/conf/all/disable_ipv6; do [ ! -e $f ] || echo 1 >$f || exit 1; "
           "done && ip link set lo up && "
-          "ip link add vlan0 type veth peer name rlan netns " + peer +
-          " && ip link add isp type veth peer name rwan netns " + peer +
+          "ip link add vlan0 type veth peer name rlan netns " +
+          peer + " && ip link add isp type veth peer name rwan netns " + peer +
           " && ip link set vlan0 up && ip link set isp up && "
           "ip addr add 10.77.0.2/24 dev vlan0 && ip route add default via 10.77.0.1")) {
     FError = "the client's side failed";
@@ -79,11 +79,11 @@ bool TRouterLab::StartServer(const std::string& command, const std::string& read
   if (FServer == 0) {
     ::setenv("SNMP_PERSISTENT_DIR", FScratch.c_str(), 1);
     ::setenv("MIBS", "", 1);
-    ::execl("/bin/sh", "sh", "-c",
-            ("exec nsenter --net=/proc/" + std::to_string(FSandbox.PeerPid()) + "/ns/net " +
-             command)
-                .c_str(),
-            static_cast<char*>(nullptr));
+    ::execl(
+        "/bin/sh", "sh", "-c",
+        ("exec nsenter --net=/proc/" + std::to_string(FSandbox.PeerPid()) + "/ns/net " + command)
+            .c_str(),
+        static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Ready once it says so in its log.
@@ -109,23 +109,24 @@ bool TRouterLab::StartSnmpd(const std::string& community, const std::string& ext
   const std::string conf = FScratch + "/snmpd.conf";
   if (!WriteFile(conf, "rocommunity " + community + " 10.77.0.0/24\n" + extra)) return false;
   const std::string log = FScratch + "/snmpd.log";
-  return StartServer("snmpd -f -C -c " + conf + " -Lf " + log + " -p " + FScratch +
-                         "/snmpd.pid udp:10.77.0.1:161",
-                     "NET-SNMP version", log);
+  return StartServer(
+      "snmpd -f -C -c " + conf + " -Lf " + log + " -p " + FScratch + "/snmpd.pid udp:10.77.0.1:161",
+      "NET-SNMP version", log);
 }
 
 bool TRouterLab::StartMiniupnpd() {
   const std::string conf = FScratch + "/miniupnpd.conf";
   // Nothing may be mapped: the test asks only for counters.
-  if (!WriteFile(conf, "ext_ifname=rwan\nlistening_ip=rlan\nport=5000\nenable_natpmp=no\n"
-                       "enable_upnp=yes\nsecure_mode=yes\nsystem_uptime=yes\n"
-                       "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
-                       "deny 0-65535 0.0.0.0/0 0-65535\n"))
+  if (!WriteFile(conf,
+                 "ext_ifname=rwan\nlistening_ip=rlan\nport=5000\nenable_natpmp=no\n"
+                 "enable_upnp=yes\nsecure_mode=yes\nsystem_uptime=yes\n"
+                 "uuid=3d3cec3a-8cf0-11e0-98ee-001a6bd2d07b\n"
+                 "deny 0-65535 0.0.0.0/0 0-65535\n"))
     return false;
   const std::string log = FScratch + "/miniupnpd.log";
-  return StartServer("miniupnpd -d -f " + conf + " -P " + FScratch + "/miniupnpd.pid >" + log +
-                         " 2>&1",
-                     "HTTP listening on port", log);
+  return StartServer(
+      "miniupnpd -d -f " + conf + " -P " + FScratch + "/miniupnpd.pid >" + log + " 2>&1",
+      "HTTP listening on port", log);
 }
 
 void TRouterLab::Pause(bool paused) {
@@ -162,8 +163,8 @@ bool TRouterLab::SendIn(int count, int size) {
 
 bool TRouterLab::SendOut(int count, int size) {
   return FSandbox.InPeer([&] {
-           for (int i = 0; i < count; ++i)
-             if (!SendFrame("rwan", kAnywhere, static_cast<std::size_t>(size))) return "failed";
-           return "sent";
-         }) == std::string("sent");
+    for (int i = 0; i < count; ++i)
+      if (!SendFrame("rwan", kAnywhere, static_cast<std::size_t>(size))) return "failed";
+    return "sent";
+  }) == std::string("sent");
 }

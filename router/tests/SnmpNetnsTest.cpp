@@ -64,12 +64,12 @@ TEST_F(SnmpNetns, SourceCountsTheWanBytesToTheByteAndAcrossASilence) {
   ASSERT_TRUE(FLab->StartSnmpd(kCommunity)) << FLab->Error();
   TRouterSource source(MakeRouterClient(Snmp()), 1000);
   TSourceReading first;
-  ASSERT_TRUE(ReadUntil(source, [](const TSourceReading& r) { return r.Fresh; }, &first))
+  ASSERT_TRUE(ReadUntil(
+      source, [](const TSourceReading& r) { return r.Fresh; }, &first))
       << first.Reason;
   EXPECT_EQ(first.Name, kRouterName);
   // The WAN is the router's default route; the community is never shown.
-  EXPECT_NE(source.Describe().find("rwan (default route)"), std::string::npos)
-      << source.Describe();
+  EXPECT_NE(source.Describe().find("rwan (default route)"), std::string::npos) << source.Describe();
   EXPECT_EQ(source.Describe().find(kCommunity), std::string::npos);
   const TRouterLab::TCounters before = FLab->Wan();
 
@@ -91,9 +91,9 @@ TEST_F(SnmpNetns, SourceCountsTheWanBytesToTheByteAndAcrossASilence) {
   // Silent: no data, with why; the bytes moved meanwhile are counted when
   // it answers again, none invented.
   FLab->Pause(true);
-  EXPECT_TRUE(ReadUntil(source, [](const TSourceReading& r) {
-    return !r.Fresh && r.State == TSourceState::NoData;
-  }, &last));
+  EXPECT_TRUE(ReadUntil(
+      source, [](const TSourceReading& r) { return !r.Fresh && r.State == TSourceState::NoData; },
+      &last));
   EXPECT_NE(last.Reason.find("no SNMP answer from 10.77.0.1"), std::string::npos) << last.Reason;
   EXPECT_EQ(last.Reason.find(kCommunity), std::string::npos);
   ASSERT_TRUE(FLab->SendIn(100, 1200));
@@ -132,8 +132,12 @@ TEST_F(SnmpNetns, ThirtyTwoBitCountersAreCountedAcrossTheirWrap) {
   {
     std::ofstream out(script);
     out << "#!/bin/sh\n[ \"$1\" = -g ] || exit 0\ncase \"$2\" in\n"
-           "  .1.3.6.1.2.1.2.2.1.10.99) f=" << dir << "/in ;;\n"
-           "  .1.3.6.1.2.1.2.2.1.16.99) f=" << dir << "/out ;;\n  *) exit 0 ;;\nesac\n"
+           "  .1.3.6.1.2.1.2.2.1.10.99) f="
+        << dir
+        << "/in ;;\n"
+           "  .1.3.6.1.2.1.2.2.1.16.99) f="
+        << dir
+        << "/out ;;\n  *) exit 0 ;;\nesac\n"
            "echo \"$2\"; echo counter; cat \"$f\"\n";
   }
   std::filesystem::permissions(script, std::filesystem::perms::owner_all);
@@ -143,21 +147,26 @@ TEST_F(SnmpNetns, ThirtyTwoBitCountersAreCountedAcrossTheirWrap) {
   set("in", "4294967000");
   set("out", "1000");
   ASSERT_TRUE(FLab->StartSnmpd(kCommunity, "pass .1.3.6.1.2.1.2.2.1.10.99 /bin/sh " + script +
-                                               "\npass .1.3.6.1.2.1.2.2.1.16.99 /bin/sh " +
-                                               script + "\n"))
+                                               "\npass .1.3.6.1.2.1.2.2.1.16.99 /bin/sh " + script +
+                                               "\n"))
       << FLab->Error();
   TRouterSettings settings = Snmp();
   settings.WanInterface = "99";
   TRouterSource source(MakeRouterClient(settings), 1000);
   TSourceReading first, last;
-  ASSERT_TRUE(ReadUntil(source, [](const TSourceReading& r) { return r.Fresh; }, &first))
+  ASSERT_TRUE(ReadUntil(
+      source, [](const TSourceReading& r) { return r.Fresh; }, &first))
       << first.Reason;
   // 296 bytes to the wrap and 4000 past it.
   set("in", "4000");
   set("out", "2500");
-  EXPECT_TRUE(ReadUntil(source, [&](const TSourceReading& r) {
-    return r.Fresh && r.In - first.In == 4296 && r.Out - first.Out == 1500;
-  }, &last)) << last.In - first.In << " " << last.Out - first.Out;
+  EXPECT_TRUE(ReadUntil(
+      source,
+      [&](const TSourceReading& r) {
+        return r.Fresh && r.In - first.In == 4296 && r.Out - first.Out == 1500;
+      },
+      &last))
+      << last.In - first.In << " " << last.Out - first.Out;
   EXPECT_TRUE(last.Same);
   // Far below where it was, and more than a second's line could carry: the
   // router restarted, a new measurement.

@@ -39,7 +39,8 @@ TEST(UpnpNetns, DiscoveryFindsTheGatewayAndItsCountersAreTheWans) {
 
   TRouterSource source(MakeRouterClient(TRouterSettings{}), 1000);  // UPnP, discovered
   TSourceReading first;
-  ASSERT_TRUE(ReadUntil(source, [](const TSourceReading& r) { return r.Fresh; }, first))
+  ASSERT_TRUE(ReadUntil(
+      source, [](const TSourceReading& r) { return r.Fresh; }, first))
       << first.Reason;
   EXPECT_EQ(first.Name, kRouterName);
   EXPECT_EQ(source.Describe(), "UPnP 10.77.0.1");
@@ -48,23 +49,32 @@ TEST(UpnpNetns, DiscoveryFindsTheGatewayAndItsCountersAreTheWans) {
   ASSERT_TRUE(lab.SendOut(100, 800));
   const TRouterLab::TCounters after = lab.Wan();
   TSourceReading last;
-  EXPECT_TRUE(ReadUntil(source, [&](const TSourceReading& r) {
-    return r.Fresh && r.In - first.In == after.Received - before.Received &&
-           r.Out - first.Out == after.Sent - before.Sent;
-  }, last)) << last.In - first.In << " of " << after.Received - before.Received << ", "
-            << last.Out - first.Out << " of " << after.Sent - before.Sent;
+  EXPECT_TRUE(ReadUntil(
+      source,
+      [&](const TSourceReading& r) {
+        return r.Fresh && r.In - first.In == after.Received - before.Received &&
+               r.Out - first.Out == after.Sent - before.Sent;
+      },
+      last))
+      << last.In - first.In << " of " << after.Received - before.Received << ", "
+      << last.Out - first.Out << " of " << after.Sent - before.Sent;
 
   // Stopped, it gives no data and says why; back, the bytes between count.
   lab.Pause(true);
-  EXPECT_TRUE(ReadUntil(source, [](const TSourceReading& r) { return !r.Fresh; }, last));
+  EXPECT_TRUE(ReadUntil(
+      source, [](const TSourceReading& r) { return !r.Fresh; }, last));
   EXPECT_EQ(last.State, TSourceState::NoData);
   EXPECT_FALSE(last.Reason.empty());
   ASSERT_TRUE(lab.SendIn(100, 500));
   lab.Pause(false);
   const TRouterLab::TCounters back = lab.Wan();
-  EXPECT_TRUE(ReadUntil(source, [&](const TSourceReading& r) {
-    return r.Fresh && r.In - first.In == back.Received - before.Received;
-  }, last)) << last.In - first.In << " of " << back.Received - before.Received;
+  EXPECT_TRUE(ReadUntil(
+      source,
+      [&](const TSourceReading& r) {
+        return r.Fresh && r.In - first.In == back.Received - before.Received;
+      },
+      last))
+      << last.In - first.In << " of " << back.Received - before.Received;
 }
 
 }  // namespace

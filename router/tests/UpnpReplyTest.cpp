@@ -45,16 +45,16 @@ INSTANTIATE_TEST_SUITE_P(
                    Envelope(kAnswer + "<NewTotalBytesReceived>4294967295</NewTotalBytesReceived>"
                                       "</u:GetTotalBytesReceivedResponse>"),
                    4294967295u, ""},
-        TReplyCase{"SixtyFourBits",
-                   Envelope(kAnswer +
-                            "<NewTotalBytesReceived>18446744073709551615</NewTotalBytesReceived>"
-                            "</u:GetTotalBytesReceivedResponse>"),
-                   UINT64_MAX, ""},
-        TReplyCase{"PastSixtyFourBits",
-                   Envelope(kAnswer +
-                            "<NewTotalBytesReceived>18446744073709551616</NewTotalBytesReceived>"
-                            "</u:GetTotalBytesReceivedResponse>"),
-                   std::nullopt, "not a counter"},
+        TReplyCase{
+            "SixtyFourBits",
+            Envelope(kAnswer + "<NewTotalBytesReceived>18446744073709551615</NewTotalBytesReceived>"
+                               "</u:GetTotalBytesReceivedResponse>"),
+            UINT64_MAX, ""},
+        TReplyCase{
+            "PastSixtyFourBits",
+            Envelope(kAnswer + "<NewTotalBytesReceived>18446744073709551616</NewTotalBytesReceived>"
+                               "</u:GetTotalBytesReceivedResponse>"),
+            std::nullopt, "not a counter"},
         TReplyCase{"Negative",
                    Envelope(kAnswer + "<NewTotalBytesReceived>-5</NewTotalBytesReceived>"
                                       "</u:GetTotalBytesReceivedResponse>"),
