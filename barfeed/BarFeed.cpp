@@ -85,8 +85,7 @@ bool TBarFeed::Router() const {
 
 bool TBarFeed::Start() {
   if (Router()) {
-    FReader.SetSource(
-        MakeRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval), FClock));
+    FReader.SetSource(MakeRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
     FReader.Take(false, nullptr);
     return true;
   }

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include "router/RouterSource.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "links/Links.h"
+#include "router/CounterWrap.h"
 #include "router/Gateway.h"
 #include "router/SnmpClient.h"
 #include "router/UpnpClient.h"
@@ -25,121 +29,164 @@ std::int32_t TRouterSource::PeriodFor(std::int32_t intervalMs) {
   return intervalMs < 1000 ? 1000 : intervalMs;
 }
 
+struct TRouterSource::TState {
+  TState(std::unique_ptr<IRouterClient> client, std::int32_t periodMs, TClock clock)
+      : Client(std::move(client)), PeriodMs(periodMs), Clock(std::move(clock)) {}
+
+  void Run();
+  void Poll();
+  TSourceReading Read();
+
+  // The thread's alone.
+  std::unique_ptr<IRouterClient> Client;
+  const std::int32_t PeriodMs;
+  const TClock Clock;
+  bool HaveRaw = false;
+  IRouterClient::TCounters Raw;
+  std::chrono::nanoseconds ChangedAt{0};
+  TCounterWrap WrapIn, WrapOut;
+  int Bits = 0;
+
+  // Under Lock: the last answer, and whether Read took it yet.
+  std::mutex Lock;
+  std::condition_variable Wake, Ended;
+  bool Quit = false, Finished = false;
+  bool Connected = false;
+  bool Answered = false;  // the last question was answered
+  bool Taken = true;
+  bool Reset = false;
+  std::int64_t In = 0, Out = 0;
+  std::chrono::nanoseconds At{0}, AnsweredAt{0};
+  std::string Reason = "waiting for the router's first answer";
+  std::string Description;
+  std::string Host;
+  std::array<std::uint8_t, 6> Address{};
+};
+
 TRouterSource::TRouterSource(std::unique_ptr<IRouterClient> client, std::int32_t intervalMs,
                              TClock clock)
-    : FClient(std::move(client)),
-      FPeriodMs(PeriodFor(intervalMs)),
-      FClock(clock ? std::move(clock)
-                   : TClock([] { return std::chrono::steady_clock::now().time_since_epoch(); })) {
-  FThread = std::thread([this] { Run(); });
+    : FState(std::make_shared<TState>(std::move(client), PeriodFor(intervalMs),
+                                      clock ? std::move(clock) : TClock([] {
+                                        return std::chrono::steady_clock::now().time_since_epoch();
+                                      }))),
+      FPeriodMs(PeriodFor(intervalMs)) {
+  std::thread([state = FState] { state->Run(); }).detach();
 }
 
 TRouterSource::~TRouterSource() {
-  {
-    std::lock_guard<std::mutex> lock(FLock);
-    FQuit = true;
-  }
-  FWake.notify_all();
-  FThread.join();
+  std::unique_lock<std::mutex> lock(FState->Lock);
+  FState->Quit = true;
+  FState->Wake.notify_all();
+  FState->Ended.wait_for(lock, kEndWait, [this] { return FState->Finished; });
 }
 
-void TRouterSource::Run() {
+void TRouterSource::TState::Run() {
   using std::chrono::milliseconds;
   auto next = std::chrono::steady_clock::now();
-  std::unique_lock<std::mutex> lock(FLock);
-  while (!FQuit) {
+  std::unique_lock<std::mutex> lock(Lock);
+  while (!Quit) {
     lock.unlock();
     Poll();
     lock.lock();
     // A late answer keeps the rhythm rather than asking twice at once.
-    next += milliseconds(FPeriodMs);
+    next += milliseconds(PeriodMs);
     const auto now = std::chrono::steady_clock::now();
-    if (next <= now) next = now + milliseconds(FPeriodMs);
-    FWake.wait_until(lock, next, [this] { return FQuit; });
+    if (next <= now) next = now + milliseconds(PeriodMs);
+    Wake.wait_until(lock, next, [this] { return Quit; });
   }
+  Finished = true;
+  Ended.notify_all();
 }
 
 // Outside the lock: the question may take up to its timeout.
-void TRouterSource::Poll() {
+void TRouterSource::TState::Poll() {
   std::string error;
   bool connected = true;
-  if (!FConnected) connected = FClient->Connect(error);
+  if (!Connected) connected = Client->Connect(error);
   IRouterClient::TCounters counters;
-  const auto asked = FClock();
-  const bool answered = connected && FClient->Ask(counters, error);
-  const auto at = FClock();
+  const auto asked = Clock();
+  const bool answered = connected && Client->Ask(counters, error);
+  const auto at = Clock();
   const bool late = answered && at - asked > std::chrono::milliseconds(kRouterTimeoutMs);
-  std::lock_guard<std::mutex> lock(FLock);
-  FConnected = connected && answered;
-  FDescribe = FClient->Describe();
+  const std::string description = Client->Describe();
+  const std::string host = Client->Host();
+  // The neighbour table has the router once it answered.
+  const std::array<std::uint8_t, 6> address =
+      answered && (host != Host || Address == std::array<std::uint8_t, 6>{})
+          ? ReadNeighbourAddress(host)
+          : Address;
+  std::lock_guard<std::mutex> lock(Lock);
+  Connected = connected && answered;
+  Description = description;
   if (!answered || late) {
-    FAnswered = false;
-    FHaveRaw = false;
-    FReason = late ? "the router took longer than 1 s to answer" : error;
+    Answered = false;
+    HaveRaw = false;
+    Reason = late ? "the router took longer than 1 s to answer" : error;
     return;
   }
   // Agents refresh their counters every few seconds (Debian's snmpd every
   // 3 s): an answer the same as the last one stands for nothing new, the
   // last rate holds, and the next change is spread over the time since the
   // last one. Past kHoldNothingNew it is an idle line.
-  const bool unchanged = FHaveRaw && counters.In == FRaw.In && counters.Out == FRaw.Out;
-  FHaveRaw = true;
-  FRaw = counters;
-  FAnswered = true;
-  FAnsweredAt = at;
-  FReason.clear();
-  if (unchanged && at - FChangedAt < kHoldNothingNew) return;
-  if (!unchanged) FChangedAt = at;
+  const bool unchanged = HaveRaw && counters.In == Raw.In && counters.Out == Raw.Out;
+  HaveRaw = true;
+  Raw = counters;
+  Answered = true;
+  AnsweredAt = at;
+  Reason.clear();
+  Host = host;
+  Address = address;
+  if (unchanged && at - ChangedAt < kHoldNothingNew) return;
+  if (!unchanged) ChangedAt = at;
   // A counter seen past 32 bits is a 64-bit one from then on.
-  const int bits = counters.Bits > FBits ? counters.Bits : FBits;
-  if (bits != FBits) {
-    FWrapIn = TCounterWrap(bits);
-    FWrapOut = TCounterWrap(bits);
-    FBits = bits;
+  const int bits = counters.Bits > Bits ? counters.Bits : Bits;
+  if (bits != Bits) {
+    WrapIn = TCounterWrap(bits);
+    WrapOut = TCounterWrap(bits);
+    Bits = bits;
   }
-  const TCounterWrap::TStep in = FWrapIn.Feed(counters.In, at);
-  const TCounterWrap::TStep out = FWrapOut.Feed(counters.Out, at);
-  if (FHost != FClient->Host()) {
-    FHost = FClient->Host();
-    FAddress = {};
-  }
-  if (FAddress == std::array<std::uint8_t, 6>{}) FAddress = ReadNeighbourAddress(FHost);
-  FReset = FReset || in.Reset || out.Reset;
-  FIn = in.Total;
-  FOut = out.Total;
-  FAt = at;
-  FTaken = false;
+  const TCounterWrap::TStep in = WrapIn.Feed(counters.In, at);
+  const TCounterWrap::TStep out = WrapOut.Feed(counters.Out, at);
+  Reset = Reset || in.Reset || out.Reset;
+  In = in.Total;
+  Out = out.Total;
+  At = at;
+  Taken = false;
 }
 
-TSourceReading TRouterSource::Read() {
-  std::lock_guard<std::mutex> lock(FLock);
+TSourceReading TRouterSource::TState::Read() {
+  std::lock_guard<std::mutex> lock(Lock);
   TSourceReading r;
   r.Name = kRouterName;
-  r.Address = FAddress;
-  r.In = FIn;
-  r.Out = FOut;
-  r.At = FAt;
+  r.Address = Address;
+  r.In = In;
+  r.Out = Out;
+  r.At = At;
   // A question still out past its timeout is no answer, whatever the
   // client's own (miniupnpc waits for seconds).
-  const auto overdue = std::chrono::milliseconds(FPeriodMs + kRouterTimeoutMs);
-  if (FAnswered && FClock() - FAnsweredAt > overdue) {
-    FAnswered = false;
-    FReason = "no answer from the router within 1 s";
+  const auto overdue = std::chrono::milliseconds(PeriodMs + kRouterTimeoutMs);
+  if (Answered && Clock() - AnsweredAt > overdue) {
+    Answered = false;
+    Reason = "no answer from the router within 1 s";
   }
-  if (!FAnswered) {
+  if (!Answered) {
     r.Fresh = false;
     r.State = TSourceState::NoData;
-    r.Reason = FReason;
+    r.Reason = Reason;
     return r;
   }
-  r.New = !FTaken;
-  r.Same = !FReset;
-  FTaken = true;
-  FReset = false;
+  r.New = !Taken;
+  r.Same = !Reset;
+  Taken = true;
+  Reset = false;
   return r;
 }
 
+TSourceReading TRouterSource::Read() {
+  return FState->Read();
+}
+
 std::string TRouterSource::Describe() const {
-  std::lock_guard<std::mutex> lock(FLock);
-  return FDescribe;
+  std::lock_guard<std::mutex> lock(FState->Lock);
+  return FState->Description;
 }

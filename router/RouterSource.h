@@ -2,17 +2,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "core/Settings.h"
 #include "measure/CounterSource.h"
-#include "router/CounterWrap.h"
 #include "router/RouterClient.h"
 
 // The home router's WAN counters as a counter source named ":router". A
@@ -25,7 +21,8 @@ class TRouterSource : public ICounterSource {
  public:
   using TClock = std::function<std::chrono::nanoseconds()>;
 
-  // clock: monotonic, the reader's (steady_clock when empty).
+  // clock: monotonic (steady_clock when empty); the readings' At are of it,
+  // and the poll thread may call it after this object is gone.
   TRouterSource(std::unique_ptr<IRouterClient> client, std::int32_t intervalMs, TClock clock = {});
   ~TRouterSource() override;
   TRouterSource(const TRouterSource&) = delete;
@@ -35,6 +32,9 @@ class TRouterSource : public ICounterSource {
   bool Refresh() override { return true; }
   std::string Describe() const override;
 
+  // How long an ending waits for a question still out before it leaves
+  // the thread to finish on its own.
+  static constexpr std::chrono::milliseconds kEndWait{250};
   // The poll period in effect, milliseconds.
   std::int32_t PeriodMs() const { return FPeriodMs; }
   static std::int32_t PeriodFor(std::int32_t intervalMs);
@@ -43,36 +43,12 @@ class TRouterSource : public ICounterSource {
   static constexpr std::chrono::seconds kHoldNothingNew{5};
 
  private:
-  void Run();
-  void Poll();
-
-  std::unique_ptr<IRouterClient> FClient;  // the thread's alone
+  struct TState;
+  // Shared with the poll thread, which outlives this object when a question
+  // is still out at its end (miniupnpc waits for seconds): no ending waits
+  // for the router.
+  std::shared_ptr<TState> FState;
   const std::int32_t FPeriodMs;
-  TClock FClock;
-
-  mutable std::mutex FLock;
-  std::condition_variable FWake;
-  bool FQuit = false;
-  // Under FLock: the last answer, and whether Read took it yet.
-  bool FConnected = false;
-  bool FAnswered = false;  // the last question was answered
-  bool FTaken = true;
-  bool FReset = false;
-  std::int64_t FIn = 0, FOut = 0;
-  std::chrono::nanoseconds FAt{0};
-  std::chrono::nanoseconds FAnsweredAt{0};
-  std::string FReason = "waiting for the router's first answer";
-  std::string FDescribe;
-  std::string FHost;
-  std::array<std::uint8_t, 6> FAddress{};
-
-  // The thread's.
-  bool FHaveRaw = false;
-  IRouterClient::TCounters FRaw;
-  std::chrono::nanoseconds FChangedAt{0};
-  TCounterWrap FWrapIn, FWrapOut;
-  int FBits = 0;
-  std::thread FThread;
 };
 
 // The router as the settings describe it, asked every intervalMs (a second

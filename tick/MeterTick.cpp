@@ -26,7 +26,7 @@ void TMeterTick::Configure(const TSettings& settings) {
     const auto made = std::make_pair(settings.Router, EffectiveInterval(settings.Interval));
     if (FRouterMade != made) {
       FReader.SetSource(nullptr);
-      FReader.SetSource(MakeRouterSource(settings.Router, made.second, FClock));
+      FReader.SetSource(MakeRouterSource(settings.Router, made.second));
       FRouterMade = made;
     }
   } else if (FRouterMade) {
