@@ -150,6 +150,8 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
     if (r.State == TSourceState::NoData)
       detail +=
           (detail.isEmpty() ? QString() : QStringLiteral(": ")) + QString::fromStdString(r.Reason);
+    else if (r.State == TSourceState::Down)
+      detail += QStringLiteral(": ") + Tr("TrayTip", "WAN のリンクが切れています");
     if (!detail.isEmpty()) tip += QLatin1Char('\n') + detail;
   }
   if (AllPhysical())

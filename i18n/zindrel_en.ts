@@ -926,5 +926,9 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <source>ルーター（インターネット）</source>
         <translation>Router (internet)</translation>
     </message>
+    <message>
+        <source>WAN のリンクが切れています</source>
+        <translation>the WAN link is down</translation>
+    </message>
 </context>
 </TS>

@@ -20,7 +20,8 @@ class IRouterClient {
   struct TCounters {
     std::uint64_t In = 0;
     std::uint64_t Out = 0;
-    int Bits = 64;  // 32: the counters wrap at 4 GiB
+    int Bits = 64;      // 32: the counters wrap at 4 GiB
+    bool Down = false;  // the router says the WAN port's link is down
   };
   // One question for both counters; false with why in error.
   virtual bool Ask(TCounters& counters, std::string& error) = 0;

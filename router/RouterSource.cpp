@@ -53,6 +53,7 @@ struct TRouterSource::TState {
   bool Quit = false, Finished = false;
   bool Connected = false;
   bool Answered = false;  // the last question was answered
+  bool Down = false;      // and said the WAN port is down
   bool Taken = true;
   bool Reset = false;
   std::int64_t In = 0, Out = 0;
@@ -132,6 +133,7 @@ void TRouterSource::TState::Poll() {
   HaveRaw = true;
   Raw = counters;
   Answered = true;
+  Down = counters.Down;
   AnsweredAt = at;
   Reason.clear();
   Host = host;
@@ -175,6 +177,7 @@ TSourceReading TRouterSource::TState::Read() {
     r.Reason = Reason;
     return r;
   }
+  if (Down) r.State = TSourceState::Down;
   r.New = !Taken;
   r.Same = !Reset;
   Taken = true;

@@ -22,6 +22,7 @@ const std::vector<unsigned long> kIfHCInOctets = {1, 3, 6, 1, 2, 1, 31, 1, 1, 1,
 const std::vector<unsigned long> kIfHCOutOctets = {1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 10};
 const std::vector<unsigned long> kIfInOctets = {1, 3, 6, 1, 2, 1, 2, 2, 1, 10};
 const std::vector<unsigned long> kIfOutOctets = {1, 3, 6, 1, 2, 1, 2, 2, 1, 16};
+const std::vector<unsigned long> kIfOperStatus = {1, 3, 6, 1, 2, 1, 2, 2, 1, 8};
 const std::vector<unsigned long> kIpRouteIfIndexDefault = {1,  3, 6, 1, 2, 1, 4,
                                                            21, 1, 2, 0, 0, 0, 0};
 // A router with more interfaces than this is walked no further.
@@ -239,9 +240,12 @@ bool TSnmpClient::ChooseWan(std::string& error) {
 bool TSnmpClient::Ask(TCounters& counters, std::string& error) {
   if (FSession == nullptr && !Connect(error)) return false;
   std::vector<TValue> values;
-  const bool ok =
-      FNarrow ? Get({With(kIfInOctets, FIndex), With(kIfOutOctets, FIndex)}, values, error)
-              : Get({With(kIfHCInOctets, FIndex), With(kIfHCOutOctets, FIndex)}, values, error);
+  const bool ok = FNarrow ? Get({With(kIfInOctets, FIndex), With(kIfOutOctets, FIndex),
+                                 With(kIfOperStatus, FIndex)},
+                                values, error)
+                          : Get({With(kIfHCInOctets, FIndex), With(kIfHCOutOctets, FIndex),
+                                 With(kIfOperStatus, FIndex)},
+                                values, error);
   if (!ok) return false;
   if (!values[0].Present || !values[1].Present) {
     error = "the router has no counters for " + FWanName;
@@ -250,6 +254,7 @@ bool TSnmpClient::Ask(TCounters& counters, std::string& error) {
   counters.In = values[0].Number;
   counters.Out = values[1].Number;
   counters.Bits = values[0].Wide && values[1].Wide ? 64 : 32;
+  counters.Down = values[2].Present && values[2].Number == 2;  // ifOperStatus down(2)
   return true;
 }
 

@@ -75,6 +75,9 @@ std::optional<QString> TMeterTick::FollowTip() {
     if (r.State == TSourceState::NoData)
       detail = (how.isEmpty() ? QString() : how + QStringLiteral(": ")) +
                QString::fromStdString(r.Reason);
+    else if (r.State == TSourceState::Down)
+      detail = how + QStringLiteral(": ") +
+               QCoreApplication::translate("TrayTip", "WAN のリンクが切れています");
     return FTrayTip.FollowDetailed(RouterLabel(), detail, s.RateIn, s.RateOut, FSettings.UnitBps,
                                    FToday);
   }

@@ -44,13 +44,13 @@ TEST(FeedRouter, RatesAreTheRoutersWanCountersWithinOnePercent) {
                      "--config", ini});
   ASSERT_TRUE(feed.ReadLine());
   std::atomic<bool> stop = false;
-  std::atomic<std::int64_t> frames = 0;
   std::thread sender([&] {
-    // A frame a millisecond, steady at the scale of a second.
-    while (!stop) {
+    // A frame a millisecond, each at its own time from the start: the rate
+    // stays 400 kB/s over any second, whatever else runs on the machine.
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t k = 0; !stop; ++k) {
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(k));
       if (!lab.SendIn(1, 400)) break;
-      ++frames;
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
   // Debian's snmpd refreshes its counters every 3 s: two of its periods to

@@ -133,6 +133,14 @@ void TRouterLab::Pause(bool paused) {
   if (FServer > 0) ::kill(FServer, paused ? SIGSTOP : SIGCONT);
 }
 
+bool TRouterLab::SetWanUp(bool up) {
+  return FSandbox.InPeer([up] {
+    return std::string(TNetnsSandbox::Run(std::string("ip link set rwan ") + (up ? "up" : "down"))
+                           ? "done"
+                           : "failed");
+  }) == "done";
+}
+
 TRouterLab::TCounters TRouterLab::Wan() const {
   const std::string text = FSandbox.InPeer([] {
     std::ifstream in("/proc/net/dev");

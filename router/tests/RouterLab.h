@@ -38,6 +38,8 @@ class TRouterLab {
   // stops answering and comes back.
   void Pause(bool paused);
 
+  // Takes the router's WAN link down or up.
+  bool SetWanUp(bool up);
   // rwan's counters as the router's kernel has them.
   struct TCounters {
     std::int64_t Received = -1, Sent = -1;

@@ -104,6 +104,23 @@ TEST_F(SnmpNetns, SourceCountsTheWanBytesToTheByteAndAcrossASilence) {
   EXPECT_TRUE(last.Same);
 }
 
+// The router answers, but its WAN link is down: counters still read, the
+// state says so.
+TEST_F(SnmpNetns, AWanLinkThatIsDownReadsAsDown) {
+  ASSERT_TRUE(FLab->StartSnmpd(kCommunity)) << FLab->Error();
+  TRouterSource source(MakeRouterClient(Snmp()), 1000);
+  TSourceReading r;
+  ASSERT_TRUE(ReadUntil(
+      source, [](const TSourceReading& x) { return x.Fresh && x.State == TSourceState::Up; }, &r))
+      << r.Reason;
+  ASSERT_TRUE(FLab->SetWanUp(false));
+  EXPECT_TRUE(ReadUntil(
+      source, [](const TSourceReading& x) { return x.Fresh && x.State == TSourceState::Down; }));
+  ASSERT_TRUE(FLab->SetWanUp(true));
+  EXPECT_TRUE(ReadUntil(
+      source, [](const TSourceReading& x) { return x.Fresh && x.State == TSourceState::Up; }));
+}
+
 TEST_F(SnmpNetns, AWrongCommunityShowsNoTrafficAndSaysWhy) {
   ASSERT_TRUE(FLab->StartSnmpd(kCommunity)) << FLab->Error();
   TTrafficReader reader({});
