@@ -148,8 +148,8 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
     const TSourceReading& r = FReader.Reading();
     QString detail = QString::fromStdString(FReader.Source().Describe());
     if (r.State == TSourceState::NoData)
-      detail +=
-          (detail.isEmpty() ? QString() : QStringLiteral(": ")) + QString::fromStdString(r.Reason);
+      detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) +
+                (r.Problem ? ErrorText(*r.Problem) : QString());
     else if (r.State == TSourceState::Down)
       detail += QStringLiteral(": ") + Tr("TrayTip", "WAN のリンクが切れています");
     if (!detail.isEmpty()) tip += QLatin1Char('\n') + detail;

@@ -145,6 +145,94 @@ This Zindrel records no traffic history.</translation>
         <source>通信量の履歴ファイル %1 は、この版より新しい Zindrel が作ったものです。</source>
         <translation>The traffic history file %1 was made by a newer version of Zindrel.</translation>
     </message>
+    <message>
+        <source>カーネルからカウンターを得られません</source>
+        <translation>The kernel gave no counters</translation>
+    </message>
+    <message>
+        <source>デフォルト ゲートウェイがありません</source>
+        <translation>There is no default gateway</translation>
+    </message>
+    <message>
+        <source>ルーターのアドレス %1 を解決できません</source>
+        <translation>The router&apos;s address %1 does not resolve</translation>
+    </message>
+    <message>
+        <source>ルーターの最初の応答を待っています</source>
+        <translation>Waiting for the router&apos;s first answer</translation>
+    </message>
+    <message>
+        <source>ルーターの応答に 1 秒以上かかりました</source>
+        <translation>The router took longer than 1 s to answer</translation>
+    </message>
+    <message>
+        <source>1 秒以内にルーターの応答がありません</source>
+        <translation>No answer from the router within 1 s</translation>
+    </message>
+    <message>
+        <source>%1 のポート %2 から 1 秒以内に SNMP の応答がありません (SNMP は有効ですか、コミュニティは正しいですか)</source>
+        <translation>No SNMP answer from %1 port %2 within 1 s (is SNMP on, and the community right?)</translation>
+    </message>
+    <message>
+        <source>%1 への SNMP の問い合わせに失敗しました</source>
+        <translation>The SNMP question to %1 failed</translation>
+    </message>
+    <message>
+        <source>%1 への SNMP セッションを開けません</source>
+        <translation>Cannot open an SNMP session to %1</translation>
+    </message>
+    <message>
+        <source>ルーターが SNMP の問い合わせを拒否しました: %1</source>
+        <translation>The router refused the SNMP question: %1</translation>
+    </message>
+    <message>
+        <source>ルーターに %1 という名前のインターフェースがありません</source>
+        <translation>The router has no interface named %1</translation>
+    </message>
+    <message>
+        <source>ルーターはインターフェースのカウンターを公開していません</source>
+        <translation>The router publishes no interface counters</translation>
+    </message>
+    <message>
+        <source>ルーターに %1 のカウンターがありません</source>
+        <translation>The router has no counters for %1</translation>
+    </message>
+    <message>
+        <source>%1 のルーターは UPnP の検索に応答しません</source>
+        <translation>The router at %1 does not answer UPnP discovery</translation>
+    </message>
+    <message>
+        <source>UPnP のルーターが応答しません</source>
+        <translation>No UPnP router answers</translation>
+    </message>
+    <message>
+        <source>%1 で応答した UPnP のルーターはありません</source>
+        <translation>No UPnP router answered on %1</translation>
+    </message>
+    <message>
+        <source>見つかった UPnP 機器は WAN のカウンターを持つインターネット ゲートウェイではありません</source>
+        <translation>The UPnP device found is no internet gateway with WAN counters</translation>
+    </message>
+    <message>
+        <source>%1 から UPnP の応答がありません</source>
+        <translation>No UPnP answer from %1</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答が長すぎます</source>
+        <translation>The router&apos;s UPnP answer is too long</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答 %1 はカウンターではありません</source>
+        <translation>The router&apos;s UPnP answer %1 is not a counter</translation>
+    </message>
+    <message>
+        <source>ルーターが UPnP のエラー %1 を返しました: %2</source>
+        <translation>The router answered UPnP error %1: %2</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答に %1 がありません</source>
+        <translation>The router&apos;s UPnP answer holds no %1</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>

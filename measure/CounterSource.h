@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Error.h"
+
 // Where the meter's counters come from: an interface of this machine through
 // the statistics library, or another device that publishes its own (the home
 // router). The tick and the feed each own one; nothing reads counters through
@@ -17,7 +19,7 @@ enum class TSourceState {
   Up,      // counters read now
   Down,    // there, but the link is down (counters still read)
   Gone,    // the chosen interface is not there now
-  NoData,  // asked and not answered: Reason says why
+  NoData,  // asked and not answered: Problem says why
 };
 
 struct TSourceReading {
@@ -34,7 +36,8 @@ struct TSourceReading {
   // read: a new measurement starts.
   bool Same = true;
   TSourceState State = TSourceState::Up;
-  std::string Reason;  // NoData: why, in English (the caller translates)
+  // NoData: why, as a message the user interface translates (ErrorText).
+  std::optional<EZDError> Problem;
   // When the counters were taken, on the caller's monotonic clock; none: now.
   std::optional<std::chrono::nanoseconds> At;
 };

@@ -20,7 +20,7 @@ TSourceReading TLocalCounterSource::Read() {
     r.State = TSourceState::Gone;
   } else if (!reading.Fresh) {
     r.State = TSourceState::NoData;
-    r.Reason = "the kernel gave no counters";
+    r.Problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "カーネルからカウンターを得られません"), {});
   }
   return r;
 }

@@ -18,6 +18,15 @@ std::unique_ptr<IRouterClient> MakeRouterClient(const TRouterSettings& settings)
   return std::make_unique<TUpnpClient>(settings);
 }
 
+EZDError NoGateway() {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError", "デフォルト ゲートウェイがありません"), {});
+}
+
+EZDError Unresolved(const std::string& address) {
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターのアドレス %1 を解決できません"),
+                  {address});
+}
+
 std::unique_ptr<ICounterSource> MakeRouterSource(const TRouterSettings& settings,
                                                  std::int32_t intervalMs,
                                                  TRouterSource::TClock clock) {
@@ -58,7 +67,8 @@ struct TRouterSource::TState {
   bool Reset = false;
   std::int64_t In = 0, Out = 0;
   std::chrono::nanoseconds At{0}, AnsweredAt{0};
-  std::string Reason = "waiting for the router's first answer";
+  IRouterClient::TProblem Problem =
+      EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターの最初の応答を待っています"), {});
   std::string Description;
   std::string Host;
   std::array<std::uint8_t, 6> Address{};
@@ -101,12 +111,12 @@ void TRouterSource::TState::Run() {
 
 // Outside the lock: the question may take up to its timeout.
 void TRouterSource::TState::Poll() {
-  std::string error;
+  IRouterClient::TProblem problem;
   bool connected = true;
-  if (!Connected) connected = Client->Connect(error);
+  if (!Connected) connected = Client->Connect(problem);
   IRouterClient::TCounters counters;
   const auto asked = Clock();
-  const bool answered = connected && Client->Ask(counters, error);
+  const bool answered = connected && Client->Ask(counters, problem);
   const auto at = Clock();
   const bool late = answered && at - asked > std::chrono::milliseconds(kRouterTimeoutMs);
   const std::string description = Client->Describe();
@@ -122,7 +132,9 @@ void TRouterSource::TState::Poll() {
   if (!answered || late) {
     Answered = false;
     HaveRaw = false;
-    Reason = late ? "the router took longer than 1 s to answer" : error;
+    Problem =
+        late ? EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターの応答に 1 秒以上かかりました"), {})
+             : problem;
     return;
   }
   // Agents refresh their counters every few seconds (Debian's snmpd every
@@ -135,7 +147,7 @@ void TRouterSource::TState::Poll() {
   Answered = true;
   Down = counters.Down;
   AnsweredAt = at;
-  Reason.clear();
+  Problem.reset();
   Host = host;
   Address = address;
   if (unchanged && at - ChangedAt < kHoldNothingNew) return;
@@ -169,12 +181,12 @@ TSourceReading TRouterSource::TState::Read() {
   const auto overdue = std::chrono::milliseconds(PeriodMs + kRouterTimeoutMs);
   if (Answered && Clock() - AnsweredAt > overdue) {
     Answered = false;
-    Reason = "no answer from the router within 1 s";
+    Problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "1 秒以内にルーターの応答がありません"), {});
   }
   if (!Answered) {
     r.Fresh = false;
     r.State = TSourceState::NoData;
-    r.Reason = Reason;
+    r.Problem = Problem;
     return r;
   }
   if (Down) r.State = TSourceState::Down;

@@ -63,18 +63,23 @@ void TSnmpClient::Close() {
   FSession = nullptr;
 }
 
-std::string TSnmpClient::NoAnswer() const {
-  return "no SNMP answer from " + FHost + " port " + std::to_string(FSettings.Port) +
-         " within 1 s (is SNMP on, and the community right?)";
+// A question without an answer: SNMP v2c agents drop a wrong community
+// without a word, so that is the likely cause.
+EZDError TSnmpClient::Failed(int status) const {
+  if (status == STAT_TIMEOUT)
+    return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                      "%1 のポート %2 から 1 秒以内に SNMP の応答がありません "
+                                      "(SNMP は有効ですか、コミュニティは正しいですか)"),
+                    {FHost, std::to_string(FSettings.Port)});
+  return EZDError(ZD_TRANSLATE_NOOP("EZDError", "%1 への SNMP の問い合わせに失敗しました"),
+                  {FHost});
 }
 
-bool TSnmpClient::Connect(std::string& error) {
+bool TSnmpClient::Connect(TProblem& problem) {
   Close();
   FHost = FSettings.Address.empty() ? ReadDefaultRoute().Gateway : ResolveIpv4(FSettings.Address);
   if (FHost.empty()) {
-    error = FSettings.Address.empty()
-                ? "no default gateway"
-                : "the router's address " + FSettings.Address + " does not resolve";
+    problem = FSettings.Address.empty() ? NoGateway() : Unresolved(FSettings.Address);
     return false;
   }
   netsnmp_session session;
@@ -90,27 +95,29 @@ bool TSnmpClient::Connect(std::string& error) {
   // The library copies what it keeps.
   FSession = snmp_sess_open(&session);
   if (FSession == nullptr) {
-    error = "cannot open an SNMP session to " + FHost;
+    problem =
+        EZDError(ZD_TRANSLATE_NOOP("EZDError", "%1 への SNMP セッションを開けません"), {FHost});
     return false;
   }
-  return ChooseWan(error);
+  return ChooseWan(problem);
 }
 
 bool TSnmpClient::Get(const std::vector<TOid>& oids, std::vector<TValue>& values,
-                      std::string& error) {
+                      TProblem& problem) {
   netsnmp_pdu* pdu = snmp_pdu_create(SNMP_MSG_GET);
   for (const TOid& oid : oids) snmp_add_null_var(pdu, oid.data(), oid.size());
   netsnmp_pdu* response = nullptr;
   const int status = snmp_sess_synch_response(FSession, pdu, &response);
   if (status != STAT_SUCCESS || response == nullptr) {
     if (response != nullptr) snmp_free_pdu(response);
-    error = status == STAT_TIMEOUT ? NoAnswer() : "the SNMP question to " + FHost + " failed";
+    problem = Failed(status);
     return false;
   }
   values.assign(oids.size(), {});
   if (response->errstat != SNMP_ERR_NOERROR) {
-    error = std::string("the router refused the SNMP question: ") +
-            snmp_errstring(static_cast<int>(response->errstat));
+    problem =
+        EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターが SNMP の問い合わせを拒否しました: %1"),
+                 {snmp_errstring(static_cast<int>(response->errstat))});
     snmp_free_pdu(response);
     return false;
   }
@@ -145,7 +152,7 @@ bool TSnmpClient::Get(const std::vector<TOid>& oids, std::vector<TValue>& values
 }
 
 bool TSnmpClient::Walk(const TOid& column, std::vector<std::pair<std::uint32_t, TValue>>& rows,
-                       std::string& error) {
+                       TProblem& problem) {
   rows.clear();
   std::vector<oid> at(column.begin(), column.end());
   while (rows.size() < kMaxRows) {
@@ -155,7 +162,7 @@ bool TSnmpClient::Walk(const TOid& column, std::vector<std::pair<std::uint32_t, 
     const int status = snmp_sess_synch_response(FSession, pdu, &response);
     if (status != STAT_SUCCESS || response == nullptr) {
       if (response != nullptr) snmp_free_pdu(response);
-      error = status == STAT_TIMEOUT ? NoAnswer() : "the SNMP question to " + FHost + " failed";
+      problem = Failed(status);
       return false;
     }
     netsnmp_variable_list* v = response->variables;
@@ -185,7 +192,7 @@ bool TSnmpClient::Walk(const TOid& column, std::vector<std::pair<std::uint32_t, 
   return true;
 }
 
-bool TSnmpClient::ChooseWan(std::string& error) {
+bool TSnmpClient::ChooseWan(TProblem& problem) {
   FIndex = 0;
   FWanName.clear();
   const std::string& wan = FSettings.WanInterface;
@@ -194,24 +201,26 @@ bool TSnmpClient::ChooseWan(std::string& error) {
     FIndex = static_cast<std::uint32_t>(std::strtoul(wan.c_str(), nullptr, 10));
     FChosen = "set";
   } else if (!wan.empty()) {
-    if (!Walk(kIfName, names, error)) return false;
+    if (!Walk(kIfName, names, problem)) return false;
     for (const auto& [index, value] : names)
       if (value.Text == wan) FIndex = index;
     if (FIndex == 0) {
-      error = "the router has no interface named " + wan;
+      problem = EZDError(
+          ZD_TRANSLATE_NOOP("EZDError", "ルーターに %1 という名前のインターフェースがありません"),
+          {wan});
       return false;
     }
     FChosen = "set";
   } else {
     std::vector<TValue> route;
-    if (!Get({kIpRouteIfIndexDefault}, route, error)) return false;
+    if (!Get({kIpRouteIfIndexDefault}, route, problem)) return false;
     if (!route.empty() && route[0].Present && route[0].Number > 0) {
       FIndex = static_cast<std::uint32_t>(route[0].Number);
       FChosen = "default route";
     } else {
       std::vector<std::pair<std::uint32_t, TValue>> in, out;
-      if (!Walk(kIfHCInOctets, in, error) || !Walk(kIfHCOutOctets, out, error)) return false;
-      if (in.empty() && (!Walk(kIfInOctets, in, error) || !Walk(kIfOutOctets, out, error)))
+      if (!Walk(kIfHCInOctets, in, problem) || !Walk(kIfHCOutOctets, out, problem)) return false;
+      if (in.empty() && (!Walk(kIfInOctets, in, problem) || !Walk(kIfOutOctets, out, problem)))
         return false;
       std::uint64_t most = 0;
       for (const auto& [index, value] : in) {
@@ -227,28 +236,31 @@ bool TSnmpClient::ChooseWan(std::string& error) {
     }
   }
   if (FIndex == 0) {
-    error = "the router publishes no interface counters";
+    problem = EZDError(
+        ZD_TRANSLATE_NOOP("EZDError", "ルーターはインターフェースのカウンターを公開していません"),
+        {});
     return false;
   }
   std::vector<TValue> values;
-  if (!Get({With(kIfName, FIndex), With(kIfHCInOctets, FIndex)}, values, error)) return false;
+  if (!Get({With(kIfName, FIndex), With(kIfHCInOctets, FIndex)}, values, problem)) return false;
   FWanName = values[0].Present ? values[0].Text : "ifIndex " + std::to_string(FIndex);
   FNarrow = !values[1].Present;
   return true;
 }
 
-bool TSnmpClient::Ask(TCounters& counters, std::string& error) {
-  if (FSession == nullptr && !Connect(error)) return false;
+bool TSnmpClient::Ask(TCounters& counters, TProblem& problem) {
+  if (FSession == nullptr && !Connect(problem)) return false;
   std::vector<TValue> values;
   const bool ok = FNarrow ? Get({With(kIfInOctets, FIndex), With(kIfOutOctets, FIndex),
                                  With(kIfOperStatus, FIndex)},
-                                values, error)
+                                values, problem)
                           : Get({With(kIfHCInOctets, FIndex), With(kIfHCOutOctets, FIndex),
                                  With(kIfOperStatus, FIndex)},
-                                values, error);
+                                values, problem);
   if (!ok) return false;
   if (!values[0].Present || !values[1].Present) {
-    error = "the router has no counters for " + FWanName;
+    problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターに %1 のカウンターがありません"),
+                       {FWanName});
     return false;
   }
   counters.In = values[0].Number;

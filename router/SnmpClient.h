@@ -20,8 +20,8 @@ class TSnmpClient : public IRouterClient {
   TSnmpClient(const TSnmpClient&) = delete;
   TSnmpClient& operator=(const TSnmpClient&) = delete;
 
-  bool Connect(std::string& error) override;
-  bool Ask(TCounters& counters, std::string& error) override;
+  bool Connect(TProblem& problem) override;
+  bool Ask(TCounters& counters, TProblem& problem) override;
   std::string Host() const override { return FHost; }
   std::string Describe() const override;
 
@@ -36,12 +36,12 @@ class TSnmpClient : public IRouterClient {
     std::string Text;
   };
   using TOid = std::vector<unsigned long>;
-  bool Get(const std::vector<TOid>& oids, std::vector<TValue>& values, std::string& error);
+  bool Get(const std::vector<TOid>& oids, std::vector<TValue>& values, TProblem& problem);
   // Every (last sub-identifier, value) under a column, a bounded walk.
   bool Walk(const TOid& column, std::vector<std::pair<std::uint32_t, TValue>>& rows,
-            std::string& error);
-  bool ChooseWan(std::string& error);
-  std::string NoAnswer() const;
+            TProblem& problem);
+  bool ChooseWan(TProblem& problem);
+  EZDError Failed(int status) const;
   void Close();
 
   TRouterSettings FSettings;

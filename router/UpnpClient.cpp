@@ -25,13 +25,13 @@ std::string HostOf(const std::string& url) {
 
 TUpnpClient::TUpnpClient(TRouterSettings settings) : FSettings(std::move(settings)) {}
 
-bool TUpnpClient::Connect(std::string& error) {
+bool TUpnpClient::Connect(TProblem& problem) {
   FControlUrl.clear();
   const TDefaultRoute route = ReadDefaultRoute();
   const std::string wanted =
       FSettings.Address.empty() ? std::string() : ResolveIpv4(FSettings.Address);
   if (!FSettings.Address.empty() && wanted.empty()) {
-    error = "the router's address " + FSettings.Address + " does not resolve";
+    problem = Unresolved(FSettings.Address);
     return false;
   }
   int failure = 0;
@@ -54,10 +54,14 @@ bool TUpnpClient::Connect(std::string& error) {
   }
   freeUPNPDevlist(keep);
   if (devices == nullptr) {
-    error = wanted.empty()
-                ? "no UPnP router answered on " +
-                      (route.Interface.empty() ? std::string("the network") : route.Interface)
-                : "the router at " + wanted + " did not answer UPnP discovery";
+    if (!wanted.empty())
+      problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "%1 のルーターは UPnP の検索に応答しません"),
+                         {wanted});
+    else if (route.Interface.empty())
+      problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "UPnP のルーターが応答しません"), {});
+    else
+      problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "%1 で応答した UPnP のルーターはありません"),
+                         {route.Interface});
     return false;
   }
   UPNPUrls urls{};
@@ -71,7 +75,10 @@ bool TUpnpClient::Connect(std::string& error) {
   }
   if (found != 0) FreeUPNPUrls(&urls);
   if (FControlUrl.empty() || FServiceType.empty()) {
-    error = "the UPnP device found is no internet gateway with WAN counters";
+    problem = EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                         "見つかった UPnP 機器は WAN のカウンターを持つ"
+                                         "インターネット ゲートウェイではありません"),
+                       {});
     return false;
   }
   FHost = HostOf(FControlUrl);
@@ -79,31 +86,31 @@ bool TUpnpClient::Connect(std::string& error) {
 }
 
 bool TUpnpClient::Value(const char* action, const char* name, std::uint64_t& value,
-                        std::string& error) {
+                        TProblem& problem) {
   int size = 0;
   char* reply =
       simpleUPnPcommand(-1, FControlUrl.c_str(), FServiceType.c_str(), action, nullptr, &size);
   if (reply == nullptr) {
-    error = "no UPnP answer from " + FHost;
+    problem = EZDError(ZD_TRANSLATE_NOOP("EZDError", "%1 から UPnP の応答がありません"), {FHost});
     return false;
   }
   const TUpnpValue read =
       ReadUpnpReply(std::string_view(reply, static_cast<std::size_t>(size > 0 ? size : 0)), name);
   std::free(reply);
   if (!read.Value) {
-    error = "the router's UPnP answer: " + read.Fault;
+    problem = read.Fault;
     return false;
   }
   value = *read.Value;
   return true;
 }
 
-bool TUpnpClient::Ask(TCounters& counters, std::string& error) {
-  if (FControlUrl.empty() && !Connect(error)) return false;
+bool TUpnpClient::Ask(TCounters& counters, TProblem& problem) {
+  if (FControlUrl.empty() && !Connect(problem)) return false;
   // The standard's ui4: wraps at 4 GiB.
   counters.Bits = 32;
-  if (!Value("GetTotalBytesReceived", "NewTotalBytesReceived", counters.In, error) ||
-      !Value("GetTotalBytesSent", "NewTotalBytesSent", counters.Out, error)) {
+  if (!Value("GetTotalBytesReceived", "NewTotalBytesReceived", counters.In, problem) ||
+      !Value("GetTotalBytesSent", "NewTotalBytesSent", counters.Out, problem)) {
     FControlUrl.clear();
     return false;
   }

@@ -15,13 +15,13 @@ class TUpnpClient : public IRouterClient {
  public:
   explicit TUpnpClient(TRouterSettings settings);
 
-  bool Connect(std::string& error) override;
-  bool Ask(TCounters& counters, std::string& error) override;
+  bool Connect(TProblem& problem) override;
+  bool Ask(TCounters& counters, TProblem& problem) override;
   std::string Host() const override { return FHost; }
   std::string Describe() const override;
 
  private:
-  bool Value(const char* action, const char* name, std::uint64_t& value, std::string& error);
+  bool Value(const char* action, const char* name, std::uint64_t& value, TProblem& problem);
 
   TRouterSettings FSettings;
   std::string FHost;

@@ -34,20 +34,25 @@ std::optional<std::uint64_t> ParseUpnpCounter(std::string_view text) {
 TUpnpValue ReadUpnpReply(std::string_view reply, const char* name) {
   TUpnpValue out;
   if (reply.size() > kMaxUpnpReply) {
-    out.Fault = "answer too long";
+    out.Fault = EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターの UPnP の応答が長すぎます"), {});
     return out;
   }
   NameValueParserData data{};
   ParseNameValue(reply.data(), static_cast<int>(reply.size()), &data);
   if (const char* value = GetValueFromNameValueList(&data, name); value != nullptr) {
     out.Value = ParseUpnpCounter(value);
-    if (!out.Value) out.Fault = "not a counter: " + Bounded(value);
+    if (!out.Value)
+      out.Fault = EZDError(
+          ZD_TRANSLATE_NOOP("EZDError", "ルーターの UPnP の応答 %1 はカウンターではありません"),
+          {Bounded(value)});
   } else if (const char* code = GetValueFromNameValueList(&data, "errorCode"); code != nullptr) {
-    out.Fault = "UPnP error " + Bounded(code);
-    if (const char* text = GetValueFromNameValueList(&data, "errorDescription"); text != nullptr)
-      out.Fault += " " + Bounded(text);
+    const char* text = GetValueFromNameValueList(&data, "errorDescription");
+    out.Fault =
+        EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターが UPnP のエラー %1 を返しました: %2"),
+                 {Bounded(code), Bounded(text)});
   } else {
-    out.Fault = "no " + std::string(name) + " in the answer";
+    out.Fault =
+        EZDError(ZD_TRANSLATE_NOOP("EZDError", "ルーターの UPnP の応答に %1 がありません"), {name});
   }
   ClearNameValueList(&data);
   return out;

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "router/RouterSource.h"
+#include "ui/Translations.h"
 
 TMeterTick::TMeterTick(TTrafficSampler::TClock clock)
     : FClock(clock ? std::move(clock) : TTrafficSampler::TClock([] {
@@ -74,7 +75,7 @@ std::optional<QString> TMeterTick::FollowTip() {
     QString detail = how;
     if (r.State == TSourceState::NoData)
       detail = (how.isEmpty() ? QString() : how + QStringLiteral(": ")) +
-               QString::fromStdString(r.Reason);
+               (r.Problem ? ErrorText(*r.Problem) : QString());
     else if (r.State == TSourceState::Down)
       detail = how + QStringLiteral(": ") +
                QCoreApplication::translate("TrayTip", "WAN のリンクが切れています");

@@ -24,13 +24,13 @@ using namespace std::chrono_literals;
 class TScriptedClient : public IRouterClient {
  public:
   explicit TScriptedClient(std::vector<std::int64_t> in) : FIn(std::move(in)) {}
-  bool Connect(std::string&) override { return true; }
-  bool Ask(TCounters& counters, std::string& error) override {
+  bool Connect(TProblem&) override { return true; }
+  bool Ask(TCounters& counters, TProblem& problem) override {
     if (Hold) Hold();
     const std::size_t at = FAsked < FIn.size() ? FAsked : FIn.size() - 1;
     ++FAsked;
     if (FIn[at] < 0) {
-      error = "scripted silence";
+      problem = EZDError("scripted silence");
       return false;
     }
     counters.In = static_cast<std::uint64_t>(FIn[at]);
@@ -95,7 +95,8 @@ TEST(RouterSource, ASilenceLosesNoByte) {
   ASSERT_TRUE(ReadUntil(
       source, [](const TSourceReading& x) { return !x.Fresh; }, r));
   EXPECT_EQ(r.State, TSourceState::NoData);
-  EXPECT_EQ(r.Reason, "scripted silence");
+  ASSERT_TRUE(r.Problem.has_value());
+  EXPECT_STREQ(r.Problem->what(), "scripted silence");
   ASSERT_TRUE(ReadUntil(
       source, [](const TSourceReading& x) { return x.Fresh && x.New; }, r));
   EXPECT_EQ(r.In - first.In, 4000);

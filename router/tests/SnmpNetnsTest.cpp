@@ -27,6 +27,11 @@ namespace {
 
 constexpr const char* kCommunity = "zindrel-lab-secret";
 
+// Why a reading has no data, as the user would read it (untranslated).
+std::string Why(const TSourceReading& r) {
+  return r.Problem ? r.Problem->what() : std::string();
+}
+
 TRouterSettings Snmp(const std::string& community = kCommunity) {
   TRouterSettings settings;
   settings.Protocol = TRouterSettings::TProtocol::Snmp;
@@ -66,7 +71,7 @@ TEST_F(SnmpNetns, SourceCountsTheWanBytesToTheByteAndAcrossASilence) {
   TSourceReading first;
   ASSERT_TRUE(ReadUntil(
       source, [](const TSourceReading& r) { return r.Fresh; }, &first))
-      << first.Reason;
+      << Why(first);
   EXPECT_EQ(first.Name, kRouterName);
   // The WAN is the router's default route; the community is never shown.
   EXPECT_NE(source.Describe().find("rwan (default route)"), std::string::npos) << source.Describe();
@@ -94,8 +99,10 @@ TEST_F(SnmpNetns, SourceCountsTheWanBytesToTheByteAndAcrossASilence) {
   EXPECT_TRUE(ReadUntil(
       source, [](const TSourceReading& r) { return !r.Fresh && r.State == TSourceState::NoData; },
       &last));
-  EXPECT_NE(last.Reason.find("no SNMP answer from 10.77.0.1"), std::string::npos) << last.Reason;
-  EXPECT_EQ(last.Reason.find(kCommunity), std::string::npos);
+  EXPECT_NE(Why(last).find("10.77.0.1 のポート 161 から 1 秒以内に SNMP の応答がありません"),
+            std::string::npos)
+      << Why(last);
+  EXPECT_EQ(Why(last).find(kCommunity), std::string::npos);
   ASSERT_TRUE(FLab->SendIn(100, 1200));
   FLab->Pause(false);
   kernel = FLab->Wan();
@@ -112,7 +119,7 @@ TEST_F(SnmpNetns, AWanLinkThatIsDownReadsAsDown) {
   TSourceReading r;
   ASSERT_TRUE(ReadUntil(
       source, [](const TSourceReading& x) { return x.Fresh && x.State == TSourceState::Up; }, &r))
-      << r.Reason;
+      << Why(r);
   ASSERT_TRUE(FLab->SetWanUp(false));
   EXPECT_TRUE(ReadUntil(
       source, [](const TSourceReading& x) { return x.Fresh && x.State == TSourceState::Down; }));
@@ -135,9 +142,9 @@ TEST_F(SnmpNetns, AWrongCommunityShowsNoTrafficAndSaysWhy) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
   }
   EXPECT_EQ(reader.Reading().State, TSourceState::NoData);
-  EXPECT_NE(reader.Reading().Reason.find("the community right"), std::string::npos)
-      << reader.Reading().Reason;
-  EXPECT_EQ(reader.Reading().Reason.find("not-it"), std::string::npos);
+  EXPECT_NE(Why(reader.Reading()).find("コミュニティは正しいですか"), std::string::npos)
+      << Why(reader.Reading());
+  EXPECT_EQ(Why(reader.Reading()).find("not-it"), std::string::npos);
 }
 
 // snmpd's pass hands ifInOctets and ifOutOctets of ifIndex 99 to a script
@@ -173,7 +180,7 @@ TEST_F(SnmpNetns, ThirtyTwoBitCountersAreCountedAcrossTheirWrap) {
   TSourceReading first, last;
   ASSERT_TRUE(ReadUntil(
       source, [](const TSourceReading& r) { return r.Fresh; }, &first))
-      << first.Reason;
+      << Why(first);
   // 296 bytes to the wrap and 4000 past it.
   set("in", "4000");
   set("out", "2500");
@@ -207,7 +214,7 @@ TEST_F(SnmpNetns, HistoryRecordsTheRouterAsAnInterfaceOfItsOwn) {
     reader.Take(false, &sink);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  ASSERT_TRUE(reader.Reading().Fresh) << reader.Reading().Reason;
+  ASSERT_TRUE(reader.Reading().Fresh) << Why(reader.Reading());
   const std::int64_t firstIn = reader.Reading().In, firstOut = reader.Reading().Out;
   const TRouterLab::TCounters before = FLab->Wan();
   for (int round = 0; round < 3; ++round) {

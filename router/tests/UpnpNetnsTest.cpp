@@ -41,7 +41,7 @@ TEST(UpnpNetns, DiscoveryFindsTheGatewayAndItsCountersAreTheWans) {
   TSourceReading first;
   ASSERT_TRUE(ReadUntil(
       source, [](const TSourceReading& r) { return r.Fresh; }, first))
-      << first.Reason;
+      << (first.Problem ? first.Problem->what() : "");
   EXPECT_EQ(first.Name, kRouterName);
   EXPECT_EQ(source.Describe(), "UPnP 10.77.0.1");
   const TRouterLab::TCounters before = lab.Wan();
@@ -64,7 +64,7 @@ TEST(UpnpNetns, DiscoveryFindsTheGatewayAndItsCountersAreTheWans) {
   EXPECT_TRUE(ReadUntil(
       source, [](const TSourceReading& r) { return !r.Fresh; }, last));
   EXPECT_EQ(last.State, TSourceState::NoData);
-  EXPECT_FALSE(last.Reason.empty());
+  EXPECT_TRUE(last.Problem.has_value());
   ASSERT_TRUE(lab.SendIn(100, 500));
   lab.Pause(false);
   const TRouterLab::TCounters back = lab.Wan();

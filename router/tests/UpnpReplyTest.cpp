@@ -19,7 +19,7 @@ struct TReplyCase {
   const char* Name;
   std::string Reply;
   std::optional<std::uint64_t> Value;
-  const char* FaultHas;  // "" for none
+  const char* FaultHas;  // in the message, untranslated; "" for none
 };
 
 class UpnpReplyRow : public testing::TestWithParam<TReplyCase> {};
@@ -28,9 +28,11 @@ TEST_P(UpnpReplyRow, ReadsTheCounterOrSaysWhy) {
   const TReplyCase& c = GetParam();
   const TUpnpValue v = ReadUpnpReply(c.Reply, "NewTotalBytesReceived");
   EXPECT_EQ(v.Value, c.Value);
-  EXPECT_NE(v.Fault.find(c.FaultHas), std::string::npos) << v.Fault;
+  const std::string fault = v.Fault ? v.Fault->what() : "";
+  EXPECT_NE(fault.find(c.FaultHas), std::string::npos) << fault;
+  EXPECT_EQ(v.Fault.has_value(), !c.Value.has_value());
   if (c.Value) {
-    EXPECT_EQ(v.Fault, "");
+    EXPECT_EQ(fault, "");
   }
 }
 
@@ -54,11 +56,11 @@ INSTANTIATE_TEST_SUITE_P(
             "PastSixtyFourBits",
             Envelope(kAnswer + "<NewTotalBytesReceived>18446744073709551616</NewTotalBytesReceived>"
                                "</u:GetTotalBytesReceivedResponse>"),
-            std::nullopt, "not a counter"},
+            std::nullopt, "はカウンターではありません"},
         TReplyCase{"Negative",
                    Envelope(kAnswer + "<NewTotalBytesReceived>-5</NewTotalBytesReceived>"
                                       "</u:GetTotalBytesReceivedResponse>"),
-                   std::nullopt, "not a counter"},
+                   std::nullopt, "はカウンターではありません"},
         TReplyCase{"Empty",
                    Envelope(kAnswer + "<NewTotalBytesReceived></NewTotalBytesReceived>"
                                       "</u:GetTotalBytesReceivedResponse>"),
@@ -68,9 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
                             "</faultstring><detail><UPnPError><errorCode>401</errorCode>"
                             "<errorDescription>Invalid Action</errorDescription></UPnPError>"
                             "</detail></s:Fault>"),
-                   std::nullopt, "UPnP error 401 Invalid Action"},
-        TReplyCase{"NotXml", "HTTP/1.1 500 oops", std::nullopt, "no NewTotalBytesReceived"},
-        TReplyCase{"TooLong", std::string(kMaxUpnpReply + 1, ' '), std::nullopt, "too long"}),
+                   std::nullopt, "UPnP のエラー 401 を返しました: Invalid Action"},
+        TReplyCase{"NotXml", "HTTP/1.1 500 oops", std::nullopt,
+                   "応答に NewTotalBytesReceived がありません"},
+        TReplyCase{"TooLong", std::string(kMaxUpnpReply + 1, ' '), std::nullopt,
+                   "応答が長すぎます"}),
     [](const testing::TestParamInfo<TReplyCase>& info) { return info.param.Name; });
 
 TEST(UpnpCounter, DigitsOnlyWithinSixtyFourBits) {

@@ -275,7 +275,8 @@ TEST(MeterTick, ASilentRouterShowsNoTrafficAndTheTipSaysWhy) {
   settings.Router.Community = "tick-secret";
   tick.Configure(settings);
   tick.LoadSkin(TSkinFolder(ZINDREL_SOURCE_DIR "/skin/default"));
-  const std::string why = "no SNMP answer from 127.0.0.1 port " + std::to_string(port);
+  const std::string why =
+      "127.0.0.1 のポート " + std::to_string(port) + " から 1 秒以内に SNMP の応答がありません";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
   TTickResult result;
   while (std::chrono::steady_clock::now() < until &&
