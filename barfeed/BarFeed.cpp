@@ -13,6 +13,7 @@
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
 #include "links/Links.h"
+#include "router/RouterSource.h"
 #include "ui/Translations.h"
 
 namespace {
@@ -79,7 +80,16 @@ bool TBarFeed::AllPhysical() const {
   return IsAllPhysical(FSettings.AdapterName);
 }
 
+bool TBarFeed::Router() const {
+  return IsRouter(FSettings.AdapterName);
+}
+
 bool TBarFeed::Start() {
+  if (Router()) {
+    FReader.SetSource(MakeRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
+    FReader.Take(false, nullptr);
+    return true;
+  }
   TAdapterSelection& selection = FReader.Selection();
   selection.Choose(FSettings.Adapter, FSettings.AdapterName);
   selection.AdoptLegacyIndex();
@@ -93,6 +103,8 @@ bool TBarFeed::Start() {
 // As the window does: a change elsewhere costs the watched interface
 // nothing; another interface, or one re-created, starts a new measurement.
 void TBarFeed::NetworkChanged() {
+  // The router's own thread finds it again when it stops answering.
+  if (Router()) return;
   TAdapterSelection& selection = FReader.Selection();
   const bool same = selection.Refresh();
   if (AllPhysical()) return FReader.RefreshPhysical(FSettings.ExcludedAdapters);
@@ -125,12 +137,24 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   if (AllPhysical())
     name =
         Tr("THistoryKeeper", QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
+  else if (Router())
+    name = Tr("TrayTip", "ルーター（インターネット）");
   else if (FReader.Reading().Name.empty())
     name = Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェースなし"));
   else
     name = QString::fromStdString(PrintableName(FReader.Reading().Name));
   QString tip = name + QStringLiteral(" ↓ ") + Rate(s.RateIn, bits) + QStringLiteral(" ↑ ") +
                 Rate(s.RateOut, bits);
+  if (Router()) {
+    const TSourceReading& r = FReader.Reading();
+    QString detail = QString::fromStdString(FReader.Source().Describe());
+    if (r.State == TSourceState::NoData)
+      detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) +
+                (r.Problem ? ErrorText(*r.Problem) : QString());
+    else if (r.State == TSourceState::Down)
+      detail += QStringLiteral(": ") + Tr("TrayTip", "WAN のリンクが切れています");
+    if (!detail.isEmpty()) tip += QLatin1Char('\n') + detail;
+  }
   if (AllPhysical())
     for (const TMemberRates& m : FReader.Members())
       tip += QStringLiteral("\n  ") + QString::fromStdString(PrintableName(m.Name)) +
@@ -171,6 +195,8 @@ TBarUpdate TBarFeed::Update() {
   else if (FFigures && FFigures->AllowanceLevel > 0)
     update.Classes.push_back("warning");
   update.Percentage = BarPercentage(s.UsageTotal);
-  update.Instance = AllPhysical() ? "physical" : PrintableName(FReader.Reading().Name);
+  update.Instance = AllPhysical() ? "physical"
+                    : Router()    ? "router"
+                                  : PrintableName(FReader.Reading().Name);
   return update;
 }

@@ -53,6 +53,7 @@ class TBarFeed {
 
  private:
   bool AllPhysical() const;
+  bool Router() const;
   void ReadHistory(std::int64_t now);
   std::string Tooltip(const TTrafficSample& sample) const;
 

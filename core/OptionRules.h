@@ -36,6 +36,9 @@ struct TOptionInformation {
   // The physical interfaces there are now, by name, for the dialog to offer
   // (it does not classify links itself). Only read by the dialog.
   std::vector<std::string> PhysicalAdapters = {};
+  // How the router is read now ("SNMP 192.168.1.1, eth0 (default route)"),
+  // for the dialog to show; empty before its first answer. Only read.
+  std::string RouterDescription = {};
 
   bool operator==(const TOptionInformation&) const = default;
 };

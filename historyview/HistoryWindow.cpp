@@ -261,7 +261,9 @@ void THistoryWindow::FillInterfaces() {
     const TStoredInterface& it = FInterfaces[i];
     const bool shared = std::count_if(FInterfaces.begin(), FInterfaces.end(),
                                       [&](const auto& o) { return o.Name == it.Name; }) > 1;
-    QString text = QString::fromStdString(PrintableName(it.Name));
+    // The router's WAN port, stored under a name no interface can have.
+    QString text = it.Name == kRouterName ? tr("ルーター（インターネット）")
+                                          : QString::fromStdString(PrintableName(it.Name));
     if (shared && !it.Address.empty())
       text += QStringLiteral(" (%1)").arg(QString::fromStdString(it.Address));
     ComboBox_Interface->addItem(text);

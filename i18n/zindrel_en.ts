@@ -225,6 +225,94 @@ No traffic history is recorded.</translation>
         <source>設定ファイル %1 は、ほかのユーザーのもの (ファイル、リンクまたはフォルダー) なので使いません。既定の設定で起動します。この設定ファイルには書き込みません。</source>
         <translation>The settings file %1 is not used: it, a link to it or its folder belongs to another user. Starting with the default settings; this settings file will not be written.</translation>
     </message>
+    <message>
+        <source>カーネルからカウンターを得られません</source>
+        <translation>The kernel gave no counters</translation>
+    </message>
+    <message>
+        <source>デフォルト ゲートウェイがありません</source>
+        <translation>There is no default gateway</translation>
+    </message>
+    <message>
+        <source>ルーターのアドレス %1 を解決できません</source>
+        <translation>The router&apos;s address %1 does not resolve</translation>
+    </message>
+    <message>
+        <source>ルーターの最初の応答を待っています</source>
+        <translation>Waiting for the router&apos;s first answer</translation>
+    </message>
+    <message>
+        <source>ルーターの応答に 1 秒以上かかりました</source>
+        <translation>The router took longer than 1 s to answer</translation>
+    </message>
+    <message>
+        <source>1 秒以内にルーターの応答がありません</source>
+        <translation>No answer from the router within 1 s</translation>
+    </message>
+    <message>
+        <source>%1 のポート %2 から 1 秒以内に SNMP の応答がありません (SNMP は有効ですか、コミュニティは正しいですか)</source>
+        <translation>No SNMP answer from %1 port %2 within 1 s (is SNMP on, and the community right?)</translation>
+    </message>
+    <message>
+        <source>%1 への SNMP の問い合わせに失敗しました</source>
+        <translation>The SNMP question to %1 failed</translation>
+    </message>
+    <message>
+        <source>%1 への SNMP セッションを開けません</source>
+        <translation>Cannot open an SNMP session to %1</translation>
+    </message>
+    <message>
+        <source>ルーターが SNMP の問い合わせを拒否しました: %1</source>
+        <translation>The router refused the SNMP question: %1</translation>
+    </message>
+    <message>
+        <source>ルーターに %1 という名前のインターフェースがありません</source>
+        <translation>The router has no interface named %1</translation>
+    </message>
+    <message>
+        <source>ルーターはインターフェースのカウンターを公開していません</source>
+        <translation>The router publishes no interface counters</translation>
+    </message>
+    <message>
+        <source>ルーターに %1 のカウンターがありません</source>
+        <translation>The router has no counters for %1</translation>
+    </message>
+    <message>
+        <source>%1 のルーターは UPnP の検索に応答しません</source>
+        <translation>The router at %1 does not answer UPnP discovery</translation>
+    </message>
+    <message>
+        <source>UPnP のルーターが応答しません</source>
+        <translation>No UPnP router answers</translation>
+    </message>
+    <message>
+        <source>%1 で応答した UPnP のルーターはありません</source>
+        <translation>No UPnP router answered on %1</translation>
+    </message>
+    <message>
+        <source>見つかった UPnP 機器は WAN のカウンターを持つインターネット ゲートウェイではありません</source>
+        <translation>The UPnP device found is no internet gateway with WAN counters</translation>
+    </message>
+    <message>
+        <source>%1 から UPnP の応答がありません</source>
+        <translation>No UPnP answer from %1</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答が長すぎます</source>
+        <translation>The router&apos;s UPnP answer is too long</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答 %1 はカウンターではありません</source>
+        <translation>The router&apos;s UPnP answer %1 is not a counter</translation>
+    </message>
+    <message>
+        <source>ルーターが UPnP のエラー %1 を返しました: %2</source>
+        <translation>The router answered UPnP error %1: %2</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答に %1 がありません</source>
+        <translation>The router&apos;s UPnP answer holds no %1</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>
@@ -620,6 +708,10 @@ No traffic history is recorded.</translation>
         <source>しきい値: %1 %、残り %2 日で 1 日あたり %3</source>
         <translation>Thresholds: %1 %; %3 a day left for %2 days</translation>
     </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
 </context>
 <context>
     <name>TMeterMenu</name>
@@ -766,7 +858,7 @@ No traffic history is recorded.</translation>
         <source>使い方: zindrel --totals [オプション]
 通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。
 
-  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース)
+  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース、:router: ルーター)
   --days N           直近 N 日の日ごとの合計
   --months N         直近 N か月の月ごとの合計
   --hours N          直近 N 時間の時間ごとの合計
@@ -780,7 +872,7 @@ No traffic history is recorded.</translation>
         <translation>Usage: zindrel --totals [options]
 Shows the totals of the traffic history (only reading it, also while a meter runs).
 
-  --interface NAME   only the interface NAME (:physical: all physical interfaces)
+  --interface NAME   only the interface NAME (:physical: all physical interfaces, :router: the router)
   --days N           the totals of each of the last N days
   --months N         the totals of each of the last N months
   --hours N          the totals of each of the last N hours
@@ -998,6 +1090,14 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <source>すべての物理インターフェース</source>
         <translation>All physical interfaces</translation>
     </message>
+    <message>
+        <source>応答待ち</source>
+        <translation>Waiting for its answer</translation>
+    </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
 </context>
 <context>
     <name>TrayTip</name>
@@ -1012,6 +1112,14 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
     <message>
         <source>物理合計</source>
         <translation>All physical</translation>
+    </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
+    <message>
+        <source>WAN のリンクが切れています</source>
+        <translation>the WAN link is down</translation>
     </message>
 </context>
 </TS>

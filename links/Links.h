@@ -109,9 +109,14 @@ std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const T
 // so; a reader that finds another value starting with ':' follows the
 // default route.
 inline constexpr const char* kAllPhysicalName = ":physical";
+// The AdapterName value that chooses the home router's counters (its WAN
+// port, as the router publishes them): an interface of its own in the
+// history, never one of the physical ones.
+inline constexpr const char* kRouterName = ":router";
 
 // Every ':' name this version knows, one a line. A command line refuses any
 // other; a settings file keeps its forward-compatible reading.
 inline constexpr const char* kKnownReservedNames[] = {
     kAllPhysicalName,
+    kRouterName,
 };

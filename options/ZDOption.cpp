@@ -399,15 +399,17 @@ void TZDOptionWindow::InitSkinFolder() {
   FFolderListBox->SelectFolder(OptionInformation.SkinDirectory);
 }
 
+// The default route's interface, all physical interfaces, the router, then
+// the rest of the library's list.
 int TZDOptionWindow::LibraryIndex(int entry) const {
-  if (entry < 0 || entry == FAllPhysicalEntry) return -1;
-  return FAllPhysicalEntry >= 0 && entry > FAllPhysicalEntry ? entry - 1 : entry;
+  if (entry < 0 || entry == FAllPhysicalEntry || entry == RouterEntry()) return -1;
+  return FAllPhysicalEntry >= 0 && entry > FAllPhysicalEntry ? entry - 2 : entry;
 }
 
 int TZDOptionWindow::ComboEntry(int libraryIndex) const {
   if (FAllPhysicalEntry < 0) return -1;  // nothing listed
-  if (libraryIndex < 0 || libraryIndex >= ComboBox_Adapter->count() - 1) return -1;
-  return libraryIndex >= FAllPhysicalEntry ? libraryIndex + 1 : libraryIndex;
+  if (libraryIndex < 0 || libraryIndex >= ComboBox_Adapter->count() - 2) return -1;
+  return libraryIndex >= FAllPhysicalEntry ? libraryIndex + 2 : libraryIndex;
 }
 
 void TZDOptionWindow::InitAdapterPage() {
@@ -416,6 +418,8 @@ void TZDOptionWindow::InitAdapterPage() {
   int entry = -1;
   if (IsAllPhysical(name)) {
     entry = FAllPhysicalEntry;
+  } else if (IsRouter(name)) {
+    entry = RouterEntry();
   } else if (IsReservedAdapterName(name)) {
     // A newer version's choice: the meter follows the default route.
     entry = ComboEntry(0);
@@ -424,7 +428,7 @@ void TZDOptionWindow::InitAdapterPage() {
   } else {
     // An interface chosen by name is found by name, wherever it is listed now.
     for (int i = 0; i < ComboBox_Adapter->count(); ++i)
-      if (i != FAllPhysicalEntry && NameBytes(ComboBox_Adapter->itemData(i)) == name) entry = i;
+      if (LibraryIndex(i) >= 0 && NameBytes(ComboBox_Adapter->itemData(i)) == name) entry = i;
   }
   ComboBox_Adapter->setCurrentIndex(entry);
   // 0 (or below, from the file) is automatic. The boxes first: an automatic
@@ -439,7 +443,10 @@ void TZDOptionWindow::InitAdapterPage() {
     if (value > 0) spin->setValue(OptionRules::BytesToKbps(value));
   }
   const int shownIndex = LibraryIndex(ComboBox_Adapter->currentIndex());
-  ShowAdapterDetails(shownIndex, StatsLibrary::Describe(shownIndex));
+  if (entry >= 0 && entry == RouterEntry())
+    ShowRouterDetails();
+  else
+    ShowAdapterDetails(shownIndex, StatsLibrary::Describe(shownIndex));
   FillPhysical();
   ShowChoice();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
@@ -474,6 +481,15 @@ void TZDOptionWindow::ShowAdapterDetails(int libraryIndex,
   }
   Label_MTU_Value->setText(Text(OptionRules::MtuLabel(shown.Mtu)));
   Label_MAC_Value->setText(Text(OptionRules::MacLabel(shown.Address.data())));
+}
+
+// What the meter found of the router: how it is asked and its WAN port.
+void TZDOptionWindow::ShowRouterDetails() {
+  Label_MaxSpeed_Value->setText(OptionInformation.RouterDescription.empty()
+                                    ? tr("応答待ち")
+                                    : Text(OptionInformation.RouterDescription));
+  Label_MTU_Value->setText(QStringLiteral("-"));
+  Label_MAC_Value->setText(QStringLiteral("-"));
 }
 
 void TZDOptionWindow::ShowChoice() {
@@ -541,8 +557,10 @@ void TZDOptionWindow::Button_UpdateClick() {
   // Right after the default route's interface; with no interface listed,
   // nothing is.
   FAllPhysicalEntry = ComboBox_Adapter->count() > 0 ? 1 : -1;
-  if (FAllPhysicalEntry > 0)
+  if (FAllPhysicalEntry > 0) {
     ComboBox_Adapter->insertItem(FAllPhysicalEntry, tr("すべての物理インターフェース"));
+    ComboBox_Adapter->insertItem(RouterEntry(), tr("ルーター（インターネット）"));
+  }
   // Filling an empty combo selects its first entry; the list starts unselected.
   ComboBox_Adapter->setCurrentIndex(-1);
   ShowChoice();
@@ -555,6 +573,16 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
     // is no one link speed: the full scales follow the traffic.
     OptionInformation.Adapter = 0;
     OptionInformation.AdapterName = kAllPhysicalName;
+    for (QCheckBox* box : {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto,
+                           CheckBox_MaxTransfer_OutAuto})
+      box->setChecked(true);
+    return;
+  }
+  if (FAllPhysicalEntry >= 0 && ComboBox_Adapter->currentIndex() == RouterEntry()) {
+    // The router's line speed is not known here: automatic scales.
+    OptionInformation.Adapter = 0;
+    OptionInformation.AdapterName = kRouterName;
+    ShowRouterDetails();
     for (QCheckBox* box : {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto,
                            CheckBox_MaxTransfer_OutAuto})
       box->setChecked(true);

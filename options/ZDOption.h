@@ -125,6 +125,8 @@ class TZDOptionWindow : public QDialog {
 
   // The combo's entry of "all physical interfaces" (-1 while none is listed).
   int AllPhysicalEntry() const { return FAllPhysicalEntry; }
+  // The router's entry, right after all physical interfaces; -1: none.
+  int RouterEntry() const { return FAllPhysicalEntry >= 0 ? FAllPhysicalEntry + 1 : -1; }
   // The library's index of a combo entry: -1 for none and for all physical.
   int LibraryIndex(int entry) const;
 
@@ -144,6 +146,7 @@ class TZDOptionWindow : public QDialog {
   void InitSkinFolder();
   void InitAdapterPage();
   void ShowAdapterDetails(int libraryIndex, const StatsLibrary::TInterfaceReading& shown);
+  void ShowRouterDetails();
   void ShowChoice();
   void FillPhysical();
   int ComboEntry(int libraryIndex) const;

@@ -83,6 +83,11 @@ QString OneInterfaceTipText(const TTrayTipParts& parts, const QString& notice, c
   const QString rates =
       QCoreApplication::translate("TrayTip", "Zindrel — %1 ↓ %2 ↑ %3")
           .arg(parts.Interface, QString::fromStdString(in), QString::fromStdString(out));
+  if (!parts.Detail.isEmpty()) {
+    const QString detailed = Lines({tag + rates, parts.Detail, notice, parts.Today});
+    if (detailed.toUtf8().size() <= kTrayTipGroupBytes) return detailed;
+    return Lines({tag + rates, parts.Detail, notice});
+  }
   if (tag.isEmpty() && notice.isEmpty() && parts.Today.isEmpty()) return rates;
   const QString whole = Lines({tag + rates, notice, parts.Today});
   if (Fits(whole)) return whole;
@@ -123,6 +128,7 @@ std::optional<QString> TTrayTipFollower::FollowGroup(const std::vector<TMemberRa
     return std::nullopt;
   FMembers = members;
   FParts.Group = true;
+  FParts.Detail.clear();
   FParts.Members.clear();
   for (const TMemberRates& m : members)
     FParts.Members.push_back({QString::fromStdString(PrintableName(m.Name)), m.RateIn, m.RateOut});
@@ -160,6 +166,22 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
     FName = name;
     FParts.Interface = QString::fromStdString(PrintableName(name));
   }
+  FParts.Group = false;
+  FParts.Detail.clear();
+  FParts.Members.clear();
+  FMembers.clear();
+  return Compose(rateIn, rateOut, unitBps, today);
+}
+
+std::optional<QString> TTrayTipFollower::FollowDetailed(const QString& label, const QString& detail,
+                                                        std::int64_t rateIn, std::int64_t rateOut,
+                                                        bool unitBps, const QString& today) {
+  if (!FParts.Group && FParts.Interface == label && FParts.Detail == detail &&
+      SameFigures(rateIn, rateOut, unitBps, today))
+    return std::nullopt;
+  FName.clear();
+  FParts.Interface = label;
+  FParts.Detail = detail;
   FParts.Group = false;
   FParts.Members.clear();
   FMembers.clear();

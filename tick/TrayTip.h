@@ -38,6 +38,9 @@ struct TTrayTipParts {
   // sum, and each member has a line below it (none: there is no member).
   bool Group = false;
   std::vector<TTrayTipMember> Members = {};
+  // A line below the rates (the router: how it is asked, or why it gives
+  // no data); with one the tip may take kTrayTipGroupBytes.
+  QString Detail = {};
 
   bool operator==(const TTrayTipParts&) const = default;
 };
@@ -67,8 +70,14 @@ class TTrayTipFollower {
   // member's.
   std::optional<QString> FollowGroup(const std::vector<TMemberRates>& members, std::int64_t rateIn,
                                      std::int64_t rateOut, bool unitBps, const QString& today);
+  // The same for a source told by a label and a detail line (the router).
+  std::optional<QString> FollowDetailed(const QString& label, const QString& detail,
+                                        std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
+                                        const QString& today);
   // The longest tip the last text may take, in bytes.
-  int MaxBytes() const { return FParts.Group ? kTrayTipGroupBytes : kTrayTipBytes; }
+  int MaxBytes() const {
+    return FParts.Group || !FParts.Detail.isEmpty() ? kTrayTipGroupBytes : kTrayTipBytes;
+  }
   // Whether the network's changes are followed; the next Follow tells it.
   void SetNetworkFollowed(bool followed);
   // The settings file's name to show (empty: the usual file, none shown);

@@ -95,7 +95,7 @@ QString HelpText() {
                            "通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。\n"
                            "\n"
                            "  --interface NAME   NAME のインターフェースだけ (:physical: "
-                           "すべての物理インターフェース)\n"
+                           "すべての物理インターフェース、:router: ルーター)\n"
                            "  --days N           直近 N 日の日ごとの合計\n"
                            "  --months N         直近 N か月の月ごとの合計\n"
                            "  --hours N          直近 N 時間の時間ごとの合計\n"

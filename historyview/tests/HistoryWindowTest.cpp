@@ -144,6 +144,34 @@ TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
   EXPECT_TRUE(window.Label_AllowanceUse->text().isEmpty());
 }
 
+// The router is listed by what it is, with an allowance of its own, apart
+// from the interfaces the meter watched before.
+TEST_F(HistoryWindow, TheRouterIsListedWithItsOwnAllowance) {
+  const std::uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  Keeper.Record(":router", mac, 5'000'000, 500'000);
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  int router = -1;
+  for (int i = 0; i < window.ComboBox_Interface->count(); ++i)
+    if (window.ComboBox_Interface->itemText(i) == QStringLiteral("ルーター（インターネット）"))
+      router = i;
+  ASSERT_GE(router, 0);
+  window.ComboBox_Interface->setCurrentIndex(router);
+  EXPECT_TRUE(window.Label_Today->text().contains(Bytes(5'000'000)))
+      << window.Label_Today->text().toStdString();
+  window.SpinEdit_AllowanceGB->setValue(1.5);
+  window.CheckBox_Allowance->setChecked(true);
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  THistoryStore store(Keeper.DatabasePath(), THistoryStore::kReadOnly);
+  const auto id = store.FindInterface({":router", {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}});
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(store.Allowance(*id));
+  EXPECT_EQ(store.Allowance(*id)->LimitBytes, 1'500'000'000);
+  EXPECT_FALSE(store.Allowance(*store.FindInterface({"eth0", {}})));
+  EXPECT_FALSE(store.GroupAllowance(":physical"));
+}
+
 // The thresholds are entered as a list, kept sorted; one that does not read
 // is put back. The use is shown against them.
 TEST_F(HistoryWindow, TheThresholdsAreEnteredAsAList) {

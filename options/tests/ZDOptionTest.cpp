@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](auto& i) { i.SkinDirectory = "default"; }},
         TUntouchedCase{"AdapterBeyondTheList", [](auto& i) { i.Adapter = 3; },
                        [](TZDOptionWindow& w) {
-                         EXPECT_EQ(w.ComboBox_Adapter->count(), 3);
+                         EXPECT_EQ(w.ComboBox_Adapter->count(), 4);
                          EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
                        },
                        Same}),
@@ -296,8 +296,8 @@ TEST_F(OptionWindowTest, CancelAndCloseBoxReturnAllTenUnchanged) {
       w.TrackBar_Alpha->setValue(10);
       w.RadioGroup_GraphType_Items->button(1)->click();
       w.RadioGroup_Unit_Items->button(1)->click();
-      w.ComboBox_Adapter->setCurrentIndex(2);
-      emit w.ComboBox_Adapter->activated(2);
+      w.ComboBox_Adapter->setCurrentIndex(3);
+      emit w.ComboBox_Adapter->activated(3);
       w.FolderListBox()->setCurrentRow(0);
       if (std::string(c.skin) == "missing") w.FolderListBox()->SelectFolder("");
       c.close(w);
@@ -353,10 +353,11 @@ TEST_F(OptionWindowTest, OpeningReadsTheListAfreshAndSelectsTheAdapter) {
   Run(info, [&](TZDOptionWindow& w) {
     log = CallLog();
     EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(0)), "eth0");
-    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(2)), "wlan0");
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(3)), "wlan0");
     // All physical interfaces come right after the default route's.
     EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(1)), "すべての物理インターフェース");
-    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(2)), "ルーター（インターネット）");
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 3);
     EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54000 Kbps (6750 KB/s)");
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     EXPECT_EQ(Str(w.Label_MAC_Value->text()), "02:00:00:AB:CD:EF");
@@ -415,8 +416,9 @@ TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
     TOptionInformation info = Settings();
     info.Adapter = 3;  // none selected at open, so every pick is a change
     const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
-      // The combo's entry of library index c.index: all physical sits at 1.
-      const int entry = c.index == 0 ? 0 : c.index + 1;
+      // The combo's entry of library index c.index: all physical sits at 1,
+      // the router at 2.
+      const int entry = c.index == 0 ? 0 : c.index + 2;
       w.ComboBox_Adapter->setCurrentIndex(entry);
       IfmeterFake_ClearCalls();
       emit w.ComboBox_Adapter->activated(entry);
@@ -439,7 +441,7 @@ TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
     IfmeterFake_ClearCalls();
     w.Button_Update->click();
     log = CallLog();
-    EXPECT_EQ(w.ComboBox_Adapter->count(), 4);
+    EXPECT_EQ(w.ComboBox_Adapter->count(), 5);
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
     // The labels still describe the interface shown before.
     EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100000 Kbps (12500 KB/s)");
@@ -577,17 +579,17 @@ TEST_F(OptionWindowTest, AutomaticBoxesShowTheScaleInUseAndUncheckingStartsFromI
 TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
   IfmeterFake_AddInterface("tun0", nullptr, 0, 1400);
   const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
-    w.ComboBox_Adapter->setCurrentIndex(3);
-    emit w.ComboBox_Adapter->activated(3);
+    w.ComboBox_Adapter->setCurrentIndex(4);
+    emit w.ComboBox_Adapter->activated(4);
     EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
     EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
     EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
     // Back to one with a speed: manual again, at its speed.
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
-    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
     w.ComboBox_Adapter->setCurrentIndex(3);
     emit w.ComboBox_Adapter->activated(3);
+    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    w.ComboBox_Adapter->setCurrentIndex(4);
+    emit w.ComboBox_Adapter->activated(4);
     w.Button_OK->click();
   });
   EXPECT_EQ(result.Adapter, 2);
@@ -597,8 +599,8 @@ TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
   EXPECT_EQ(result.MaxTransfer_Out, 0);
 
   const TOptionInformation known = Run(Settings(), [](TZDOptionWindow& w) {
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
+    w.ComboBox_Adapter->setCurrentIndex(3);
+    emit w.ComboBox_Adapter->activated(3);
     w.Button_OK->click();
   });
   EXPECT_EQ(known.MaxTransfer_In, 54'000 * 125);
@@ -612,7 +614,7 @@ TEST_F(OptionWindowTest, InterfaceChosenByNameOpensSelectedByName) {
   info.Adapter = 0;  // a stale index: the name decides
   info.AdapterName = "wlan0";
   const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
-    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 3);
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     w.Button_OK->click();
   });
@@ -668,13 +670,40 @@ TEST_F(OptionWindowTest, AllPhysicalChosenShowsItsMembersAndAutomaticScales) {
   TOptionInformation back = result;
   const TOptionInformation one = Run(back, [](TZDOptionWindow& w) {
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
+    w.ComboBox_Adapter->setCurrentIndex(3);
+    emit w.ComboBox_Adapter->activated(3);
     EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_AdapterDetails);
     w.Button_OK->click();
   });
   EXPECT_EQ(one.AdapterName, "wlan0");
   EXPECT_EQ(one.Adapter, 1);
+}
+
+// The router sits right after all physical interfaces, is stored by its
+// reserved name, scales automatically and says how the meter reads it.
+TEST_F(OptionWindowTest, RouterChosenIsStoredByNameAndSaysHowItIsRead) {
+  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
+    w.ComboBox_Adapter->setCurrentIndex(2);
+    emit w.ComboBox_Adapter->activated(2);
+    EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_AdapterDetails);
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "応答待ち");
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.AdapterName, ":router");
+  EXPECT_EQ(result.Adapter, 0);
+  EXPECT_EQ(result.MaxTransfer_In, 0);
+
+  TOptionInformation again = result;
+  again.RouterDescription = "SNMP 192.168.1.1, eth0.2 (default route)";
+  const TOptionInformation kept = Run(again, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "SNMP 192.168.1.1, eth0.2 (default route)");
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(kept, again);
 }
 
 // Unchecked is excluded, by name; an excluded interface that is not there

@@ -42,7 +42,8 @@ done <<'CASES'
 --totals --c|--csv --check-allowance --config
 --totals --j|--json
 --totals --d|--days
---totals --interface :|:physical
+--totals --interface :|:physical :router
+--bar plain --interface :|:router
 --totals --days |
 CASES
 [ "$status" -eq 0 ] && echo "completion: all cases passed"
