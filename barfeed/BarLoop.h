@@ -7,8 +7,8 @@
 // The feed's whole run: reads the settings at location (never writes
 // them), writes one update per interval to standard output until the reader
 // goes away (status 0, nothing said), or once with --once. SIGTERM and SIGINT
-// end it at once, as they end any filter. With i3bar, SIGUSR1 stops the
-// output and SIGUSR2 continues it, as its header tells the bar. The exit
+// end it at once, as they end any filter. With i3bar, its header asks the
+// bar to stop the feed with SIGSTOP and to continue it with SIGCONT. The exit
 // status: 0, 1 when standard output fails otherwise, 2 when the command
 // line's interface is not there.
 int RunBarFeed(const TBarCommandLine& commandLine, const TSettingsLocation& location);

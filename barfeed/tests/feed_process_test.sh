@@ -84,6 +84,10 @@ exec 3<"$WORK/fifo"
 IFS= read -r -t 20 header <&3 || fail "i3bar: no header"
 stop=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["stop_signal"])' "$header")
 cont=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["cont_signal"])' "$header")
+# The bar signals its whole process group, the shell it ran the command in
+# too: only stopping and continuing leave that shell alive.
+[ "$stop" -eq "$(kill -l STOP)" ] && [ "$cont" -eq "$(kill -l CONT)" ] ||
+  fail "i3bar: stop signal $stop, continue signal $cont"
 IFS= read -r -t 20 _ <&3 && IFS= read -r -t 20 _ <&3 || fail "i3bar: no updates"
 kill -s "$stop" "$FEED_PID"
 # What was on its way when the signal came, then a second (ten intervals)
