@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/MeterPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRect>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ui/WindowPlacement.h"
@@ -52,6 +54,25 @@ void TMeterPlacement::KeepOnScreen() {
     areas.push_back(screen->availableGeometry());
   const QPoint at = ::KeepOnScreen(QRect(FWindow->pos(), FWindow->size()), areas);
   if (at != FWindow->pos()) FWindow->move(at);
+}
+
+void TMeterPlacement::SetPositionSource(std::function<std::optional<QPoint>()> source) {
+  FPositionSource = std::move(source);
+  FWindow->installEventFilter(this);
+}
+
+// Only what the window system reported: a move of our own may not have
+// reached the screen yet when asked.
+bool TMeterPlacement::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FWindow && event->type() == QEvent::Move && event->spontaneous() &&
+      FWindow->isVisible() && FPositionSource) {
+    if (const std::optional<QPoint> inside = FPositionSource()) {
+      // pos() is the frame's corner, the source tells the inside's.
+      const QPoint at = FWindow->pos() + (*inside - FWindow->geometry().topLeft());
+      if (at != FWindow->pos()) FWindow->move(at);
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TMeterPlacement::SetStaysOnTop(bool value) {

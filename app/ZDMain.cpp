@@ -65,6 +65,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   FPlacement = new TMeterPlacement(this, QSize(kDesignWidth, kDesignHeight));
+  FPlacement->SetPositionSource([this] { return FPlatform->WindowPosition(this); });
   move(192, 109);
 
   FTimer = new TTickTimer(this, [this] { TimerTimer(); });
@@ -233,10 +234,13 @@ void TZDMainWindow::ApplyWindowSettings() {
 bool TZDMainWindow::SaveSettings(TReport report) {
   // Every ending saves the settings: the history's last minute goes with them.
   if (FHistory != nullptr) FHistory->Keeper()->FlushAtEnd(report == TReport::Quiet);
-  // Where the window is now: dragged, or kept on a screen.
+  // Where the window is now: dragged, or kept on a screen. Where clients
+  // cannot place their windows (Wayland) the place read is kept.
   TSettings s = FSettings;
-  s.Top = y();
-  s.Left = x();
+  if (PlacementNote(QGuiApplication::platformName()).empty()) {
+    s.Top = y();
+    s.Left = x();
+  }
   try {
     return FSettingsFile.Save(s);
   } catch (const std::exception& e) {
