@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "app/TaskTrayIcon.h"
 
-#include <QByteArray>
 #include <QCursor>
 #include <QMenu>
 #include <QPixmap>
@@ -9,18 +8,6 @@
 #include <QWidget>
 
 namespace {
-
-// Cuts UTF-8 text to at most maxBytes without splitting a character: a cut
-// that lands on a continuation byte moves back to the character's start.
-QByteArray CutUtf8(QByteArray bytes, int maxBytes) {
-  const qsizetype nul = bytes.indexOf('\0');
-  if (nul >= 0) bytes.truncate(nul);
-  if (bytes.size() <= maxBytes) return bytes;
-  qsizetype end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0u) == 0x80u) --end;
-  bytes.truncate(end);
-  return bytes;
-}
 
 // An icon with no image still takes its place in the tray, as an empty one.
 const QIcon& BlankIcon() {
@@ -83,9 +70,10 @@ void TTaskTrayIcon::SetIcon(const QIcon* value) {
   Refresh();
 }
 
-void TTaskTrayIcon::SetTip(const QString& value, int maxBytes) {
+void TTaskTrayIcon::SetTip(const QString& value) {
   ++FRequests.TipSets;
-  FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), maxBytes));
+  const qsizetype nul = value.indexOf(QChar(0));
+  FTip = nul >= 0 ? value.left(nul) : value;
   Refresh();
 }
 

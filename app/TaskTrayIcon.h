@@ -49,19 +49,15 @@ class TTaskTrayIcon : public QObject {
   explicit TTaskTrayIcon(QWidget* owner);
   ~TTaskTrayIcon() override;
 
-  // The longest tip the notification area holds, in bytes.
-  static constexpr int kMaxTipBytes = 63;
-
   const QIcon& Icon() const { return FIcon; }
   // nullptr removes the icon from the notification area (the image is kept);
   // an icon is copied (shared, so the caller may drop its own) and shown.
   void SetIcon(const QIcon* value);
 
   const QString& Tip() const { return FTip; }
-  // Keeps at most 63 bytes of UTF-8 (maxBytes, for a tip that needs more
-  // lines), never cutting a character in two, and stops at an embedded NUL,
-  // as the notification area's tip field would.
-  void SetTip(const QString& value, int maxBytes = kMaxTipBytes);
+  // Keeps the whole text (the trays of Linux desktops hold a tip of any
+  // length) up to an embedded NUL, which no tray protocol carries.
+  void SetTip(const QString& value);
 
   QMenu* LMenu() const { return FLMenu; }
   void SetLMenu(QMenu* menu) { FLMenu = menu; }

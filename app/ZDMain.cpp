@@ -3,6 +3,8 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -72,8 +74,10 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())
-    FTick.TrayTip().SetSettingsName(
-        QString::fromLocal8Bit(std::filesystem::path(FPaths.ConfigOption).filename().string()));
+    FTick.TrayTip().SetSettingsName(SettingsFileName(
+        QFile::decodeName(
+            std::filesystem::absolute(FPaths.ConfigOption).lexically_normal().c_str()),
+        QDir::homePath()));
   FHiding = new TTrayHiding(this, FMenu, FPlacement);
   FAdapters = new TAdapterFollow(FTick, FSettings, this);
 
@@ -201,7 +205,7 @@ void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
   const TTrayTipFollower& tip = FTick.TrayTip();
-  FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text(), tip.MaxBytes());
+  FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text());
   FTrayIcon->SetRMenu(FMenu);
   FTrayIcon->SetOnLeftClick([this] { Guard([this] { ToggleShown(); }); });
 }
@@ -326,7 +330,7 @@ void TZDMainWindow::TimerTimer() {
 }
 
 void TZDMainWindow::ShowTip(const std::optional<QString>& tip) {
-  if (tip) FTrayIcon->SetTip(*tip, FTick.TrayTip().MaxBytes());
+  if (tip) FTrayIcon->SetTip(*tip);
 }
 
 void TZDMainWindow::ShowFrame(const TFrameUpdate& update) {
