@@ -582,7 +582,7 @@ This Zindrel records no traffic history.</translation>
     </message>
     <message>
         <source>通信中のアプリ(&amp;P)...</source>
-        <translation>A&amp;pps Using the Network...</translation>
+        <translation>Apps &amp;Using the Network...</translation>
     </message>
 </context>
 <context>

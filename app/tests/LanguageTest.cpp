@@ -165,6 +165,8 @@ TEST_P(Language, TheMenuSpeaksIt) {
       {window->PopupMenu()->MI_ZoomItems->actions()[3], {"400 %(&4)", "&400%"}},
       {window->PopupMenu()->MI_Autostart, {"ログイン時に起動(&L)", "Start at &Login"}},
       {window->PopupMenu()->MI_Option, {"オプション(&O)...", "&Options..."}},
+      {window->PopupMenu()->MI_History, {"通信量の履歴(&H)...", "Traffic &History..."}},
+      {window->PopupMenu()->MI_Apps, {"通信中のアプリ(&P)...", "Apps &Using the Network..."}},
       {window->PopupMenu()->MI_Version, {"バージョン(&V)...", "&About Zindrel..."}},
       {window->PopupMenu()->MI_Show, {"表示(&R)", "&Show Meter"}},
       {window->PopupMenu()->MI_Minimize, {"最小化(&N)", "Mi&nimize to Tray"}},
@@ -172,6 +174,29 @@ TEST_P(Language, TheMenuSpeaksIt) {
   };
   for (const auto& [action, text] : rows) EXPECT_EQ(action->text(), Pick(text));
   EXPECT_TRUE(Boxes.empty());
+}
+
+// Within each menu (the meter's, the tray's, and their submenus) every item
+// has a key of its own, so that one key press picks one item.
+TEST_P(Language, EveryMenusAcceleratorsAreUnique) {
+  auto window = Make();
+  QList<QMenu*> menus = window->findChildren<QMenu*>();
+  menus << window->PopupMenu();
+  for (QMenu* menu : menus) {
+    QStringList keys;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const QString text = action->text();
+      qsizetype at = text.indexOf(QLatin1Char('&'));
+      while (at >= 0 && at + 1 < text.size() && text[at + 1] == QLatin1Char('&'))
+        at = text.indexOf(QLatin1Char('&'), at + 2);
+      ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << "no key: " << text.toStdString();
+      const QString key = text.mid(at + 1, 1).toLower();
+      EXPECT_FALSE(keys.contains(key)) << key.toStdString() << " twice, in " << text.toStdString();
+      keys << key;
+    }
+  }
+  EXPECT_GE(menus.size(), 2);
 }
 
 TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
