@@ -235,8 +235,12 @@ This Zindrel records no traffic history.</translation>
         <translation>Since opened</translation>
     </message>
     <message>
-        <source>今日</source>
-        <translation>Today</translation>
+        <source>今日 (計測分)</source>
+        <translation>Today (measured)</translation>
+    </message>
+    <message>
+        <source>今日、このウィンドウを開いている間と履歴に記録している間に計測した分</source>
+        <translation>What was measured today while this window was open or the history recorded the applications</translation>
     </message>
     <message>
         <source>毎秒更新。このユーザーのプログラムの TCP 接続を数えます。</source>
