@@ -217,6 +217,10 @@ THistoryStore* THistoryWindow::Reader() {
   return FReader.get();
 }
 
+void THistoryWindow::ChooseWhatTheMeterShows() {
+  FChooseShown = true;
+}
+
 void THistoryWindow::Reload() {
   FillInterfaces();
   ShowSummary();
@@ -245,12 +249,21 @@ void THistoryWindow::FillInterfaces() {
   };
   // The same list: the box (and an open popup) stays as the user left it.
   const int entries = static_cast<int>(FInterfaces.size()) + (store != nullptr ? 1 : 0);
+  // Opened again: what the meter shows, as at first, whatever was chosen.
+  const bool choose = FChooseShown && store != nullptr;
+  if (choose) FChooseShown = false;
   if (std::equal(FInterfaces.begin(), FInterfaces.end(), before.begin(), before.end(), same) &&
-      ComboBox_Interface->count() == entries)
+      ComboBox_Interface->count() == entries) {
+    if (choose) {
+      FFilling = true;
+      ComboBox_Interface->setCurrentIndex(FKeeper->AllPhysicalShown() ? AllPhysicalEntry() : 0);
+      FFilling = false;
+    }
     return;
+  }
   // Chosen by the user only where there was something else to choose: alone
   // in the box (nothing stored yet), it was no choice.
-  const bool groupSelected = !before.empty() && ComboBox_Interface->count() > 0 &&
+  const bool groupSelected = !choose && !before.empty() && ComboBox_Interface->count() > 0 &&
                              ComboBox_Interface->currentIndex() == static_cast<int>(before.size());
 
   FFilling = true;
@@ -264,12 +277,12 @@ void THistoryWindow::FillInterfaces() {
     if (shared && !it.Address.empty())
       text += QStringLiteral(" (%1)").arg(QString::fromStdString(it.Address));
     ComboBox_Interface->addItem(text);
-    if (it.Id == selected) select = static_cast<int>(i);
+    if (!choose && it.Id == selected) select = static_cast<int>(i);
   }
   // All physical interfaces last, chosen at first when the meter shows them.
   if (store != nullptr) {
     ComboBox_Interface->addItem(THistoryKeeper::AllPhysicalName());
-    if (groupSelected || (before.empty() && FKeeper->AllPhysicalShown()))
+    if (groupSelected || ((before.empty() || choose) && FKeeper->AllPhysicalShown()))
       select = AllPhysicalEntry();
   }
   ComboBox_Interface->setCurrentIndex(ComboBox_Interface->count() == 0 ? -1 : select);

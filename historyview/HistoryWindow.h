@@ -41,6 +41,10 @@ class THistoryWindow : public QWidget {
   // Reads everything afresh, and again once the flush it asks the keeper
   // for is done.
   void Refresh();
+  // The next reading chooses what the meter shows (the interface it reads,
+  // or all physical interfaces), whatever was chosen before: a window
+  // opened again opens on the meter's interface.
+  void ChooseWhatTheMeterShows();
   // Reads everything afresh, keeping the interface chosen and any text the
   // user selected; the keeper's flushes call it while the window is shown.
   void Reload();
@@ -89,6 +93,7 @@ class THistoryWindow : public QWidget {
   std::vector<TStoredInterface> FInterfaces;
   THistorySummary FSummary;
   bool FFilling = false;
+  bool FChooseShown = false;
   // The next Changed is read even while hidden: it answers this window.
   bool FAwaitingFlush = false;
 };

@@ -243,6 +243,38 @@ TEST_F(HistoryWindow, TheFirstFlushChoosesWhatTheMeterShows) {
   }
 }
 
+// Opened again, the window shows what the meter shows now, not what was
+// chosen in it before; a reading while it is open keeps the user's choice.
+TEST_F(HistoryWindow, OpensAgainOnWhatTheMeterShows) {
+  THistoryWindow window(&Keeper);
+  const auto open = [&] {
+    window.ChooseWhatTheMeterShows();
+    window.Refresh();
+    ASSERT_TRUE(Keeper.FlushAndWait());
+  };
+  open();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("wlan0"));
+  window.ComboBox_Interface->setCurrentIndex(window.AllPhysicalEntry());
+  window.Reload();
+  EXPECT_TRUE(window.AllPhysicalSelected());
+  open();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("wlan0"));
+
+  // The meter now shows all physical interfaces; the user picks eth0.
+  Keeper.SetAllPhysical(true, {});
+  open();
+  EXPECT_TRUE(window.AllPhysicalSelected());
+  window.ComboBox_Interface->setCurrentIndex(1);
+  open();
+  EXPECT_TRUE(window.AllPhysicalSelected());
+
+  // Back on eth0, which the meter reads now and the list puts first.
+  Keeper.SetAllPhysical(false, {});
+  Keeper.Record("eth0", nullptr, 1, 1);
+  open();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("eth0"));
+}
+
 TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
   THistoryWindow window(&Keeper);
   window.Refresh();
