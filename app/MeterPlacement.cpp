@@ -17,20 +17,26 @@
 
 TMeterPlacement::TMeterPlacement(QWidget* window, QSize clientSize)
     : QObject(window), FWindow(window), FClientSize(clientSize), FZoom(kDefaultZoom) {
-  FWindow->setFixedSize(FClientSize * FZoom);
+  FWindow->setFixedSize(ZoomedSize());
+}
+
+// At a fractional device pixel ratio the skin is drawn at a whole number of
+// device pixels per skin pixel, and the window sized for that.
+QSize TMeterPlacement::ZoomedSize() const {
+  return ZoomedWindowSize(FClientSize, FZoom, FWindow->devicePixelRatioF());
 }
 
 bool TMeterPlacement::SetZoom(int zoom) {
-  if (zoom == FZoom && FWindow->size() == FClientSize * zoom) return false;
+  if (zoom == FZoom && FWindow->size() == ZoomedSize()) return false;
   FZoom = zoom;
-  FWindow->setFixedSize(FClientSize * zoom);
+  FWindow->setFixedSize(ZoomedSize());
   if (FPlaced) KeepOnScreen();
   return true;
 }
 
 void TMeterPlacement::SetClientSize(std::int32_t width, std::int32_t height) {
   FClientSize = QSize(std::max(width, 0), std::max(height, 0));
-  FWindow->setFixedSize(FClientSize * FZoom);
+  FWindow->setFixedSize(ZoomedSize());
   if (FPlaced) KeepOnScreen();
 }
 

@@ -57,6 +57,8 @@ class TMeterPlacement : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QSize ZoomedSize() const;
+
   QWidget* FWindow;
   QSize FClientSize;
   int FZoom;
