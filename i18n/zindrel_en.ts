@@ -788,15 +788,15 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Skin</translation>
     </message>
     <message>
-        <source>Max Speed :</source>
+        <source>リンク速度 :</source>
         <translation>Link speed:</translation>
     </message>
     <message>
-        <source>MTU :</source>
+        <source>最大転送単位 (MTU) :</source>
         <translation>MTU:</translation>
     </message>
     <message>
-        <source>MAC Address :</source>
+        <source>MAC アドレス :</source>
         <translation>MAC address:</translation>
     </message>
     <message>
@@ -804,15 +804,15 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Kbps</translation>
     </message>
     <message>
-        <source>基準 (Total) :</source>
+        <source>基準 (合計) :</source>
         <translation>Total at 100%:</translation>
     </message>
     <message>
-        <source>基準 (Incoming) :</source>
+        <source>基準 (受信) :</source>
         <translation>Incoming at 100%:</translation>
     </message>
     <message>
-        <source>基準 (Outgoing) :</source>
+        <source>基準 (送信) :</source>
         <translation>Outgoing at 100%:</translation>
     </message>
     <message>

@@ -260,11 +260,11 @@ void TZDOptionWindow::BuildAdapterPage() {
   details->setContentsMargins(0, 0, 0, 0);
   details->setVerticalSpacing(4);
   details->setColumnStretch(1, 1);
-  Label_MaxSpeed = NewLabel(tr("Max Speed :"), d, Qt::AlignRight, 89);
+  Label_MaxSpeed = NewLabel(tr("リンク速度 :"), d, Qt::AlignRight, 89);
   Label_MaxSpeed_Value = NewLabel(QString(), d, Qt::AlignLeft, 161);
-  Label_MTU = NewLabel(tr("MTU :"), d, Qt::AlignRight, 89);
+  Label_MTU = NewLabel(tr("最大転送単位 (MTU) :"), d, Qt::AlignRight, 89);
   Label_MTU_Value = NewLabel(QString(), d, Qt::AlignLeft, 161);
-  Label_MAC = NewLabel(tr("MAC Address :"), d, Qt::AlignRight, 89);
+  Label_MAC = NewLabel(tr("MAC アドレス :"), d, Qt::AlignRight, 89);
   Label_MAC_Value = NewLabel(QString(), d, Qt::AlignLeft, 153);
   int row = 0;
   for (auto [label, value] :
@@ -307,11 +307,11 @@ void TZDOptionWindow::BuildAdapterPage() {
     limits->addWidget(automatic, row++, 3);
   };
   row = 0;
-  limitRow(tr("基準 (Total) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
+  limitRow(tr("基準 (合計) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
            Label_MaxTransfer_Total_Unit, CheckBox_MaxTransfer_TotalAuto);
-  limitRow(tr("基準 (Incoming) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
+  limitRow(tr("基準 (受信) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
            Label_MaxTransfer_In_Unit, CheckBox_MaxTransfer_InAuto);
-  limitRow(tr("基準 (Outgoing) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
+  limitRow(tr("基準 (送信) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
            Label_MaxTransfer_Out_Unit, CheckBox_MaxTransfer_OutAuto);
   page->addSpacing(10);
   page->addLayout(limits);

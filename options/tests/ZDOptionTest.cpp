@@ -135,7 +135,7 @@ TEST_F(OptionWindowTest, OpensWithTheTextsOfBothPages) {
     EXPECT_EQ(Str(w.Label_AlphaMax->text()), "100%");
     EXPECT_EQ(Str(w.Label_IntervalMax->text()), "10,000ms");
     EXPECT_EQ(Str(w.RadioGroup_GraphType_Items->button(1)->text()), "炎");
-    EXPECT_EQ(Str(w.Label_MaxTransfer_In->text()), "基準 (Incoming) :");
+    EXPECT_EQ(Str(w.Label_MaxTransfer_In->text()), "基準 (受信) :");
     EXPECT_EQ(Str(w.Label_Notes->text()), "* 上の数値をグラフ、および％表示の基準にします");
     EXPECT_EQ(Str(w.RadioGroup_Unit->title()), "単位 (1B/s = 8bps)");
     EXPECT_EQ(Str(w.Button_Update->text()), "最新の情報に更新");
