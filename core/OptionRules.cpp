@@ -11,8 +11,9 @@ namespace OptionRules {
 
 static_assert(int64_t{kKbpsMax} * kBytesPerKbps == kMaxFullScale);
 
-std::string AlphaLabel(int position) {
-  return std::to_string(position) + " ポイント";
+int AlphaPercent(int position) {
+  const int p = std::clamp(position, kAlphaMin, kAlphaMax);
+  return (p * 100 + kAlphaMax / 2) / kAlphaMax;
 }
 
 int IntervalToPosition(int32_t intervalMs) {
@@ -61,12 +62,27 @@ int32_t SpeedToKbps(int64_t speedBps) {
   return static_cast<int32_t>(std::clamp<int64_t>(speedBps / 1000, kKbpsMin, kKbpsMax));
 }
 
-std::string SpeedLabel(int64_t speedBps) {
+std::string SpeedLabel(int64_t speedBps, bool bits, std::string_view decimalSeparator) {
   if (speedBps <= 0) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%" PRId64 " Kbps (%" PRId64 " KB/s)", speedBps / 1000,
-                speedBps / 8000);
-  return text;
+  // In bytes a second, eight bits make one: the figure is kept in 1/8 bits.
+  const int64_t amount = bits ? speedBps : speedBps / 8;
+  const char* unit = bits ? "Kbps" : "KB/s";
+  int64_t scale = 1000;
+  if (amount >= 1'000'000'000) {
+    unit = bits ? "Gbps" : "GB/s";
+    scale = 1'000'000'000;
+  } else if (amount >= 1'000'000) {
+    unit = bits ? "Mbps" : "MB/s";
+    scale = 1'000'000;
+  }
+  const int64_t hundredths = amount / (scale / 100);
+  std::string text = std::to_string(hundredths / 100);
+  if (const int64_t rest = hundredths % 100; rest != 0) {
+    std::string decimals = std::to_string(rest + 100).substr(1);
+    if (decimals.back() == '0') decimals.pop_back();
+    text += std::string(decimalSeparator) + decimals;
+  }
+  return text + " " + unit;
 }
 
 std::string WifiRateLabel(int64_t bitrateBps, std::string_view decimalSeparator) {

@@ -54,8 +54,9 @@ constexpr int32_t kKbpsMin = 1;
 constexpr int32_t kKbpsMax = 100'000'000;
 constexpr int32_t kBytesPerKbps = 125;
 
-// "200 ポイント"
-std::string AlphaLabel(int position);
+// The opacity of a track bar position (0 to 255) in whole percent, rounded,
+// the unit of the scale below it: 200 is 78 %.
+int AlphaPercent(int position);
 
 // Interval in ms to the trackbar position: div 100, clamped to 1..100.
 int IntervalToPosition(int32_t intervalMs);
@@ -77,9 +78,11 @@ int64_t KbpsToBytes(int64_t kbps);
 // Link speed (bits per second, Ifmeter_GetSpeed64) as the Kbps proposed for
 // every full-scale value.
 int32_t SpeedToKbps(int64_t speedBps);
-// "100000 Kbps (12500 KB/s)"; empty where the speed is unknown (0 or below),
+// The link speed in the meter's unit, in the unit that fits (1000-based):
+// "10 Gbps", "100 Mbps", "1.25 GB/s", "12.5 MB/s", "500 Kbps"; at most two
+// decimals, truncated, zeros dropped; empty where the speed is unknown (0 or below),
 // for the dialog to say so in its language.
-std::string SpeedLabel(int64_t speedBps);
+std::string SpeedLabel(int64_t speedBps, bool bits = true, std::string_view decimalSeparator = ".");
 // A Wi-Fi bitrate in Mbit/s to the tenth the kernel counts in, trailing
 // zero dropped: "866.7 Mbps", "54 Mbps"; empty for none (0 or below).
 std::string WifiRateLabel(int64_t bitrateBps, std::string_view decimalSeparator = ".");

@@ -840,8 +840,8 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Zindrel Options</translation>
     </message>
     <message>
-        <source>%1 ポイント</source>
-        <translation>%1 of 255</translation>
+        <source>%1 %</source>
+        <translation>%1%</translation>
     </message>
     <message>
         <source>%1 秒</source>

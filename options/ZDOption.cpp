@@ -438,7 +438,7 @@ void TZDOptionWindow::InitAdapterPage() {
 }
 
 void TZDOptionWindow::ShowAlpha() {
-  Label_CurrentAlpha->setText(tr("%1 ポイント").arg(TrackBar_Alpha->value()));
+  Label_CurrentAlpha->setText(tr("%1 %").arg(OptionRules::AlphaPercent(TrackBar_Alpha->value())));
 }
 
 void TZDOptionWindow::ShowInterval() {
@@ -453,8 +453,9 @@ void TZDOptionWindow::ShowAdapterDetails(int libraryIndex,
   // A Wi-Fi link has no fixed speed; the rate it negotiated now is shown
   // as such (and scales nothing).
   const int64_t wifi = speed > 0 ? 0 : StatsLibrary::WifiBitrate(libraryIndex);
+  FShownSpeed = speed;
   if (speed > 0) {
-    Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(speed)));
+    ShowSpeed();
   } else if (wifi > 0) {
     const std::string separator = QLocale().decimalPoint().toStdString();
     Label_MaxSpeed_Value->setText(
@@ -617,6 +618,13 @@ void TZDOptionWindow::CheckBox_MaxTransfer_OutAutoClick() {
 
 void TZDOptionWindow::RadioGroup_UnitClick() {
   OptionInformation.UnitBps = OptionRules::UnitBpsFromIndex(RadioGroup_Unit_Items->checkedId());
+  if (FShownSpeed > 0) ShowSpeed();
+}
+
+// In the unit the meter is set to show.
+void TZDOptionWindow::ShowSpeed() {
+  Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(
+      FShownSpeed, OptionInformation.UnitBps, QLocale().decimalPoint().toStdString())));
 }
 
 void TZDOptionWindow::FormClose() {

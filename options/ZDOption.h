@@ -148,10 +148,12 @@ class TZDOptionWindow : public QDialog {
   void FillPhysical();
   int ComboEntry(int libraryIndex) const;
   void ShowAlpha();
+  void ShowSpeed();
   void ShowInterval();
 
   std::string FExeDir;
   TFolderListBox* FFolderListBox = nullptr;
   bool FClosing = false;
   int FAllPhysicalEntry = -1;
+  int64_t FShownSpeed = 0;  // the link speed shown, bit/s
 };

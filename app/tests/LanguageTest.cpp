@@ -217,7 +217,7 @@ TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
       {dialog.Button_Cancel->text(), {"キャンセル(&C)", "&Cancel"}},
       {dialog.Button_OK->text(), {"更新(&A)", "&OK"}},
       {dialog.GroupBox_Alpha->title(), {"透明度", "Opacity"}},
-      {dialog.Label_CurrentAlpha->text(), {"200 ポイント", "200 of 255"}},
+      {dialog.Label_CurrentAlpha->text(), {"78 %", "78%"}},
       {dialog.Label_AlphaMin->text(), {"0%", "0%"}},
       {dialog.Label_AlphaMax->text(), {"100%", "100%"}},
       {dialog.GroupBox_Interval->title(), {"更新間隔", "Update Interval"}},

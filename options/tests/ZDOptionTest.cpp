@@ -209,8 +209,8 @@ void Same(TOptionInformation&) {}
 INSTANTIATE_TEST_SUITE_P(
     Values, OptionWindowUntouched,
     testing::Values(
-        TUntouchedCase{"Alpha200", Same, Alpha(200, "200 ポイント"), Same},
-        TUntouchedCase{"Alpha0", [](auto& i) { i.Alpha = 0; }, Alpha(0, "0 ポイント"), Same},
+        TUntouchedCase{"Alpha200", Same, Alpha(200, "78 %"), Same},
+        TUntouchedCase{"Alpha0", [](auto& i) { i.Alpha = 0; }, Alpha(0, "0 %"), Same},
         TUntouchedCase{"Interval1000", Same, Interval(10, "1 秒"), Same},
         TUntouchedCase{"Interval250", [](auto& i) { i.Interval = 250; }, Interval(2, "0.2 秒"),
                        [](auto& i) { i.Interval = 200; }},
@@ -257,7 +257,7 @@ TEST_F(OptionWindowTest, TrackbarsWriteTheirValues) {
   info.Interval = 150;
   const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
     w.TrackBar_Alpha->setValue(128);
-    EXPECT_EQ(Str(w.Label_CurrentAlpha->text()), "128 ポイント");
+    EXPECT_EQ(Str(w.Label_CurrentAlpha->text()), "50 %");
     w.TrackBar_Interval->setValue(15);
     EXPECT_EQ(Str(w.Label_CurrentInterval->text()), "1.5 秒");
     // Moved away and back: the handler has rewritten the untouched 150.
@@ -357,7 +357,7 @@ TEST_F(OptionWindowTest, OpeningReadsTheListAfreshAndSelectsTheAdapter) {
     // All physical interfaces come right after the default route's.
     EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(1)), "すべての物理インターフェース");
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
-    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54000 Kbps (6750 KB/s)");
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54 Mbps");
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     EXPECT_EQ(Str(w.Label_MAC_Value->text()), "02:00:00:AB:CD:EF");
     w.Button_Cancel->click();
@@ -406,9 +406,9 @@ TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
     int32_t bytes;
   };
   const Case cases[] = {
-      {0, "100000 Kbps (12500 KB/s)", 100'000, 12'500'000},
-      {1, "54000 Kbps (6750 KB/s)", 54'000, 6'750'000},
-      {2, "0 Kbps (0 KB/s)", 1, 125},
+      {0, "100 Mbps", 100'000, 12'500'000},
+      {1, "54 Mbps", 54'000, 6'750'000},
+      {2, "0.99 Kbps", 1, 125},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
@@ -432,6 +432,18 @@ TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
   }
 }
 
+// The link speed reads in the unit the meter is set to, as it changes.
+TEST_F(OptionWindowTest, TheLinkSpeedFollowsTheUnit) {
+  Run(Settings(), [&](TZDOptionWindow& w) {
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100 Mbps");
+    w.RadioGroup_Unit_Items->button(1)->click();
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "12.5 MB/s");
+    w.RadioGroup_Unit_Items->button(0)->click();
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100 Mbps");
+    w.Button_Cancel->click();
+  });
+}
+
 TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
   std::string log;
   const TOptionInformation result = Run(Settings(), [&](TZDOptionWindow& w) {
@@ -442,7 +454,7 @@ TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
     EXPECT_EQ(w.ComboBox_Adapter->count(), 4);
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
     // The labels still describe the interface shown before.
-    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100000 Kbps (12500 KB/s)");
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100 Mbps");
     EXPECT_EQ(Str(w.Label_MAC_Value->text()), "0A:1B:2C:3D:4E:5F");
     w.Button_OK->click();
   });
