@@ -8,11 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -147,7 +151,10 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   buttons->addStretch(1);
   buttons->addWidget(Button_Close);
 
-  auto* layout = new QVBoxLayout(this);
+  // What does not fit the screen scrolls; the buttons stay in view.
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(top);
   layout->addLayout(totals);
   layout->addWidget(new QLabel(tr("過去 30 日間 (1 日ごと)"), this));
@@ -156,7 +163,16 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addWidget(Chart_Hours, 1);
   layout->addWidget(allowance);
   layout->addWidget(Panel_Apps, 1);
-  layout->addLayout(buttons);
+  Scroll_Content = new QScrollArea(this);
+  Scroll_Content->setWidget(content);
+  Scroll_Content->setWidgetResizable(true);
+  Scroll_Content->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(Scroll_Content, 1);
+  outer->addLayout(buttons);
+  // Escape closes it, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   const QString wide = QStringLiteral("999.99 MB");
   // Each line as wide as its own widest figures: the three stand side by
@@ -186,7 +202,21 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   connect(Edit_Thresholds, &QLineEdit::editingFinished, this, [this] { AllowanceChange(); });
   connect(Button_Export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
   connect(Button_Close, &QPushButton::clicked, this, &QWidget::close);
-  resize(760, 720);
+  resize(kHistoryWindowSize);
+}
+
+QSize FittingWindowSize(const QSize& wanted, const QRect& available) {
+  return wanted.boundedTo(QSize(std::max(available.width() - kWindowFrame.width(), 320),
+                                std::max(available.height() - kWindowFrame.height(), 240)));
+}
+
+void THistoryWindow::showEvent(QShowEvent* event) {
+  // At its first show, the screen it opens on decides its size.
+  if (!FSized && screen() != nullptr) {
+    FSized = true;
+    resize(FittingWindowSize(kHistoryWindowSize, screen()->availableGeometry()));
+  }
+  QWidget::showEvent(event);
 }
 
 std::int64_t THistoryWindow::SelectedId() const {
