@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "barfeed/BarLoop.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -91,7 +92,22 @@ int SignalFd(sigset_t& set) {
 
 }  // namespace
 
-int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
+bool HoldClosedStdout() {
+  if (::fcntl(STDOUT_FILENO, F_GETFD) >= 0) return false;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0 && null != STDOUT_FILENO) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  return true;
+}
+
+int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, bool stdoutClosed) {
+  if (stdoutClosed) {
+    Say(Tr("TBarFeed",
+           QT_TRANSLATE_NOOP("TBarFeed", "標準出力が閉じています: 書き込む先がありません。")));
+    return 1;
+  }
   // A reader that goes away is told by write's EPIPE, not by a signal.
   std::signal(SIGPIPE, SIG_IGN);
   // Ended by them at once, even where the feed was started ignoring them (a
@@ -117,6 +133,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   if (!line.Once) watch.emplace();
   TBarFeed feed(settings, line.Interface, HistoryPathBeside(location.Path));
   feed.SetUnit(line.Unit);
+  feed.SetTemplate(line.Template);
   if (!feed.Start()) {
     Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"))
             .arg(QFile::decodeName(QByteArray::fromStdString(line.Interface))));

@@ -11,4 +11,10 @@
 // bar to stop the feed with SIGSTOP and to continue it with SIGCONT. The exit
 // status: 0, 1 when standard output fails otherwise, 2 when the command
 // line's interface is not there.
-int RunBarFeed(const TBarCommandLine& commandLine, const TSettingsLocation& location);
+// A standard output closed at start (`>&-`) would be taken over by the
+// first descriptor opened after it (a netlink socket, whose writes fail
+// with EINVAL): it is held by /dev/null, and true tells the feed to say so
+// and end with status 1. Call before anything opens a descriptor.
+bool HoldClosedStdout();
+int RunBarFeed(const TBarCommandLine& commandLine, const TSettingsLocation& location,
+               bool stdoutClosed = false);

@@ -11,6 +11,7 @@
 #include "ui/Translations.h"
 
 int main(int argc, char** argv) {
+  const bool stdoutClosed = HoldClosedStdout();
   QCoreApplication core(argc, argv);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -30,5 +31,5 @@ int main(int argc, char** argv) {
     case TBarCommandLine::TAction::Run:
       break;
   }
-  return RunBarFeed(line, location);
+  return RunBarFeed(line, location, stdoutClosed);
 }

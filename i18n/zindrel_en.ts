@@ -321,6 +321,22 @@ This Zindrel records no traffic history.</translation>
         <source>不明な単位 &apos;%1&apos; (auto、k、M、G のいずれか)。</source>
         <translation>Unknown unit &apos;%1&apos; (one of auto, k, M, G).</translation>
     </message>
+    <message>
+        <source>テキストの書式: {down} {up} {total} (速度)、{today} {today_down} {today_up} {month} (バイト数)、{interface}、{state} (up、down、gone)。</source>
+        <translation>The text&apos;s layout: {down} {up} {total} (rates), {today} {today_down} {today_up} {month} (bytes), {interface}, {state} (up, down, gone).</translation>
+    </message>
+    <message>
+        <source>%1: %2 (&apos;%1 --bar --help&apos; を参照)</source>
+        <translation>%1: %2 (see &apos;%1 --bar --help&apos;)</translation>
+    </message>
+    <message>
+        <source>&apos;--format&apos; の値が空です。</source>
+        <translation>The value of &apos;--format&apos; is empty.</translation>
+    </message>
+    <message>
+        <source>&apos;--format&apos; の &apos;%1&apos; は使えません (使えるのは {down} {up} {total} {today} {today_down} {today_up} {month} {interface} {state})。</source>
+        <translation>&apos;%1&apos; cannot be used in &apos;--format&apos; (use {down} {up} {total} {today} {today_down} {today_up} {month} {interface} {state}).</translation>
+    </message>
 </context>
 <context>
     <name>TBarFeed</name>
@@ -343,6 +359,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>インターフェース &apos;%1&apos; が見つかりません。</source>
         <translation>Interface &apos;%1&apos; was not found.</translation>
+    </message>
+    <message>
+        <source>標準出力が閉じています: 書き込む先がありません。</source>
+        <translation>Standard output is closed: there is nowhere to write.</translation>
     </message>
 </context>
 <context>

@@ -143,7 +143,32 @@ done <<'CASES'
 --bar plain --unit T|'T'
 --bar plain --unit|'--unit'
 --bar plain extra|'extra'
+--bar plain --format {speed}|'{speed}'
+--bar plain --format {down|'{down'
+--bar plain --format down}|'}'
+--bar plain --format|'--format'
 CASES
+
+# An option's error points at the help that lists the feed's options, and
+# that help lists them.
+for args in "--bar json" "--bar plain --unit T" "--bar plain --format {speed}"; do
+  read -ra argv <<<"$args"
+  "${nodisplay[@]}" LANGUAGE=en "$BIN/Zindrel" "${CONFIG[@]}" "${argv[@]}" 2>"$WORK/err" >/dev/null
+  grep -qF "'zindrel --bar --help'" "$WORK/err" || fail "$args: '$(cat "$WORK/err")' names no help"
+done
+help=$("${nodisplay[@]}" LANGUAGE=en "$BIN/Zindrel" "${CONFIG[@]}" --bar --help) ||
+  fail "--bar --help failed: '$help'"
+for option in --interface --interval --bits --bytes --unit --once --format --config; do
+  grep -q -- "$option" <<<"$help" || fail "--bar --help lists no $option: '$help'"
+done
+
+# A standard output closed at start is told in words, status 1.
+"${nodisplay[@]}" LANGUAGE=en "$BIN/Zindrel" --bar plain --once --interval 100 "${CONFIG[@]}" \
+  >&- 2>"$WORK/err"
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "closed" "$WORK/err" &&
+  ! grep -q "Invalid argument" "$WORK/err" ||
+  fail "closed stdout: status $status, err '$(cat "$WORK/err")'"
 
 # Nothing was written beside the settings: no settings file, no lock, no history.
 [ -z "$(ls -A "$WORK/settings")" ] || fail "files were made: $(ls -A "$WORK/settings")"
