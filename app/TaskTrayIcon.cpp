@@ -2,6 +2,9 @@
 #include "app/TaskTrayIcon.h"
 
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
@@ -30,6 +33,22 @@ bool IconDocked(const QSystemTrayIcon* icon) {
   return !icon->geometry().isEmpty();
 }
 
+// Qt's tray speaks StatusNotifierItem, and exports the menu, where the
+// session bus has a watcher with a host when the icon is made; else XEmbed.
+// The same question, asked once at the same time, tells which it took.
+bool StatusNotifierHostRegistered() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  ask << QStringLiteral("org.kde.StatusNotifierWatcher")
+      << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusMessage answer = bus.call(ask, QDBus::Block, 2000);
+  if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
+  return answer.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
 }  // namespace
 
 TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
@@ -38,7 +57,8 @@ TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
       FSystemIcon(new QSystemTrayIcon(this)),
       FTrayPoll(new QTimer(this)),
       FProbe{[] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-             [this] { return IconDocked(FSystemIcon); }} {
+             [this] { return IconDocked(FSystemIcon); }, StatusNotifierHostRegistered} {
+  FHostDrawsMenu = FProbe.HostDrawsMenu();
   connect(FSystemIcon, &QSystemTrayIcon::activated, this, &TTaskTrayIcon::WMTrayCallback);
   FTrayPoll->setInterval(kTrayPollMs);
   connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
@@ -123,6 +143,17 @@ void TTaskTrayIcon::PopupLMenu(const QPoint& at) {
   if (FLMenu) FLMenu->popup(at);
 }
 
+void TTaskTrayIcon::SetRMenu(QMenu* menu) {
+  FRMenu = menu;
+  // Exported as it is, and kept in step by Qt as its items change.
+  if (FHostDrawsMenu) FSystemIcon->setContextMenu(menu);
+}
+
+void TTaskTrayIcon::SetTrayProbe(TTrayProbe probe) {
+  FProbe = std::move(probe);
+  if (FProbe.HostDrawsMenu) FHostDrawsMenu = FProbe.HostDrawsMenu();
+}
+
 void TTaskTrayIcon::PopupRMenu(const QPoint& at) {
   if (FRMenu) FRMenu->popup(at);
 }
@@ -130,6 +161,8 @@ void TTaskTrayIcon::PopupRMenu(const QPoint& at) {
 void TTaskTrayIcon::WMTrayCallback(QSystemTrayIcon::ActivationReason reason) {
   const QPoint cursor = QCursor::pos();
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+  // The host opens the exported menu beside the icon itself.
+  if (reason == QSystemTrayIcon::Context && FHostDrawsMenu) return;
   if (reason == QSystemTrayIcon::Trigger && FOnLeftClick) {
     // A copy: the handler may replace this icon (and so destroy it).
     const std::function<void()> handler = FOnLeftClick;

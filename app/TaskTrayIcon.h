@@ -43,6 +43,9 @@ class TTaskTrayIcon : public QObject {
   struct TTrayProbe {
     std::function<bool()> Available;
     std::function<bool()> Docked;
+    // Whether the tray is a StatusNotifierItem host on the session bus,
+    // which draws the item's menu itself from the one exported.
+    std::function<bool()> HostDrawsMenu = {};
   };
 
   // The tray icon belongs to owner, which is raised when a menu opens.
@@ -62,7 +65,11 @@ class TTaskTrayIcon : public QObject {
   QMenu* LMenu() const { return FLMenu; }
   void SetLMenu(QMenu* menu) { FLMenu = menu; }
   QMenu* RMenu() const { return FRMenu; }
-  void SetRMenu(QMenu* menu) { FRMenu = menu; }
+  // Also handed to Qt's tray, which exports it (com.canonical.dbusmenu) to
+  // a StatusNotifierItem host; an XEmbed tray's right click opens it here.
+  void SetRMenu(QMenu* menu);
+  // Whether the host draws RMenu (StatusNotifierItem) rather than this icon.
+  bool HostDrawsMenu() const { return FHostDrawsMenu; }
 
   bool Added() const { return FAdded; }
   const TRequests& Requests() const { return FRequests; }
@@ -83,11 +90,12 @@ class TTaskTrayIcon : public QObject {
 
   // What the notification area reports for a click on the icon: a left
   // click runs OnLeftClick when set; else a press of the left or right
-  // button raises the owner and opens that button's menu at the cursor;
-  // anything else (double click, middle button) does nothing.
+  // button raises the owner and opens that button's menu at the cursor
+  // (the right one only where the host does not draw it); anything else
+  // (double click, middle button) does nothing.
   void WMTrayCallback(QSystemTrayIcon::ActivationReason reason);
 
-  void SetTrayProbe(TTrayProbe probe) { FProbe = std::move(probe); }
+  void SetTrayProbe(TTrayProbe probe);
   // While an added icon waits for a tray, PollForTray runs now and then.
   bool PollingForTray() const;
   void PollForTray();
@@ -107,4 +115,5 @@ class TTaskTrayIcon : public QObject {
   TTrayProbe FProbe;
   // Polls in a row that found a tray with the icon not docked into it.
   int FUndockedPolls = 0;
+  bool FHostDrawsMenu = false;
 };

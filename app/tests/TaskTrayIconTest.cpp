@@ -178,6 +178,23 @@ INSTANTIATE_TEST_SUITE_P(
                     TipCase{"StopsAtNul", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"),
                             QStringLiteral("ab")}));
 
+// A StatusNotifierItem host draws the exported menu itself: a right click
+// opens nothing here, and a left click still runs its command.
+TEST_F(TaskTrayIcon, AHostThatDrawsTheMenuGetsItExported) {
+  TTaskTrayIcon tray(&owner);
+  tray.SetTrayProbe({[] { return true; }, [] { return true; }, [] { return true; }});
+  QMenu menu;
+  menu.addAction(QStringLiteral("item"));
+  tray.SetRMenu(&menu);
+  EXPECT_TRUE(tray.HostDrawsMenu());
+  int leftClicks = 0;
+  tray.SetOnLeftClick([&] { ++leftClicks; });
+  tray.WMTrayCallback(QSystemTrayIcon::Context);
+  EXPECT_FALSE(menu.isVisible());
+  tray.WMTrayCallback(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(leftClicks, 1);
+}
+
 TEST_F(TaskTrayIcon, RightPressOpensRMenuAndOtherClicksDoNothing) {
   TTaskTrayIcon tray(&owner);
   QMenu menu;
