@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "core/Settings.h"
@@ -43,6 +44,40 @@ std::string IntervalSeconds(int32_t intervalMs, std::string_view decimalSeparato
     text += f;
   }
   return text;
+}
+
+namespace {
+
+// Bytes per second in one unit of the box.
+double BytesPerUnit(TScaleUnit unit) {
+  return (unit.Giga ? 1e9 : 1e6) / (unit.Bits ? 8.0 : 1.0);
+}
+
+}  // namespace
+
+TScaleUnit FittingScaleUnit(int64_t bytesPerSecond, bool bits) {
+  const int64_t giga = bits ? 125'000'000 : 1'000'000'000;
+  return {bits, bytesPerSecond >= giga};
+}
+
+std::string ScaleUnitText(TScaleUnit unit) {
+  if (unit.Bits) return unit.Giga ? "Gbps" : "Mbps";
+  return unit.Giga ? "GB/s" : "MB/s";
+}
+
+double BytesToScale(int64_t bytesPerSecond, TScaleUnit unit) {
+  return static_cast<double>(bytesPerSecond) / BytesPerUnit(unit);
+}
+
+int64_t ScaleToBytes(double value, TScaleUnit unit) {
+  const double bytes = value * BytesPerUnit(unit);
+  if (!(bytes >= static_cast<double>(kBytesPerKbps))) return kBytesPerKbps;  // NaN too
+  if (bytes >= static_cast<double>(kMaxFullScale)) return kMaxFullScale;
+  return std::llround(bytes);
+}
+
+double ScaleMaximum(TScaleUnit unit) {
+  return BytesToScale(kMaxFullScale, unit);
 }
 
 int ClampGraphType(int32_t graphType) {

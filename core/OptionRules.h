@@ -54,6 +54,26 @@ constexpr int32_t kKbpsMin = 1;
 constexpr int32_t kKbpsMax = 100'000'000;
 constexpr int32_t kBytesPerKbps = 125;
 
+// A full scale's box shows it in the unit that fits: mega or giga, in bits
+// (Mbps, Gbps) or in bytes (MB/s, GB/s) as the meter shows rates, with three
+// decimals (1 Kbps, 1 Mbps, 1 KB/s or 1 MB/s). The stored value stays bytes
+// per second.
+struct TScaleUnit {
+  bool Bits = true;
+  bool Giga = false;
+  bool operator==(const TScaleUnit&) const = default;
+};
+inline constexpr int kScaleDecimals = 3;
+// Giga from 1 Gbit/s in bits, from 1 GB/s in bytes; mega below.
+TScaleUnit FittingScaleUnit(int64_t bytesPerSecond, bool bits);
+std::string ScaleUnitText(TScaleUnit unit);
+double BytesToScale(int64_t bytesPerSecond, TScaleUnit unit);
+// The box's figure as bytes per second, rounded, within 125 (1 Kbps) and
+// kMaxFullScale (100 Gbit/s).
+int64_t ScaleToBytes(double value, TScaleUnit unit);
+// The box's bounds in unit: 0.001 up to 100 Gbit/s.
+double ScaleMaximum(TScaleUnit unit);
+
 // The opacity of a track bar position (0 to 255) in whole percent, rounded,
 // the unit of the scale below it: 200 is 78 %.
 int AlphaPercent(int position);

@@ -238,7 +238,7 @@ TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
       {dialog.Label_MaxTransfer_Total->text(), {"基準 (合計) :", "Total at 100%:"}},
       {dialog.Label_MaxTransfer_In->text(), {"基準 (受信) :", "Incoming at 100%:"}},
       {dialog.Label_MaxTransfer_Out->text(), {"基準 (送信) :", "Outgoing at 100%:"}},
-      {dialog.Label_MaxTransfer_Total_Unit->text(), {"Kbps", "Kbps"}},
+      {dialog.Label_MaxTransfer_Total_Unit->text(), {"MB/s", "MB/s"}},
       {dialog.CheckBox_MaxTransfer_TotalAuto->text(), {"自動", "Auto"}},
       {dialog.CheckBox_MaxTransfer_OutAuto->toolTip(),
        {"表示中の最大の速度に合わせて基準を自動で決めます",

@@ -59,7 +59,11 @@ TEST_P(MainWindowLinkSpeed, ShowsStoresAndScalesTheTrueSpeed) {
     ASSERT_NE(dialog, nullptr);
     shown = true;
     EXPECT_EQ(dialog->Label_MaxSpeed_Value->text().toStdString(), c.SpeedText);
-    EXPECT_EQ(dialog->SpinEdit_MaxTransfer_In->value(), c.SpinKbps);
+    // The box shows the Kbps of the row in the unit that fits them.
+    const std::int64_t bytes = std::int64_t{c.SpinKbps} * OptionRules::kBytesPerKbps;
+    EXPECT_EQ(OptionRules::ScaleToBytes(dialog->SpinEdit_MaxTransfer_In->value(),
+                                        OptionRules::FittingScaleUnit(bytes, true)),
+              bytes);
     EXPECT_EQ(dialog->CheckBox_MaxTransfer_InAuto->isChecked(), c.Speed == 0);
     dialog->reject();
   });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 using namespace OptionRules;
@@ -81,6 +82,34 @@ TEST(OptionRules, KbpsToBytesNeverWraps) {
   EXPECT_EQ(KbpsToBytes(INT64_MAX), 12'500'000'000);
   EXPECT_EQ(KbpsToBytes(0), 125);
   EXPECT_EQ(KbpsToBytes(-5), 125);
+}
+
+// A full scale in the unit that fits, and back to the same bytes.
+TEST(OptionRules, FullScalesInTheUnitThatFits) {
+  struct TScaleCase {
+    std::int64_t Bytes;
+    bool Bits;
+    const char* Unit;
+    double Shown;
+  };
+  for (const TScaleCase c :
+       {TScaleCase{12'500'000, true, "Mbps", 100}, TScaleCase{124'999'875, true, "Mbps", 999.999},
+        TScaleCase{125'000'000, true, "Gbps", 1}, TScaleCase{1'250'000'000, true, "Gbps", 10},
+        TScaleCase{12'500'000'000, true, "Gbps", 100}, TScaleCase{1'250'000, false, "MB/s", 1.25},
+        TScaleCase{999'999'000, false, "MB/s", 999.999},
+        TScaleCase{3'125'000'000, false, "GB/s", 3.125}, TScaleCase{125, true, "Mbps", 0.001}}) {
+    const TScaleUnit unit = FittingScaleUnit(c.Bytes, c.Bits);
+    EXPECT_EQ(ScaleUnitText(unit), c.Unit) << c.Bytes;
+    EXPECT_DOUBLE_EQ(BytesToScale(c.Bytes, unit), c.Shown) << c.Bytes;
+    EXPECT_EQ(ScaleToBytes(c.Shown, unit), c.Bytes) << c.Bytes;
+  }
+  // Within 1 Kbps and 100 Gbit/s, whatever is typed.
+  EXPECT_EQ(ScaleToBytes(0, {true, false}), 125);
+  EXPECT_EQ(ScaleToBytes(-3, {true, true}), 125);
+  EXPECT_EQ(ScaleToBytes(1e300, {false, true}), 12'500'000'000);
+  EXPECT_EQ(ScaleToBytes(std::nan(""), {true, false}), 125);
+  EXPECT_DOUBLE_EQ(ScaleMaximum({true, false}), 100'000);
+  EXPECT_DOUBLE_EQ(ScaleMaximum({false, true}), 12.5);
 }
 
 TEST(OptionRules, AdapterDetails) {
