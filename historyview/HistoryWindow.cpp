@@ -97,9 +97,10 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   top->addWidget(legend);
 
   auto* totals = new QGridLayout;
+  // Two columns: three lines side by side are wider than a small screen.
   totals->addWidget(Label_Today, 0, 0);
   totals->addWidget(Label_ThisMonth, 0, 1);
-  totals->addWidget(Label_PreviousMonth, 0, 2);
+  totals->addWidget(Label_PreviousMonth, 1, 1);
 
   auto* allowance = new QGroupBox(tr("月間の上限"), this);
   CheckBox_Allowance = new QCheckBox(tr("上限を設ける(&L)"), allowance);
@@ -175,8 +176,7 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   const QString wide = QStringLiteral("999.99 MB");
-  // Each line as wide as its own widest figures: the three stand side by
-  // side, and together they must still fit a small screen.
+  // Each line as wide as its own widest figures, so that they never move.
   const QString month = QStringLiteral("0000-00");
   const std::pair<QLabel*, QString> lines[] = {{Label_Today, tr("今日")},
                                                {Label_ThisMonth, tr("今月 (%1)").arg(month)},

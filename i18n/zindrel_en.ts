@@ -820,10 +820,6 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>MAC address:</translation>
     </message>
     <message>
-        <source>Kbps</source>
-        <translation>Kbps</translation>
-    </message>
-    <message>
         <source>基準 (合計) :</source>
         <translation>Total at 100%:</translation>
     </message>

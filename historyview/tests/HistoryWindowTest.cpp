@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTest>
 #include <atomic>
@@ -334,6 +336,10 @@ TEST_F(HistoryWindow, ShrinksToSmallScreensAndClosesOnEscape) {
   EXPECT_LE(window.minimumSizeHint().width(), smallest.width());
   EXPECT_LE(window.minimumSizeHint().height(), smallest.height());
   window.show();
+  // At its own width nothing scrolls sideways.
+  window.resize(kHistoryWindowSize);
+  QApplication::processEvents();
+  EXPECT_EQ(window.Scroll_Content->horizontalScrollBar()->maximum(), 0);
   window.resize(smallest);
   QApplication::processEvents();
   EXPECT_EQ(window.size(), smallest);
