@@ -49,7 +49,11 @@ TAppsWindow::TAppsWindow(TAppWatch* watch, QWidget* parent)
   ListView_Apps = new QTreeWidget(this);
   ListView_Apps->setColumnCount(kColumns);
   ListView_Apps->setHeaderLabels(
-      {tr("アプリ"), tr("↓ 受信"), tr("↑ 送信"), tr("開いてから"), tr("今日")});
+      {tr("アプリ"), tr("↓ 受信"), tr("↑ 送信"), tr("開いてから"), tr("今日 (計測分)")});
+  // Measuring runs only while wanted: the day's whole figures are the
+  // history's.
+  ListView_Apps->headerItem()->setToolTip(
+      kToday, tr("今日、このウィンドウを開いている間と履歴に記録している間に計測した分"));
   ListView_Apps->setRootIsDecorated(false);
   ListView_Apps->setUniformRowHeights(true);
   ListView_Apps->setSortingEnabled(false);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -180,15 +181,49 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   return tip.toStdString();
 }
 
+// The group is there while it has a member; one interface, while the
+// library lists it, down as the kernel says.
+TLinkState TBarFeed::State() const {
+  if (AllPhysical()) return FReader.PhysicalNames().empty() ? TLinkState::Gone : TLinkState::Up;
+  const std::string& name = FReader.Reading().Name;
+  if (name.empty()) return TLinkState::Gone;
+  // A kernel name has no '/'; "." and ".." are no interface.
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return TLinkState::Up;
+  std::ifstream in("/sys/class/net/" + name + "/operstate");
+  std::string operstate;
+  if (!std::getline(in, operstate)) return TLinkState::Up;
+  return LinkStateFromOperState(operstate);
+}
+
 TBarUpdate TBarFeed::Update() {
   const TTrafficSample s = FReader.Take(AllPhysical(), nullptr);
   ReadHistory(FWallClock());
   TBarUpdate update;
   const bool bits = FSettings.UnitBps;
-  update.Text = BarRatesText(s.RateIn, s.RateOut, bits, FUnit);
-  update.ShortText = BarShortText(s.RateIn, s.RateOut, bits, FUnit);
+  const TLinkState state = State();
+  if (FTemplate.empty()) {
+    update.Text = BarRatesText(s.RateIn, s.RateOut, bits, FUnit);
+    update.ShortText = BarShortText(s.RateIn, s.RateOut, bits, FUnit);
+  } else {
+    TBarFields fields;
+    fields.Down = s.RateIn;
+    fields.Up = s.RateOut;
+    fields.Bits = bits;
+    fields.Unit = FUnit;
+    if (FFigures) {
+      fields.TodayDown = FFigures->Today.Received;
+      fields.TodayUp = FFigures->Today.Sent;
+      fields.Month = FFigures->ThisMonth.Received + FFigures->ThisMonth.Sent;
+    }
+    fields.Interface = AllPhysical() ? "physical" : FReader.Reading().Name;
+    fields.State = state;
+    update.Text = FillBarTemplate(FTemplate, fields, true);
+    update.ShortText = FillBarTemplate(FTemplate, fields, false);
+  }
   update.Tooltip = Tooltip(s);
-  update.Classes.push_back(ActivityClass(s.Activity));
+  // A link down or gone is not idle: it says so.
+  update.Classes.push_back(state == TLinkState::Up ? ActivityClass(s.Activity)
+                                                   : LinkStateName(state));
   // The allowance's last threshold is critical, any before it a warning.
   if (FFigures && FFigures->AllowancePastHighest)
     update.Classes.push_back("critical");

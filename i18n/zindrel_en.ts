@@ -403,8 +403,12 @@ No traffic history is recorded.</translation>
         <translation>Since opened</translation>
     </message>
     <message>
-        <source>今日</source>
-        <translation>Today</translation>
+        <source>今日 (計測分)</source>
+        <translation>Today (measured)</translation>
+    </message>
+    <message>
+        <source>今日、このウィンドウを開いている間と履歴に記録している間に計測した分</source>
+        <translation>What was measured today while this window was open or the history recorded the applications</translation>
     </message>
     <message>
         <source>毎秒更新。このユーザーのプログラムの TCP 接続を数えます。</source>
@@ -504,6 +508,22 @@ No traffic history is recorded.</translation>
         <source>&apos;--interface&apos; の値 &apos;%1&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical だけです)。</source>
         <translation>Unknown name &apos;%1&apos; for &apos;--interface&apos; (the only name starting with &apos;:&apos; is :physical).</translation>
     </message>
+    <message>
+        <source>テキストの書式: {down} {up} {total} (速度)、{today} {today_down} {today_up} {month} (バイト数)、{interface}、{state} (up、down、gone)。</source>
+        <translation>The text&apos;s layout: {down} {up} {total} (rates), {today} {today_down} {today_up} {month} (bytes), {interface}, {state} (up, down, gone).</translation>
+    </message>
+    <message>
+        <source>%1: %2 (&apos;%1 --bar --help&apos; を参照)</source>
+        <translation>%1: %2 (see &apos;%1 --bar --help&apos;)</translation>
+    </message>
+    <message>
+        <source>&apos;--format&apos; の値が空です。</source>
+        <translation>The value of &apos;--format&apos; is empty.</translation>
+    </message>
+    <message>
+        <source>&apos;--format&apos; の &apos;%1&apos; は使えません (使えるのは {down} {up} {total} {today} {today_down} {today_up} {month} {interface} {state})。</source>
+        <translation>&apos;%1&apos; cannot be used in &apos;--format&apos; (use {down} {up} {total} {today} {today_down} {today_up} {month} {interface} {state}).</translation>
+    </message>
 </context>
 <context>
     <name>TBarFeed</name>
@@ -526,6 +546,10 @@ No traffic history is recorded.</translation>
     <message>
         <source>インターフェース &apos;%1&apos; が見つかりません。</source>
         <translation>Interface &apos;%1&apos; was not found.</translation>
+    </message>
+    <message>
+        <source>標準出力が閉じています: 書き込む先がありません。</source>
+        <translation>Standard output is closed: there is nowhere to write.</translation>
     </message>
 </context>
 <context>
@@ -773,7 +797,7 @@ No traffic history is recorded.</translation>
     </message>
     <message>
         <source>通信中のアプリ(&amp;P)...</source>
-        <translation>A&amp;pps Using the Network...</translation>
+        <translation>Apps &amp;Using the Network...</translation>
     </message>
 </context>
 <context>
@@ -979,31 +1003,27 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Skin</translation>
     </message>
     <message>
-        <source>Max Speed :</source>
+        <source>リンク速度 :</source>
         <translation>Link speed:</translation>
     </message>
     <message>
-        <source>MTU :</source>
+        <source>最大転送単位 (MTU) :</source>
         <translation>MTU:</translation>
     </message>
     <message>
-        <source>MAC Address :</source>
+        <source>MAC アドレス :</source>
         <translation>MAC address:</translation>
     </message>
     <message>
-        <source>Kbps</source>
-        <translation>Kbps</translation>
-    </message>
-    <message>
-        <source>基準 (Total) :</source>
+        <source>基準 (合計) :</source>
         <translation>Total at 100%:</translation>
     </message>
     <message>
-        <source>基準 (Incoming) :</source>
+        <source>基準 (受信) :</source>
         <translation>Incoming at 100%:</translation>
     </message>
     <message>
-        <source>基準 (Outgoing) :</source>
+        <source>基準 (送信) :</source>
         <translation>Outgoing at 100%:</translation>
     </message>
     <message>
@@ -1031,8 +1051,8 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Zindrel Options</translation>
     </message>
     <message>
-        <source>%1 ポイント</source>
-        <translation>%1 of 255</translation>
+        <source>%1 %</source>
+        <translation>%1%</translation>
     </message>
     <message>
         <source>%1 秒</source>

@@ -15,7 +15,7 @@ build=(build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-d
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils x11-xserver-utils imagemagick fonts-vlgothic
       lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils
-      snmpd snmp miniupnpd miniupnpc)
+      snmpd snmp miniupnpd miniupnpc i3-wm waybar dbus systemd)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
        libxcb-damage0-dev conky-std gkrellm xtrace i3status)
