@@ -418,6 +418,10 @@ This Zindrel records no traffic history.</translation>
         <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。その記録が終わると、この Zindrel が引き継ぎます。</source>
         <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel takes over when that one ends.</translation>
     </message>
+    <message>
+        <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。この Zindrel は終了します。</source>
+        <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel ends.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryWindow</name>
