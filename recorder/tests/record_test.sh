@@ -125,6 +125,13 @@ check() {
 RECORD=(env "${LATE[@]}" "$BIN/Zindrel" --record --config "$SETTINGS")
 RECORDING="Recording the traffic history"
 
+# A bad command line: one line, status 2, no history made.
+"${AS_USER[@]}" "$BIN/Zindrel" --record --bogus --config "$SETTINGS" 2>"$WORK/bad.err"
+status=$?
+[ "$status" -eq 2 ] && [ "$(wc -l <"$WORK/bad.err")" -eq 1 ] && grep -q -- "'--bogus'" "$WORK/bad.err" ||
+  fail "--record --bogus: status $status, '$(cat "$WORK/bad.err")'"
+[ ! -e "$WORK/Zindrel-history.sqlite3" ] || fail "a bad command line made a history"
+
 # Alone, ended by each of its signals, watching each kind of choice (the
 # interface by name, the default route's, all physical interfaces): the
 # kernel's bytes, every one.
