@@ -16,7 +16,7 @@ test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
-       libxcb-damage0-dev conky-std gkrellm xtrace)
+       libxcb-damage0-dev conky-std gkrellm xtrace i3status)
 
 want=("${build[@]}")
 case "${1:-run}" in

@@ -31,6 +31,7 @@ struct TTotalsRefusal {
     TwoFormats,     // --json with --csv
     TwoRowKinds,    // more than one of --days, --months, --hours
     CsvRows,        // --csv with --months or --hours
+    UnknownName,    // Arg: the option, Value: a ':' name this version does not know
   } Why = TWhy::None;
   std::string Arg, Value;
 };
