@@ -110,19 +110,21 @@ struct THistoryStore::TImpl {
   // Opens and checks the file; throws ESqlite. Returns the schema version
   // the file had; one newer than this program's (older, for a reader) is
   // left as it is, closed to use.
-  int Open(const std::string& path, bool readOnly = false) {
+  // beside: a reader's checks, but a connection that may write settings
+  // (allowances, their announcements) beside another process's writer.
+  int Open(const std::string& path, bool readOnly = false, bool beside = false) {
     Close();
     // A reader of a history no writer has open takes it as it lies: no
     // -wal or -shm made beside it, in a folder it may not even write.
-    AtRest = readOnly && HistoryAtRest(path);
+    AtRest = readOnly && !beside && HistoryAtRest(path);
     const std::string uri = HistoryUri(path, !readOnly ? "mode=rwc"
+                                             : beside  ? "mode=rw"
                                              : AtRest  ? "mode=ro&immutable=1"
                                                        : "mode=ro");
-    const int rc = sqlite3_open_v2(
-        uri.c_str(), &Db,
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-            SQLITE_OPEN_URI,
-        nullptr);
+    const int flags = !readOnly ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                      : beside  ? SQLITE_OPEN_READWRITE
+                                : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(uri.c_str(), &Db, flags | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_busy_timeout(Db, kBusyTimeoutMs);
@@ -272,11 +274,17 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
 }
 
 THistoryStore::THistoryStore(std::string path, TReadOnly)
+    : THistoryStore(std::move(path), kReadOnly, false) {}
+
+THistoryStore::THistoryStore(std::string path, TBesideWriter)
+    : THistoryStore(std::move(path), kReadOnly, true) {}
+
+THistoryStore::THistoryStore(std::string path, TReadOnly, bool beside)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
   CheckHistoryFile(FPath, THistoryAccess::Reader);
   int found = 0;
   try {
-    found = FImpl->Open(FPath, true);
+    found = FImpl->Open(FPath, true, beside);
   } catch (const ESqlite& e) {
     FImpl->Close();
     if (IsDamage(e.Code))
@@ -345,7 +353,7 @@ void THistoryStore::TakeWriterLock() {
   } while (locked != 0 && errno == EINTR);
   if (locked != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
-    throw EZDError(
+    throw EHistoryBusy(
         ZD_TRANSLATE_NOOP("EZDError",
                           "通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。"
                           "\nこの Zindrel は通信量の履歴を記録しません。"),

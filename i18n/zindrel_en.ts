@@ -606,6 +606,10 @@ No traffic history is recorded.</translation>
         <source>ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、i3bar、plain) で標準出力に書き続けます。オプションは &apos;zindrel --bar FORMAT --help&apos; を参照。</source>
         <translation>Opens no window: writes the traffic to standard output for a status bar, in FORMAT (waybar, i3bar, plain), for as long as it is read. For its options see &apos;zindrel --bar FORMAT --help&apos;.</translation>
     </message>
+    <message>
+        <source>ウィンドウを開かずに通信量の履歴を記録します。オプションは &apos;zindrel --record --help&apos; を参照。</source>
+        <translation>Record the traffic history without opening a window; for its options see &apos;zindrel --record --help&apos;.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>
@@ -624,6 +628,14 @@ No traffic history is recorded.</translation>
     <message>
         <source>%1 の今期の通信量が上限 %2 の %3 % に達しました (%4)。</source>
         <translation>%1 has used %3 % of its allowance of %2 for this period (%4).</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。その記録が終わると、この Zindrel が引き継ぎます。</source>
+        <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel takes over when that one ends.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。この Zindrel は終了します。</source>
+        <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel ends.</translation>
     </message>
 </context>
 <context>
@@ -738,6 +750,13 @@ No traffic history is recorded.</translation>
     </message>
 </context>
 <context>
+    <name>TMeterHistory</name>
+    <message>
+        <source>通信量の履歴 %1 の記録を引き継ぎました。</source>
+        <translation>Took over recording the traffic history %1.</translation>
+    </message>
+</context>
+<context>
     <name>TMeterMenu</name>
     <message>
         <source>常に手前に表示(&amp;A)</source>
@@ -798,6 +817,32 @@ No traffic history is recorded.</translation>
     <message>
         <source>通信中のアプリ(&amp;P)...</source>
         <translation>Apps &amp;Using the Network...</translation>
+    </message>
+</context>
+<context>
+    <name>TRecordCommandLine</name>
+    <message>
+        <source>ウィンドウを開かずに、設定ファイルの通信量の履歴を記録します。SIGTERM、SIGINT または SIGHUP で、保持している分を書いてから終了します。</source>
+        <translation>Records the traffic history of the settings file without opening a window. SIGTERM, SIGINT or SIGHUP end it after it has written what it holds.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴を記録します。</source>
+        <translation>Record the traffic history.</translation>
+    </message>
+    <message>
+        <source>ほかの Zindrel が記録している間は待ち、その記録が終わると引き継ぎます。</source>
+        <translation>While another Zindrel records, wait and take over when it ends.</translation>
+    </message>
+    <message>
+        <source>使い方: %1 --record [--config FILE] [--wait]</source>
+        <translation>Usage: %1 --record [--config FILE] [--wait]</translation>
+    </message>
+</context>
+<context>
+    <name>TRecorder</name>
+    <message>
+        <source>通信量の履歴 %1 を記録しています。</source>
+        <translation>Recording the traffic history %1.</translation>
     </message>
 </context>
 <context>

@@ -8,6 +8,8 @@
 
 #include "app/tests/MainWindowFixture.h"
 #include "core/OptionRules.h"
+#include "history/TrafficHistory.h"
+#include "historyview/HistoryKeeper.h"
 #include "tick/TrayTip.h"
 
 namespace {
@@ -182,6 +184,7 @@ TEST_F(MainWindow, AHistoryThatCannotBeMadeIsToldOnceAtStart) {
   testing::internal::CaptureStderr();
   auto window =
       std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/blocker/zindrel/Zindrel.ini"});
+  ASSERT_TRUE(window->History()->WaitOpened());
   Tick(*window);
   Tick(*window);
   const std::string told = testing::internal::GetCapturedStderr();
@@ -275,26 +278,68 @@ TEST_F(MainWindow, TheAppsWindowFollowsTheUnitWhileOpen) {
 }
 
 // One writer per history: a second meter on the same settings (here in one
-// process, as a start that got past the settings lock would) runs without
-// history and says so once; a second settings file in the same folder has a
+// process, as a start that got past the settings lock would, or a meter
+// beside a recorder) reads the history, says so once, and writes once the
+// first one lets go; a second settings file in the same folder has a
 // history of its own.
 TEST_F(MainWindow, OneHistoryHasOneWriterAndEachSettingsFileItsOwn) {
   auto first = Make();
-  ASSERT_TRUE(first->History()->Active());
+  ASSERT_TRUE(first->History()->WaitOpened());
+  ASSERT_TRUE(first->History()->Writing());
   testing::internal::CaptureStderr();
   auto second = Make();
+  ASSERT_TRUE(second->History()->WaitOpened());
   Tick(*second);
   const std::string told = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(second->History()->Active());
+  EXPECT_TRUE(second->History()->Active());
+  EXPECT_FALSE(second->History()->Writing());
   EXPECT_NE(told.find("ほかの Zindrel"), std::string::npos) << told;
   EXPECT_EQ(told.find("Zindrel-history"), told.rfind("Zindrel-history")) << "told once: " << told;
   EXPECT_TRUE(Errors.isEmpty()) << "no box: " << Errors.join('|').toStdString();
+
+  QSignalSpy took(second->History(), &THistoryKeeper::StartedWriting);
+  first.reset();
+  ASSERT_TRUE(took.wait(5'000)) << "the reading meter takes over";
+  EXPECT_TRUE(second->History()->Writing());
 
   auto other = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/cfg-b.ini"},
                                                [this] { return Now; });
   EXPECT_TRUE(other->History()->Active());
   EXPECT_EQ(other->History()->DatabasePath(), ExeDir + "/cfg-b-history.sqlite3");
-  EXPECT_EQ(first->History()->DatabasePath(), ExeDir + "/Zindrel-history.sqlite3");
+  EXPECT_EQ(second->History()->DatabasePath(), ExeDir + "/Zindrel-history.sqlite3");
+}
+
+// A threshold a recorder crossed alone is the meter's to announce: once, at
+// its start, naming the highest reached; the next start tells nothing.
+TEST_F(MainWindow, AThresholdTheRecorderCrossedAloneIsAnnouncedOnceAtStart) {
+  const std::string path = ExeDir + "/Zindrel-history.sqlite3";
+  {
+    THistoryKeeper recorder(path, 3'600'000);
+    recorder.SetRole(THistoryKeeper::TRole::Recorder);
+    QSignalSpy notes(&recorder, &THistoryKeeper::Notify);
+    ASSERT_TRUE(recorder.Open());
+    ASSERT_TRUE(recorder.WaitOpened());
+    recorder.Record("ppp0", nullptr, 1, 0);
+    ASSERT_TRUE(recorder.FlushAndWait());
+    const auto id = THistoryStore(path, THistoryStore::kReadOnly).FindInterface({"ppp0", {}});
+    ASSERT_TRUE(id);
+    recorder.SetAllowance(*id, TAllowance{1'000'000, 1, 0, 0, {50, 80, 100}});
+    recorder.Record("ppp0", nullptr, 900'000, 0);  // 90 %
+    ASSERT_TRUE(recorder.FlushAndWait());
+    EXPECT_EQ(notes.count(), 0);
+  }
+  for (int run = 0; run < 2; ++run) {
+    auto window = Make();
+    QSignalSpy notes(window->History(), &THistoryKeeper::Notify);
+    Tick(*window);
+    ASSERT_TRUE(window->History()->FlushAndWait());
+    ASSERT_EQ(notes.count(), run == 0 ? 1 : 0) << "run " << run;
+    if (run == 0) {
+      const QString text = notes[0][1].toString();
+      EXPECT_TRUE(text.contains(QStringLiteral("ppp0")) && text.contains(QStringLiteral("80 %")))
+          << text.toStdString();
+    }
+  }
 }
 
 // The entry appears and goes with the item; the check mark follows the file,

@@ -45,6 +45,10 @@ done <<'CASES'
 --totals --interface :|:physical :router
 --bar plain --interface :|:router
 --totals --days |
+--r|--record
+--record --|--wait --config --help
+--record --w|--wait
+--record --wait --c|--config
 CASES
 [ "$status" -eq 0 ] && echo "completion: all cases passed"
 exit "$status"
