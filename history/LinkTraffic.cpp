@@ -19,6 +19,16 @@ std::int64_t Settle(std::uint64_t now, std::uint64_t before, std::int64_t ticked
   return Clamp(uncovered);
 }
 
+// What of a tick's delta, ending at counter `at`, lies beyond `mark`; moves
+// the mark to the tick's end.
+std::int64_t BeyondMark(std::uint64_t at, std::int64_t delta, std::uint64_t& mark) {
+  if (at <= mark) return 0;
+  const std::uint64_t from = static_cast<std::uint64_t>(delta) >= at ? 0 : at - delta;
+  const std::uint64_t start = from > mark ? from : mark;
+  mark = at;
+  return Clamp(static_cast<TInt128>(at - start));
+}
+
 }  // namespace
 
 TLinkTraffic::TLinkTraffic() {
@@ -26,18 +36,38 @@ TLinkTraffic::TLinkTraffic() {
   FTicked.reserve(4);
 }
 
-void TLinkTraffic::Ticked(const char* name, const std::uint8_t* address, std::int64_t received,
-                          std::int64_t sent) {
+TLinkTraffic::TSeen* TLinkTraffic::SeenAs(const char* name, const std::uint8_t* address) {
+  for (auto& [index, seen] : FSeen) {
+    if (seen.Name == name && std::memcmp(seen.Address.data(), address, 6) == 0) return &seen;
+  }
+  return nullptr;
+}
+
+TTrafficTotals TLinkTraffic::Ticked(const char* name, const std::uint8_t* address,
+                                    std::int64_t received, std::int64_t sent,
+                                    const TTrafficCounters* counters) {
   static constexpr std::uint8_t kNone[6] = {};
   if (received < 0) received = 0;
   if (sent < 0) sent = 0;
-  if (received == 0 && sent == 0) return;
+  if (received == 0 && sent == 0) return {};
   if (name == nullptr) name = "";
   if (address == nullptr) address = kNone;
+  if (TSeen* seen = counters != nullptr ? SeenAs(name, address) : nullptr;
+      seen != nullptr && seen->Marked) {
+    // Below where the dump before the last one stood: the counters of
+    // another line, which the marks say nothing of.
+    if ((counters->Received < seen->MarkReceived && counters->Received < seen->EarlierReceived) ||
+        (counters->Sent < seen->MarkSent && counters->Sent < seen->EarlierSent)) {
+      seen->Marked = false;
+    } else {
+      return {BeyondMark(counters->Received, received, seen->MarkReceived),
+              BeyondMark(counters->Sent, sent, seen->MarkSent)};
+    }
+  }
   for (TTicked& t : FTicked) {
     if (t.Key.Name == name && std::memcmp(t.Key.Address.data(), address, 6) == 0) {
       t.Bytes += TTrafficTotals{received, sent};
-      return;
+      return {received, sent};
     }
   }
   TTicked t;
@@ -45,6 +75,7 @@ void TLinkTraffic::Ticked(const char* name, const std::uint8_t* address, std::in
   std::memcpy(t.Key.Address.data(), address, 6);
   t.Bytes = {received, sent};
   FTicked.push_back(std::move(t));
+  return {received, sent};
 }
 
 TTrafficTotals TLinkTraffic::TickedFor(const TLink& link) const {
@@ -85,6 +116,8 @@ void TLinkTraffic::Dumped(const std::vector<TLink>& links, std::int64_t nowUtc,
     next.Address = link.Address;
     next.Received = link.Received;
     next.Sent = link.Sent;
+    next.MarkReceived = next.EarlierReceived = link.Received;
+    next.MarkSent = next.EarlierSent = link.Sent;
     const auto it = FHaveDump ? FSeen.find(link.Index) : FSeen.end();
     // The same interface as at the last dump, its counters gone on from
     // there; anything else starts a new measurement and adds nothing.
@@ -93,9 +126,20 @@ void TLinkTraffic::Dumped(const std::vector<TLink>& links, std::int64_t nowUtc,
       const TSeen& before = it->second;
       const TTrafficTotals ticked = TickedFor(link);
       next.Credit = before.Credit;
+      next.EarlierReceived = before.Received;
+      next.EarlierSent = before.Sent;
+      // What the ticks with counters took in since the last dump is
+      // counted; the dump adds what lies beyond it.
+      std::uint64_t fromReceived = before.Received, fromSent = before.Sent;
+      if (before.Marked) {
+        fromReceived = before.MarkReceived < link.Received ? before.MarkReceived : link.Received;
+        fromSent = before.MarkSent < link.Sent ? before.MarkSent : link.Sent;
+        if (before.MarkReceived > link.Received) next.MarkReceived = before.MarkReceived;
+        if (before.MarkSent > link.Sent) next.MarkSent = before.MarkSent;
+      }
       const TTrafficTotals add{
-          Settle(link.Received, before.Received, ticked.Received, next.Credit.Received),
-          Settle(link.Sent, before.Sent, ticked.Sent, next.Credit.Sent)};
+          Settle(link.Received, fromReceived, ticked.Received, next.Credit.Received),
+          Settle(link.Sent, fromSent, ticked.Sent, next.Credit.Sent)};
       Record(link, add, nowUtc, recorder);
     }
     FNext.emplace(link.Index, std::move(next));

@@ -133,7 +133,8 @@ bool THistoryKeeper::Open() {
 }
 
 void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::int64_t received,
-                            std::int64_t sent) {
+                            std::int64_t sent, std::int64_t receivedCounter,
+                            std::int64_t sentCounter) {
   if (!FActive) return;
   static constexpr std::uint8_t kNone[6] = {};
   if (name == nullptr) name = "";
@@ -152,8 +153,12 @@ void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::
       shared.Ask();
     }
   }
-  shared.Recorder.Record(name, address, received, sent, now);
-  shared.LinkTraffic.Ticked(name, address, received, sent);
+  const TTrafficCounters counters{static_cast<std::uint64_t>(receivedCounter),
+                                  static_cast<std::uint64_t>(sentCounter)};
+  const bool known = receivedCounter >= 0 && sentCounter >= 0;
+  const TTrafficTotals counted =
+      shared.LinkTraffic.Ticked(name, address, received, sent, known ? &counters : nullptr);
+  shared.Recorder.Record(name, address, counted.Received, counted.Sent, now);
 }
 
 void THistoryKeeper::Flush() {
