@@ -25,6 +25,8 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 250;
+// A command that sets an allowance waits out a writer's flush.
+constexpr int kBesideBusyTimeoutMs = 5000;
 
 bool IsDamage(int code) {
   code &= 0xff;
@@ -104,14 +106,19 @@ struct THistoryStore::TImpl {
   // Opens and checks the file; throws ESqlite. Returns the schema version
   // the file had; one newer than this program's (older, for a reader) is
   // left as it is, closed to use.
-  int Open(const std::string& path, bool readOnly = false) {
+  // beside: a connection that writes beside the writer (the allowances): it
+  // creates, checks and migrates nothing, and waits longer for the
+  // writer's transaction.
+  int Open(const std::string& path, bool readOnly = false, bool beside = false) {
     Close();
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &Db,
-        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &Db,
+                                   readOnly ? SQLITE_OPEN_READONLY
+                                   : beside ? SQLITE_OPEN_READWRITE
+                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
-    sqlite3_busy_timeout(Db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(Db, beside ? kBesideBusyTimeoutMs : kBusyTimeoutMs);
     // The meter runs all day beside the user's work: its cache of database
     // pages stays small (the default of 2 MiB fills with a long history at
     // the first check below and would stay resident); the system's file
@@ -119,14 +126,14 @@ struct THistoryStore::TImpl {
     Exec("PRAGMA cache_size=-128");
     // A damaged file shows here (not a database, or broken pages); the
     // writer checked it when it opened.
-    if (!readOnly && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
+    if (!readOnly && !beside && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
     // A newer program's file is left exactly as it is.
     const int found = StoredSchemaVersion(Db);
     if (found > kSchemaVersion) return found;
     // A reader takes the file as its writer made it: in write-ahead
     // logging, which lets it read beside a writer's transaction.
-    if (readOnly && found < kSchemaVersion) return found;
-    if (!readOnly) Exec("PRAGMA journal_mode=WAL");
+    if ((readOnly || beside) && found < kSchemaVersion) return found;
+    if (!readOnly && !beside) Exec("PRAGMA journal_mode=WAL");
     // Each commit reaches the disk: a power loss costs at most the last flush.
     if (!readOnly) Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=ON");
@@ -275,6 +282,28 @@ THistoryStore::THistoryStore(std::string path, TReadOnly)
     throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
                                      "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
                                      "が作ったものです。"),
+                   {FPath});
+  }
+}
+
+THistoryStore::THistoryStore(std::string path, TAllowanceWriter)
+    : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
+  int found = 0;
+  try {
+    found = FImpl->Open(FPath, false, true);
+  } catch (const ESqlite& e) {
+    FImpl->Close();
+    throw OpenFailure(FPath, e.Code);
+  }
+  if (found != kSchemaVersion) {
+    FImpl->Close();
+    throw EZDError(found < kSchemaVersion
+                       ? ZD_TRANSLATE_NOOP("EZDError",
+                                           "通信量の履歴ファイル %1 は古い形式です。Zindrel "
+                                           "を一度起動すると新しい形式になります。")
+                       : ZD_TRANSLATE_NOOP("EZDError",
+                                           "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
+                                           "が作ったものです。"),
                    {FPath});
   }
 }
@@ -459,6 +488,41 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
   } catch (const ESqlite& e) {
     throw WriteFailure(FPath, e.Code);
   }
+}
+
+void THistoryStore::ChangeAllowanceOf(std::int64_t interfaceId, const std::string* group,
+                                      const TAllowanceChange& change) {
+  TImpl& db = *FImpl;
+  try {
+    db.Begin.Run();
+    try {
+      std::optional<TAllowance> allowance =
+          group != nullptr ? db.Allowances.OfGroup(*group) : db.Allowances.Of(interfaceId);
+      if (change(allowance)) {
+        if (group != nullptr)
+          db.Allowances.SetGroup(*group, allowance);
+        else
+          db.Allowances.Set(interfaceId, allowance);
+      }
+      db.Commit.Run();
+    } catch (...) {
+      db.Rollback.Reset();
+      sqlite3_exec(db.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const ESqlite& e) {
+    throw EZDError(
+        ZD_TRANSLATE_NOOP("EZDError", "通信量の履歴ファイル %1 の上限を変えられません: %2。"),
+        {FPath, Reason(e.Code)}, kReasonArg);
+  }
+}
+
+void THistoryStore::ChangeAllowance(std::int64_t interfaceId, const TAllowanceChange& change) {
+  ChangeAllowanceOf(interfaceId, nullptr, change);
+}
+
+void THistoryStore::ChangeGroupAllowance(const std::string& group, const TAllowanceChange& change) {
+  ChangeAllowanceOf(-1, &group, change);
 }
 
 std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,

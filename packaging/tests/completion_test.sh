@@ -44,6 +44,12 @@ done <<'CASES'
 --totals --d|--days
 --totals --interface :|:physical
 --totals --days |
+--a|--allowance
+--allowance :|:physical
+--allowance eth0 --r|--reset-day
+--allowance eth0 --reset-day 3|3 30 31
+--allowance eth0 --c|--clear --config
+--allowance eth0 --limit |
 CASES
 [ "$status" -eq 0 ] && echo "completion: all cases passed"
 exit "$status"
