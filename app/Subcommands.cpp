@@ -28,6 +28,7 @@ constexpr TSubcommand kSubcommands[] = {
     {"totals", "zindrel-totals"},
     // Sets an allowance: the totals' program holds the history's rules.
     {"allowance", "zindrel-totals"},
+    {"record", "zindrel-record"},
 };
 
 QString Tr(const char* text) {

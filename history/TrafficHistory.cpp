@@ -25,7 +25,8 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 250;
-// A command that sets an allowance waits out a writer's flush.
+// A connection beside the writer (zindrel --allowance, a meter while a
+// recorder writes) waits out the writer's flush.
 constexpr int kBesideBusyTimeoutMs = 5000;
 
 bool IsDamage(int code) {
@@ -106,16 +107,15 @@ struct THistoryStore::TImpl {
   // Opens and checks the file; throws ESqlite. Returns the schema version
   // the file had; one newer than this program's (older, for a reader) is
   // left as it is, closed to use.
-  // beside: a connection that writes beside the writer (the allowances): it
-  // creates, checks and migrates nothing, and waits longer for the
-  // writer's transaction.
+  // beside: a reader's checks, but a connection that may write settings
+  // (allowances, their announcements) beside another process's writer.
   int Open(const std::string& path, bool readOnly = false, bool beside = false) {
     Close();
-    const int rc = sqlite3_open_v2(path.c_str(), &Db,
-                                   readOnly ? SQLITE_OPEN_READONLY
-                                   : beside ? SQLITE_OPEN_READWRITE
-                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &Db,
+                        readOnly ? (beside ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
+                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_busy_timeout(Db, beside ? kBesideBusyTimeoutMs : kBusyTimeoutMs);
@@ -126,14 +126,14 @@ struct THistoryStore::TImpl {
     Exec("PRAGMA cache_size=-128");
     // A damaged file shows here (not a database, or broken pages); the
     // writer checked it when it opened.
-    if (!readOnly && !beside && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
+    if (!readOnly && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
     // A newer program's file is left exactly as it is.
     const int found = StoredSchemaVersion(Db);
     if (found > kSchemaVersion) return found;
     // A reader takes the file as its writer made it: in write-ahead
     // logging, which lets it read beside a writer's transaction.
-    if ((readOnly || beside) && found < kSchemaVersion) return found;
-    if (!readOnly && !beside) Exec("PRAGMA journal_mode=WAL");
+    if (readOnly && found < kSchemaVersion) return found;
+    if (!readOnly) Exec("PRAGMA journal_mode=WAL");
     // Each commit reaches the disk: a power loss costs at most the last flush.
     if (!readOnly) Exec("PRAGMA synchronous=FULL");
     Exec("PRAGMA foreign_keys=ON");
@@ -262,10 +262,16 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
 }
 
 THistoryStore::THistoryStore(std::string path, TReadOnly)
+    : THistoryStore(std::move(path), kReadOnly, false) {}
+
+THistoryStore::THistoryStore(std::string path, TBesideWriter)
+    : THistoryStore(std::move(path), kReadOnly, true) {}
+
+THistoryStore::THistoryStore(std::string path, TReadOnly, bool beside)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
   int found = 0;
   try {
-    found = FImpl->Open(FPath, true);
+    found = FImpl->Open(FPath, true, beside);
   } catch (const ESqlite& e) {
     FImpl->Close();
     throw ReadFailure(FPath, e.Code);
@@ -282,28 +288,6 @@ THistoryStore::THistoryStore(std::string path, TReadOnly)
     throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
                                      "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
                                      "が作ったものです。"),
-                   {FPath});
-  }
-}
-
-THistoryStore::THistoryStore(std::string path, TAllowanceWriter)
-    : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
-  int found = 0;
-  try {
-    found = FImpl->Open(FPath, false, true);
-  } catch (const ESqlite& e) {
-    FImpl->Close();
-    throw OpenFailure(FPath, e.Code);
-  }
-  if (found != kSchemaVersion) {
-    FImpl->Close();
-    throw EZDError(found < kSchemaVersion
-                       ? ZD_TRANSLATE_NOOP("EZDError",
-                                           "通信量の履歴ファイル %1 は古い形式です。Zindrel "
-                                           "を一度起動すると新しい形式になります。")
-                       : ZD_TRANSLATE_NOOP("EZDError",
-                                           "通信量の履歴ファイル %1 は、この版より新しい Zindrel "
-                                           "が作ったものです。"),
                    {FPath});
   }
 }
@@ -327,7 +311,7 @@ void THistoryStore::TakeWriterLock() {
   } while (locked != 0 && errno == EINTR);
   if (locked != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
-    throw EZDError(
+    throw EHistoryBusy(
         ZD_TRANSLATE_NOOP("EZDError",
                           "通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。"
                           "\nこの Zindrel は通信量の履歴を記録しません。"),

@@ -50,6 +50,12 @@ struct TAppTotal {
 
 class TAppDayRecorder;
 
+// Another writer (of this process or another) holds the history's lock.
+class EHistoryBusy : public EZDError {
+ public:
+  using EZDError::EZDError;
+};
+
 class THistoryStore {
  public:
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
@@ -73,13 +79,13 @@ class THistoryStore {
   struct TReadOnly {};
   static constexpr TReadOnly kReadOnly{};
   THistoryStore(std::string path, TReadOnly);
-  // A connection beside the writer (of this process or another, or none)
-  // that changes the allowances only, each in one short transaction: no
-  // lock file (that guards the counting), no schema changes, no repair. The
-  // file must exist and be in this version's schema; else throws.
-  struct TAllowanceWriter {};
-  static constexpr TAllowanceWriter kAllowanceWriter{};
-  THistoryStore(std::string path, TAllowanceWriter);
+  // The same checks as a reader, but allowed to write what is set rather
+  // than counted (allowances and what was announced of them, the choice of
+  // recording applications) while another process holds the writer's lock.
+  // Flush is never called on it.
+  struct TBesideWriter {};
+  static constexpr TBesideWriter kBesideWriter{};
+  THistoryStore(std::string path, TBesideWriter);
   ~THistoryStore();
   THistoryStore(const THistoryStore&) = delete;
   THistoryStore& operator=(const THistoryStore&) = delete;
@@ -152,6 +158,7 @@ class THistoryStore {
   void TakeWriterLock();
   void ChangeAllowanceOf(std::int64_t interfaceId, const std::string* group,
                          const TAllowanceChange& change);
+  THistoryStore(std::string path, TReadOnly, bool beside);
 
   std::string FPath;
   std::optional<EZDError> FNotice;

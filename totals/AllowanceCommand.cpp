@@ -287,7 +287,7 @@ int RunAllowance(const std::vector<std::string>& arguments, const std::string& m
   try {
     // No writer's lock: that one guards the counting, and a meter or
     // recorder holds it all day. One short transaction beside it.
-    THistoryStore store(historyPath, THistoryStore::kAllowanceWriter);
+    THistoryStore store(historyPath, THistoryStore::kBesideWriter);
     if (group) {
       store.ChangeGroupAllowance(kAllPhysicalName, change);
     } else {
