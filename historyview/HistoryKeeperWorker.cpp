@@ -274,8 +274,10 @@ void THistoryKeeper::TShared::Run() {
       // Another writer holds the lock: tried at every round and poll.
       const bool asked = Wake.wait_for(lock, std::chrono::milliseconds(kLockPollMs), wanted);
       if (Quit && Asked == Finished) break;
+      // An ending keeper takes over nothing.
+      const bool quitting = Quit;
       lock.unlock();
-      const bool took = TryTakeOver();
+      const bool took = !quitting && TryTakeOver();
       // Today's figure now comes from this writer's own counts.
       if (took && !asked) Refresh();
       lock.lock();

@@ -468,6 +468,10 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
         <source>%1 --allowance NAME --limit SIZE --reset-day DAY | --clear: インターフェースの月ごとの上限を設定して終了します (&apos;%1 --allowance --help&apos; を参照)。</source>
         <translation>%1 --allowance NAME --limit SIZE --reset-day DAY | --clear: sets an interface&apos;s monthly allowance and exits (see &apos;%1 --allowance --help&apos;).</translation>
     </message>
+    <message>
+        <source>ウィンドウを開かずに通信量の履歴を記録します。オプションは &apos;zindrel --record --help&apos; を参照。</source>
+        <translation>Record the traffic history without opening a window; for its options see &apos;zindrel --record --help&apos;.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>

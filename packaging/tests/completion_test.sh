@@ -50,6 +50,10 @@ done <<'CASES'
 --allowance eth0 --reset-day 3|3 30 31
 --allowance eth0 --c|--clear --config
 --allowance eth0 --limit |
+--r|--record
+--record --|--wait --config --help
+--record --w|--wait
+--record --wait --c|--config
 CASES
 [ "$status" -eq 0 ] && echo "completion: all cases passed"
 exit "$status"
