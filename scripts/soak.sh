@@ -61,11 +61,16 @@ for side in "$ns" "$peer"; do
     net.ipv6.conf.default.disable_ipv6=1
   ip -n "$side" link set lo up
 done
+# Neighbours are fixed on both sides: no ARP of the kernel's own comes
+# while no writer runs (it would be the kernel's and no history's).
 make_link() {
   local i=$1
-  ip -n "$ns" link add "v$i" address "02:00:00:00:40:0$i" type veth peer name "p$i" netns "$peer" &&
+  ip -n "$ns" link add "v$i" address "02:00:00:00:40:0$i" type veth peer name "p$i" \
+    address "02:00:00:00:41:0$i" netns "$peer" &&
     ip -n "$ns" addr add "10.4$i.0.1/24" dev "v$i" && ip -n "$ns" link set "v$i" up &&
-    ip -n "$peer" addr add "10.4$i.0.2/24" dev "p$i" && ip -n "$peer" link set "p$i" up
+    ip -n "$peer" addr add "10.4$i.0.2/24" dev "p$i" && ip -n "$peer" link set "p$i" up &&
+    ip -n "$ns" neigh replace "10.4$i.0.2" lladdr "02:00:00:00:41:0$i" dev "v$i" nud permanent &&
+    ip -n "$peer" neigh replace "10.4$i.0.1" lladdr "02:00:00:00:40:0$i" dev "p$i" nud permanent
 }
 for i in 1 2 3; do make_link "$i" || { echo "soak: cannot make link v$i" >&2; exit 1; }; done
 ip -n "$ns" route add default via 10.41.0.2 dev v1
@@ -107,8 +112,11 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 
 # The kernel's counters of vN: "rx tx".
 counters() { in_ns cat "/sys/class/net/v$1/statistics/rx_bytes" "/sys/class/net/v$1/statistics/tx_bytes" | tr '\n' ' '; }
-declare -A gone_rx gone_tx
-for i in 1 2 3; do gone_rx[$i]=0 gone_tx[$i]=0; done
+# gone: what deleted lives of vN carried; gap: what the kernel counted on
+# vN while no writer ran (nothing, with the links quiet), which no history
+# holds.
+declare -A gone_rx gone_tx gap_rx gap_tx
+for i in 1 2 3; do gone_rx[$i]=0 gone_tx[$i]=0 gap_rx[$i]=0 gap_tx[$i]=0; done
 
 flush_ms=1000
 watched=v1
@@ -176,7 +184,7 @@ start_writer() {
 expected() {
   local rx tx
   read -r rx tx < <(counters "$1")
-  echo "$((gone_rx[$1] + rx - start_rx[$1])) $((gone_tx[$1] + tx - start_tx[$1]))"
+  echo "$((gone_rx[$1] + rx - start_rx[$1] - gap_rx[$1])) $((gone_tx[$1] + tx - start_tx[$1] - gap_tx[$1]))"
 }
 history() {
   sqlite3 -cmd '.timeout 5000' -separator ' ' "file:$db?mode=ro" "SELECT CAST(TOTAL(received) \
@@ -227,7 +235,7 @@ wait_for 100 in_ns curl -s -o /dev/null http://10.41.0.2:8000/mid || {
   exit 1
 }
 # The probe's bytes moved before any writer: the soak counts from here.
-declare -A start_rx start_tx
+declare -A start_rx start_tx stopped_rx stopped_tx
 for i in 1 2 3; do read -r "start_rx[$i]" "start_tx[$i]" < <(counters "$i"); done
 
 start_writer
@@ -271,10 +279,15 @@ while [ "$SECONDS" -lt "$end" ]; do
         stop "$recorder" "$sig"
         meter="" recorder=""
         note "writer ended ($sig)"
+        for i in 1 2 3; do read -r "stopped_rx[$i]" "stopped_tx[$i]" < <(counters "$i"); done
         # The records of applications, on or off for the next writer.
         sqlite3 -cmd '.timeout 5000' "$db" "INSERT INTO preferences(name, value) \
           VALUES('record_apps', $((RANDOM % 2))) ON CONFLICT(name) DO UPDATE SET value = excluded.value" \
           >/dev/null
+        for i in 1 2 3; do
+          read -r rx tx < <(counters "$i")
+          gap_rx[$i]=$((gap_rx[$i] + rx - stopped_rx[$i])) gap_tx[$i]=$((gap_tx[$i] + tx - stopped_tx[$i]))
+        done
         start_writer
       fi
       ;;
@@ -302,11 +315,14 @@ status=0
 stop "$meter" TERM
 stop "$recorder" TERM
 meter="" recorder=""
-printf '%-6s %16s %16s %16s %16s\n' link kernel_rx history_rx kernel_tx history_tx
+# kernel: what it counted while a writer ran; between: while none did.
+printf '%-6s %14s %14s %8s %14s %14s %8s\n' link kernel_rx history_rx between kernel_tx \
+  history_tx between
 for i in 1 2 3; do
   read -r want_rx want_tx < <(expected "$i")
   read -r got_rx got_tx < <(history "$i")
-  printf '%-6s %16d %16d %16d %16d\n' "v$i" "$want_rx" "$got_rx" "$want_tx" "$got_tx"
+  printf '%-6s %14d %14d %8d %14d %14d %8d\n' "v$i" "$want_rx" "$got_rx" "${gap_rx[$i]}" \
+    "$want_tx" "$got_tx" "${gap_tx[$i]}"
   if [ "$got_rx" -gt "$want_rx" ] || [ "$got_tx" -gt "$want_tx" ]; then
     echo "soak: v$i holds more than the kernel counted" >&2
     status=1
