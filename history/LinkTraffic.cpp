@@ -19,21 +19,37 @@ std::int64_t Settle(std::uint64_t now, std::uint64_t before, std::int64_t ticked
   return Clamp(uncovered);
 }
 
-// What of a tick's delta, ending at counter `at`, lies beyond `mark`; moves
-// the mark to the tick's end.
-std::int64_t BeyondMark(std::uint64_t at, std::int64_t delta, std::uint64_t& mark) {
-  if (at <= mark) return 0;
-  const std::uint64_t from = static_cast<std::uint64_t>(delta) >= at ? 0 : at - delta;
-  const std::uint64_t start = from > mark ? from : mark;
-  mark = at;
-  return Clamp(static_cast<TInt128>(at - start));
-}
-
 }  // namespace
 
 TLinkTraffic::TLinkTraffic() {
   // The watched interface, and one it switches to: no allocation on a tick.
   FTicked.reserve(4);
+}
+
+std::int64_t TLinkTraffic::Cover(TLine& line, std::uint64_t at, std::int64_t delta) {
+  const std::uint64_t begin = static_cast<std::uint64_t>(delta) >= at ? 0 : at - delta;
+  std::uint64_t from = begin > line.Mark ? begin : line.Mark;
+  if (!line.Spans.empty() && line.Spans.back().second > from) from = line.Spans.back().second;
+  if (at <= from) return 0;
+  if (!line.Spans.empty() && line.Spans.back().second == from)
+    line.Spans.back().second = at;
+  else
+    line.Spans.emplace_back(from, at);
+  return Clamp(static_cast<TInt128>(at - from));
+}
+
+std::uint64_t TLinkTraffic::Uncovered(TLine& line, std::uint64_t at, TLine& next) {
+  std::uint64_t covered = 0;
+  for (const auto& [from, to] : line.Spans)
+    if (from < at) covered += (to < at ? to : at) - from;
+  const std::uint64_t uncovered = at > line.Mark ? at - line.Mark - covered : 0;
+  // What the ticks covered past this dump stays theirs.
+  next.Mark = at > line.Mark ? at : line.Mark;
+  next.Spans = std::move(line.Spans);
+  std::erase_if(next.Spans, [&](const auto& span) { return span.second <= next.Mark; });
+  for (auto& span : next.Spans)
+    if (span.first < next.Mark) span.first = next.Mark;
+  return uncovered;
 }
 
 TLinkTraffic::TSeen* TLinkTraffic::SeenAs(const char* name, const std::uint8_t* address) {
@@ -55,13 +71,15 @@ TTrafficTotals TLinkTraffic::Ticked(const char* name, const std::uint8_t* addres
   if (TSeen* seen = counters != nullptr ? SeenAs(name, address) : nullptr;
       seen != nullptr && seen->Marked) {
     // Below where the dump before the last one stood: the counters of
-    // another line, which the marks say nothing of.
-    if ((counters->Received < seen->MarkReceived && counters->Received < seen->EarlierReceived) ||
-        (counters->Sent < seen->MarkSent && counters->Sent < seen->EarlierSent)) {
+    // another line, which this one says nothing of.
+    const auto below = [](const TLine& line, std::uint64_t at) {
+      return at < line.Mark && at < line.Earlier;
+    };
+    if (below(seen->In, counters->Received) || below(seen->Out, counters->Sent)) {
       seen->Marked = false;
     } else {
-      return {BeyondMark(counters->Received, received, seen->MarkReceived),
-              BeyondMark(counters->Sent, sent, seen->MarkSent)};
+      return {Cover(seen->In, counters->Received, received),
+              Cover(seen->Out, counters->Sent, sent)};
     }
   }
   for (TTicked& t : FTicked) {
@@ -116,30 +134,31 @@ void TLinkTraffic::Dumped(const std::vector<TLink>& links, std::int64_t nowUtc,
     next.Address = link.Address;
     next.Received = link.Received;
     next.Sent = link.Sent;
-    next.MarkReceived = next.EarlierReceived = link.Received;
-    next.MarkSent = next.EarlierSent = link.Sent;
+    next.In.Mark = next.In.Earlier = link.Received;
+    next.Out.Mark = next.Out.Earlier = link.Sent;
+    // Room for a few gaps between ticks: a tick allocates nothing.
+    next.In.Spans.reserve(4);
+    next.Out.Spans.reserve(4);
     const auto it = FHaveDump ? FSeen.find(link.Index) : FSeen.end();
     // The same interface as at the last dump, its counters gone on from
     // there; anything else starts a new measurement and adds nothing.
     if (it != FSeen.end() && it->second.Name == link.Name && it->second.Address == link.Address &&
         link.Received >= it->second.Received && link.Sent >= it->second.Sent) {
-      const TSeen& before = it->second;
+      TSeen& before = it->second;
       const TTrafficTotals ticked = TickedFor(link);
       next.Credit = before.Credit;
-      next.EarlierReceived = before.Received;
-      next.EarlierSent = before.Sent;
-      // What the ticks with counters took in since the last dump is
-      // counted; the dump adds what lies beyond it.
-      std::uint64_t fromReceived = before.Received, fromSent = before.Sent;
+      next.In.Earlier = before.Received;
+      next.Out.Earlier = before.Sent;
+      // The bytes since the last dump that no tick with counters covered;
+      // the ticks without go by the credit.
+      std::uint64_t uncoveredReceived = link.Received - before.Received,
+                    uncoveredSent = link.Sent - before.Sent;
       if (before.Marked) {
-        fromReceived = before.MarkReceived < link.Received ? before.MarkReceived : link.Received;
-        fromSent = before.MarkSent < link.Sent ? before.MarkSent : link.Sent;
-        if (before.MarkReceived > link.Received) next.MarkReceived = before.MarkReceived;
-        if (before.MarkSent > link.Sent) next.MarkSent = before.MarkSent;
+        uncoveredReceived = Uncovered(before.In, link.Received, next.In);
+        uncoveredSent = Uncovered(before.Out, link.Sent, next.Out);
       }
-      const TTrafficTotals add{
-          Settle(link.Received, fromReceived, ticked.Received, next.Credit.Received),
-          Settle(link.Sent, fromSent, ticked.Sent, next.Credit.Sent)};
+      const TTrafficTotals add{Settle(uncoveredReceived, 0, ticked.Received, next.Credit.Received),
+                               Settle(uncoveredSent, 0, ticked.Sent, next.Credit.Sent)};
       Record(link, add, nowUtc, recorder);
     }
     FNext.emplace(link.Index, std::move(next));

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "history/HistoryRecorder.h"
@@ -31,10 +32,12 @@ struct TTrafficCounters {
 // same rule: each interface's ticks are subtracted from its own dump.
 //
 // A tick that says where the interface's counters stood when it read them
-// (the kernel's own, as the dump reads them) is measured against the dump
-// on that counter line: each byte goes to whichever saw it first, so a tick
-// that comes after a dump that already counted its bytes adds only what
-// lies beyond them. A tick without its counters goes by the credit above.
+// (the kernel's own, as the dump reads them) is placed on that counter
+// line: each byte goes to whichever saw it first. A tick that comes after
+// a dump that already counted its bytes adds only what lies beyond the
+// dump's counters; a dump adds what no tick covered since the last one
+// (a tick lost, skipped or read on another interface leaves a gap the dump
+// fills). A tick without its counters goes by the credit above.
 //
 // A dump that shows an interface as another one than before (a new kernel
 // index, name or hardware address: re-created or renamed) or with a counter
@@ -68,16 +71,28 @@ class TLinkTraffic {
     TInterfaceKey Key;
     TTrafficTotals Bytes;
   };
+  // One direction of an interface's counters: the rows hold every byte up
+  // to Mark (the last dump's counters, or past them), and the ticks with
+  // counters since covered Spans above it, (from, to], ascending and apart.
+  // A tick below Earlier (where the dump before the last stood) is of
+  // another counter line: the interface re-created.
+  struct TLine {
+    std::uint64_t Mark = 0, Earlier = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Spans;
+  };
+  // What of a tick's delta, ending at counter `at`, no tick or dump counted
+  // yet; the line takes it in.
+  static std::int64_t Cover(TLine& line, std::uint64_t at, std::int64_t delta);
+  // At a dump that read `at`: the bytes of the line up to there that no
+  // tick covered; next takes the line on from there.
+  static std::uint64_t Uncovered(TLine& line, std::uint64_t at, TLine& next);
+
   // One interface as the last dump saw it.
   struct TSeen {
     std::string Name;
     std::array<std::uint8_t, 6> Address{};
     std::uint64_t Received = 0, Sent = 0;
-    // How far along the counters the rows hold every byte (by this dump or
-    // a tick since), and where the dump before this one stood: a tick
-    // below that is of another counter line (the interface re-created).
-    std::uint64_t MarkReceived = 0, MarkSent = 0;
-    std::uint64_t EarlierReceived = 0, EarlierSent = 0;
+    TLine In, Out;
     // False once a tick showed another line: its ticks go by the credit
     // until the next dump.
     bool Marked = true;

@@ -197,6 +197,13 @@ INSTANTIATE_TEST_SUITE_P(
               {Dump({Card(1000)}), TickAt(Card(0), 700, 1700), Dump({Card(1500)}),
                TickAt(Card(0), 100, 1800), Dump({Card(2000)})},
               {{kCard, {1000, 0}}}},
+        // A tick lost between two (skipped at a hand-over, or the first
+        // after a switch back, 1300 to 1500): the dump makes it up, beside
+        // the ticks on either side of it.
+        TCase{"a_gap_between_ticks_is_made_up_by_the_dump",
+              {Dump({Card(1000, 10)}), TickAt(Card(0), 300, 1300, 5, 15),
+               TickAt(Card(0), 200, 1700, 5, 25), Dump({Card(1800, 30)})},
+              {{kCard, {800, 20}}}},
         // The watched interface re-created at the same index between dumps:
         // its ticks run on counters far below what the dumps saw; they are
         // true bytes and stay, and the next dump starts afresh (from 450).
