@@ -266,13 +266,21 @@ while [ "$SECONDS" -lt "$end" ]; do
       sig=TERM
       [ $((RANDOM % 2)) -eq 0 ] && sig=KILL
       if [ $((RANDOM % 3)) -eq 0 ] && [ -n "$meter" ] && [ -z "$recorder" ]; then
-        # A recorder waits beside the meter and takes over when it ends.
+        # A recorder waits beside the meter and takes over when it ends;
+        # the next burst starts as soon as it says it records, so that its
+        # first ticks carry traffic.
+        told=$(grep -c "Recording the traffic history" "$work/recorder.log" 2>/dev/null)
+        waits=$(grep -c "takes over when that one ends" "$work/recorder.log" 2>/dev/null)
+        waiting() { [ "$(grep -c "takes over when that one ends" "$work/recorder.log")" -gt "${waits:-0}" ]; }
         start_recorder
-        sleep 1
+        wait_for 150 waiting || {
+          echo "soak: the recorder does not wait" >&2
+          exit 1
+        }
         stop "$meter" "$sig"
         meter=""
-        wait_for 150 held || { echo "soak: the recorder did not take over" >&2; exit 1; }
-        sleep $((flush_ms / 1000 + 1))
+        taken() { [ "$(grep -c "Recording the traffic history" "$work/recorder.log")" -gt "${told:-0}" ]; }
+        wait_for 150 taken || { echo "soak: the recorder did not take over" >&2; exit 1; }
         note "meter ended ($sig), the waiting recorder writes"
       else
         stop "$meter" "$sig"
