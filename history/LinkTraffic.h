@@ -72,8 +72,8 @@ class TLinkTraffic {
     TTrafficTotals Bytes;
   };
   // One direction of an interface's counters: the rows hold every byte up
-  // to Mark (the last dump's counters, or past them), and the ticks with
-  // counters since covered Spans above it, (from, to], ascending and apart.
+  // to Mark (where the last dump read them), and the ticks with counters
+  // since covered Spans above it, (from, to], ascending and apart.
   // A tick below Earlier (where the dump before the last stood) is of
   // another counter line: the interface re-created.
   struct TLine {
