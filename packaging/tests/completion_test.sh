@@ -46,7 +46,7 @@ done <<'CASES'
 --bar plain --interface :|:router
 --totals --days |
 --a|--allowance
---allowance :|:physical
+--allowance :|:physical :router
 --allowance eth0 --r|--reset-day
 --allowance eth0 --reset-day 3|3 30 31
 --allowance eth0 --c|--clear --config
