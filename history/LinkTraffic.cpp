@@ -218,8 +218,8 @@ void TLinkTraffic::Deleted(const TLink& final, std::int64_t nowUtc, THistoryReco
     }
     return Settle(uncovered, 0, ticks, credit);
   };
-  const std::int64_t received = settle(before.In, final.Received, before.Received, ticked.Received,
-                                       before.Credit.Received);
+  const std::int64_t received =
+      settle(before.In, final.Received, before.Received, ticked.Received, before.Credit.Received);
   const std::int64_t sent =
       settle(before.Out, final.Sent, before.Sent, ticked.Sent, before.Credit.Sent);
   recorder.Record(final.Name.c_str(), final.Address.data(), received, sent, nowUtc);

@@ -76,8 +76,8 @@ class TLinkTraffic {
 
   // Every link of the last dump with the counters that the recorded bytes
   // account for: the dump's, plus what the ticks got ahead of it (the
-  // credit) and recorded since (with counters: the spans they covered). A writer that stores them with the bytes
-  // knows where the history stands against the kernel.
+  // credit) and recorded since (with counters: the spans they covered). A writer that stores them
+  // with the bytes knows where the history stands against the kernel.
   std::vector<TLinkMark> Accounted() const;
 
   // Forgets every interface: the next dump is a baseline.
