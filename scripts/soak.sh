@@ -10,10 +10,11 @@
 # made again, and tcpdump captures on the watched link now and then.
 #
 # Disruptions come between bursts of traffic, once the links are quiet and
-# a flush period has passed (so that even SIGKILL loses nothing): at the end
-# every interface's history must equal, to the byte, what the kernel
-# counted on it over the soak (the lives of a re-created link added up),
-# and nowhere be larger. Prints the figures; exit 0 when they hold, 1 when
+# a flush period has passed (so that even SIGKILL loses nothing); now and
+# then a burst runs while no writer does, which the next writer counts as
+# the bytes between runs. At the end every interface's history must equal,
+# to the byte, what the kernel counted on it over the soak (the lives of a
+# re-created link added up), and nowhere be larger. Prints the figures; exit 0 when they hold, 1 when
 # they do not, 77 when something it needs is missing.
 #
 # A check for people, not a CI step (it runs minutes). Needs root, ip
@@ -113,8 +114,8 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 # The kernel's counters of vN: "rx tx".
 counters() { in_ns cat "/sys/class/net/v$1/statistics/rx_bytes" "/sys/class/net/v$1/statistics/tx_bytes" | tr '\n' ' '; }
 # gone: what deleted lives of vN carried; gap: what the kernel counted on
-# vN while no writer ran (nothing, with the links quiet), which no history
-# holds.
+# vN while no writer ran, which the next writer counts as the bytes between
+# runs (shown apart; part of what the history must hold).
 declare -A gone_rx gone_tx gap_rx gap_tx
 for i in 1 2 3; do gone_rx[$i]=0 gone_tx[$i]=0 gap_rx[$i]=0 gap_tx[$i]=0; done
 
@@ -184,7 +185,7 @@ start_writer() {
 expected() {
   local rx tx
   read -r rx tx < <(counters "$1")
-  echo "$((gone_rx[$1] + rx - start_rx[$1] - gap_rx[$1])) $((gone_tx[$1] + tx - start_tx[$1] - gap_tx[$1]))"
+  echo "$((gone_rx[$1] + rx - start_rx[$1])) $((gone_tx[$1] + tx - start_tx[$1]))"
 }
 history() {
   sqlite3 -cmd '.timeout 5000' -separator ' ' "file:$db?mode=ro" "SELECT CAST(TOTAL(received) \
@@ -292,6 +293,11 @@ while [ "$SECONDS" -lt "$end" ]; do
         sqlite3 -cmd '.timeout 5000' "$db" "INSERT INTO preferences(name, value) \
           VALUES('record_apps', $((RANDOM % 2))) ON CONFLICT(name) DO UPDATE SET value = excluded.value" \
           >/dev/null
+        # Traffic while nobody writes, now and then.
+        if [ $((RANDOM % 2)) -eq 0 ]; then
+          burst
+          note "traffic while no writer runs"
+        fi
         for i in 1 2 3; do
           read -r rx tx < <(counters "$i")
           gap_rx[$i]=$((gap_rx[$i] + rx - stopped_rx[$i])) gap_tx[$i]=$((gap_tx[$i] + tx - stopped_tx[$i]))
@@ -323,7 +329,8 @@ status=0
 stop "$meter" TERM
 stop "$recorder" TERM
 meter="" recorder=""
-# kernel: what it counted while a writer ran; between: while none did.
+# kernel: what it counted over the soak; between: the part while no writer
+# ran.
 printf '%-6s %14s %14s %8s %14s %14s %8s\n' link kernel_rx history_rx between kernel_tx \
   history_tx between
 for i in 1 2 3; do
