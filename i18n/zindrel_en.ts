@@ -596,10 +596,6 @@ This Zindrel records no traffic history.</translation>
         <translation>the value &apos;%2&apos; of &apos;%1&apos; is not a whole number from 1 to %3.</translation>
     </message>
     <message>
-        <source>&apos;--json&apos; と &apos;--csv&apos; は同時に使えません。</source>
-        <translation>&apos;--json&apos; and &apos;--csv&apos; cannot be used together.</translation>
-    </message>
-    <message>
         <source>&apos;--days&apos;、&apos;--months&apos;、&apos;--hours&apos; はひとつだけ使えます。</source>
         <translation>only one of &apos;--days&apos;, &apos;--months&apos; and &apos;--hours&apos; can be used.</translation>
     </message>
@@ -664,6 +660,14 @@ This Zindrel records no traffic history.</translation>
         <translation>thresholds: %1 %</translation>
     </message>
     <message>
+        <source>&apos;%1&apos; と &apos;%2&apos; は同時に使えません。</source>
+        <translation>&apos;%1&apos; and &apos;%2&apos; cannot be used together.</translation>
+    </message>
+    <message>
+        <source>&apos;--apps&apos; は &apos;--openmetrics&apos; か &apos;--prometheus&apos; と使います。</source>
+        <translation>&apos;--apps&apos; goes with &apos;--openmetrics&apos; or &apos;--prometheus&apos; only.</translation>
+    </message>
+    <message>
         <source>使い方: zindrel --totals [オプション]
 通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。
 
@@ -673,6 +677,9 @@ This Zindrel records no traffic history.</translation>
   --hours N          直近 N 時間の時間ごとの合計
   --json             ひとつの JSON オブジェクトで出力
   --csv              履歴ウィンドウと同じ CSV で出力 (日ごと)
+  --openmetrics      Prometheus などのための OpenMetrics テキストで出力
+  --prometheus       Prometheus のテキスト形式 (node_exporter の textfile) で出力
+  --apps             (上の二つと) 今日のアプリケーションごとの合計も
   --check-allowance  上限が最も高いしきい値に達していれば終了コード 3
   --config FILE      FILE の設定の横にある履歴を読みます
 
@@ -687,6 +694,9 @@ Shows the totals of the traffic history (only reading it, also while a meter run
   --hours N          the totals of each of the last N hours
   --json             one JSON object
   --csv              the history window&apos;s CSV (days)
+  --openmetrics      the OpenMetrics text, for Prometheus and the tools that read it
+  --prometheus       Prometheus&apos;s text format (node_exporter&apos;s textfile collector)
+  --apps             (with one of the two above) today&apos;s totals of each application too
   --check-allowance  exit status 3 when an allowance has reached its highest threshold
   --config FILE      read the history beside the settings file FILE
 
