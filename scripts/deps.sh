@@ -5,7 +5,10 @@
 # headless Wayland compositor, clang and the benchmark library; bench, what
 # bench/peer_cost.sh needs: the X session tools, the peer meters it measures
 # against and the X tracer).
-# Safe to run again; uses sudo when not root.
+# Safe to run again; uses sudo when not root. Packages whose install would
+# start a system service (Prometheus, node_exporter: the tests start their
+# own) are installed with services held back by a policy-rc.d of our own,
+# unless the machine has one already.
 set -euo pipefail
 
 # The build configures its test programs too, so GoogleTest is part of it.
@@ -13,7 +16,8 @@ build=(build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-d
        libgtest-dev libgmock-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev)
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils x11-xserver-utils imagemagick fonts-vlgothic
-      lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils)
+      lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils
+      prometheus prometheus-node-exporter python3-prometheus-client curl)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
        libxcb-damage0-dev conky-std gkrellm xtrace)
@@ -39,4 +43,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  "${sudo[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' >$policy && chmod 755 $policy"
+  trap '"${sudo[@]}" rm -f "$policy"' EXIT
+fi
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

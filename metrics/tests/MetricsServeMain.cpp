@@ -1,23 +1,35 @@
 // SPDX-License-Identifier: MIT
 // zindrel-metrics-serve HISTORY ADDRESS:PORT: the endpoint over a history
-// file, as a recorder serves it, for the scrape tests. Prints "port N"
-// once listening; ends on SIGTERM or SIGINT.
+// file, as a recorder serves it, for the scrape tests and the load bench.
+// Prints "port N" once listening. Its own thread ticks every 100 ms, as a
+// recorder's does; on SIGTERM or SIGINT it prints how late the ticks came
+// ("ticks N late-max-ms M late-p99-ms P") and ends.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <string>
-
-#include <sys/socket.h>
-#include <unistd.h>
-#include <QCoreApplication>
-#include <QSocketNotifier>
+#include <vector>
 
 #include "metrics/HistoryMetrics.h"
 #include "metrics/MetricsEndpoint.h"
 
 namespace {
+
 int gSignalPipe[2];
+
+void Signalled(int) {
+  [[maybe_unused]] const auto n = ::write(gSignalPipe[0], "x", 1);
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
@@ -38,10 +50,29 @@ int main(int argc, char** argv) {
   }
   std::printf("port %u\n", endpoint.Port());
   std::fflush(stdout);
+
+  constexpr int kTickMs = 100;
+  std::vector<qint64> late;
+  QElapsedTimer clock;
+  clock.start();
+  QTimer tick;
+  tick.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    const qint64 due = static_cast<qint64>(late.size() + 1) * kTickMs;
+    late.push_back(std::max<qint64>(0, clock.elapsed() - due));
+  });
+  tick.start(kTickMs);
+
   if (::socketpair(AF_UNIX, SOCK_STREAM, 0, gSignalPipe) != 0) return 1;
-  std::signal(SIGTERM, [](int) { [[maybe_unused]] auto n = ::write(gSignalPipe[0], "x", 1); });
-  std::signal(SIGINT, [](int) { [[maybe_unused]] auto n = ::write(gSignalPipe[0], "x", 1); });
+  std::signal(SIGTERM, Signalled);
+  std::signal(SIGINT, Signalled);
   QSocketNotifier notifier(gSignalPipe[1], QSocketNotifier::Read);
   QObject::connect(&notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
-  return app.exec();
+  const int status = app.exec();
+  std::vector<qint64> sorted = late;
+  std::sort(sorted.begin(), sorted.end());
+  std::printf("ticks %zu late-max-ms %lld late-p99-ms %lld\n", sorted.size(),
+              static_cast<long long>(sorted.empty() ? 0 : sorted.back()),
+              static_cast<long long>(sorted.empty() ? 0 : sorted[sorted.size() * 99 / 100]));
+  return status;
 }
