@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "metrics/MetricsServer.h"
 
+#include <sys/socket.h>
+
 #include <QHostAddress>
 #include <QTcpSocket>
 #include <QTimer>
@@ -10,18 +12,36 @@ class TConnection : public QObject {
  public:
   explicit TConnection(QTcpSocket* socket) : QObject(socket) {
     Deadline.setSingleShot(true);
+    Deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&Deadline, &QTimer::timeout, socket, &QTcpSocket::abort);
   }
   THttpRequestReader Reader;
   QTimer Deadline;
+  // The last answer is on its way: what comes in is let go unread.
   bool Closing = false;
 };
 
 namespace {
 
-void Send(QTcpSocket* socket, const THttpAnswer& answer) {
-  socket->write(answer.Bytes.data(), static_cast<qint64>(answer.Bytes.size()));
-  if (answer.Close) socket->disconnectFromHost();
+// How long a closing connection waits for the client's end once its last
+// answer is out.
+constexpr int kLingerMs = 2000;
+
+// Closes the sending side once the answer is out, and waits for the
+// client's end: closing with its request unread would reset the
+// connection, and the client might never read the answer (a 431).
+void CloseAfterAnswer(QTcpSocket* socket, TConnection* connection) {
+  connection->Closing = true;
+  const auto shut = [socket, connection] {
+    if (socket->bytesToWrite() > 0 || socket->state() != QAbstractSocket::ConnectedState) return;
+    ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    connection->Deadline.start(kLingerMs);
+  };
+  QObject::connect(socket, &QTcpSocket::bytesWritten, connection, shut);
+  QObject::connect(socket, &QTcpSocket::readyRead, connection,
+                   [socket] { socket->skip(socket->bytesAvailable()); });
+  shut();
+  socket->skip(socket->bytesAvailable());
 }
 
 }  // namespace
@@ -52,6 +72,7 @@ void TMetricsServer::Stop() {
     delete socket;
   }
   FOpen = 0;
+  FRefused = 0;
 }
 
 void TMetricsServer::Server_NewConnection() {
@@ -59,9 +80,19 @@ void TMetricsServer::Server_NewConnection() {
     socket->setParent(this);
     QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     if (FOpen >= FLimits.MaxConnections) {
-      // Over the cap: said and closed at once, never read.
-      Send(socket, AnswerBusy());
-      QTimer::singleShot(FLimits.RequestTimeoutMs, socket, &QTcpSocket::abort);
+      // Over the cap: said and closed at once, never read; past twice the
+      // cap not even said.
+      if (FRefused >= FLimits.MaxConnections) {
+        socket->abort();
+        socket->deleteLater();
+        continue;
+      }
+      ++FRefused;
+      QObject::connect(socket, &QObject::destroyed, this, [this] { --FRefused; });
+      const THttpAnswer busy = AnswerBusy();
+      socket->write(busy.Bytes.data(), static_cast<qint64>(busy.Bytes.size()));
+      socket->disconnectFromHost();
+      QTimer::singleShot(kLingerMs, socket, &QTcpSocket::abort);
       continue;
     }
     ++FOpen;
@@ -99,9 +130,8 @@ void TMetricsServer::Serve(QTcpSocket* socket, TConnection* connection) {
             : AnswerRefusal(state);
     // The next request (or the answer's last byte) is due within the time.
     connection->Deadline.start(FLimits.RequestTimeoutMs);
-    if (answer.Close) connection->Closing = true;
-    Send(socket, answer);
-    if (answer.Close) return;
+    socket->write(answer.Bytes.data(), static_cast<qint64>(answer.Bytes.size()));
+    if (answer.Close) return CloseAfterAnswer(socket, connection);
   }
 }
 

@@ -32,6 +32,7 @@ class TMetricsServer : public QObject {
   TMetricsEndpoint::TLimits FLimits;
   QTcpServer* FServer;  // a child: it moves to the thread with its owner
   int FOpen = 0;
+  int FRefused = 0;  // answered 503, not yet closed
   struct TCache {
     std::string Text;
     QElapsedTimer Age;

@@ -13,7 +13,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "metrics/MetricsEndpoint.h"
@@ -135,25 +137,37 @@ TEST(MetricsEndpoint, DropsSlowOversizedAndSurplusClientsAndServesTheRest) {
   std::string error;
   ASSERT_TRUE(endpoint.Start("127.0.0.1", 0, error)) << error;
 
-  // No whole request within the time: dropped, however it trickles.
-  TClient slow(endpoint.Port());
-  ASSERT_TRUE(slow.Send("GET /metrics HTTP/1.1\r\n"));
-  const auto start = TClock::now();
-  EXPECT_TRUE(slow.Closed());
-  EXPECT_GE(TClock::now() - start, std::chrono::milliseconds(900));
+  {
+    // No whole request within the time: dropped, however it trickles.
+    TClient slow(endpoint.Port());
+    ASSERT_TRUE(slow.Send("GET /metrics HTTP/1.1\r\n"));
+    const auto start = TClock::now();
+    EXPECT_TRUE(slow.Closed());
+    EXPECT_GE(TClock::now() - start, std::chrono::milliseconds(1000));
 
-  // Over 8 KiB: 431, then closed.
-  TClient big(endpoint.Port());
-  ASSERT_TRUE(big.Send("GET /metrics HTTP/1.1\r\nHost: x\r\nX: " + std::string(9000, 'a')));
-  EXPECT_EQ(big.Answer().substr(0, 12), "HTTP/1.1 431");
-  EXPECT_TRUE(big.Closed());
+    // Over 8 KiB: 431 (read in full: the rest of the request does not
+    // reset the connection), then closed.
+    TClient big(endpoint.Port());
+    ASSERT_TRUE(big.Send("GET /metrics HTTP/1.1\r\nHost: x\r\nX: " + std::string(9000, 'a')));
+    EXPECT_EQ(big.Answer().substr(0, 45), "HTTP/1.1 431 Request Header Fields Too Large\r");
+    EXPECT_TRUE(big.Closed());
+  }
 
+  // A client served once the server has seen the earlier ones go.
+  const auto served = [&] {
+    for (int tries = 0; tries < 200; ++tries) {
+      auto client = std::make_unique<TClient>(endpoint.Port());
+      if (client->Send(kGet) && client->Answer().substr(0, 15) == "HTTP/1.1 200 OK") return client;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ADD_FAILURE() << "no connection was served";
+    return std::unique_ptr<TClient>();
+  };
   // Four held open: the fifth is refused, the four are still served.
   std::vector<std::unique_ptr<TClient>> held;
   for (int i = 0; i < 4; ++i) {
-    held.push_back(std::make_unique<TClient>(endpoint.Port()));
-    ASSERT_TRUE(held.back()->Send(kGet));
-    EXPECT_EQ(held.back()->Answer().substr(0, 15), "HTTP/1.1 200 OK");
+    held.push_back(served());
+    ASSERT_TRUE(held.back());
   }
   TClient surplus(endpoint.Port());
   EXPECT_EQ(surplus.Answer().substr(0, 12), "HTTP/1.1 503");
@@ -164,15 +178,7 @@ TEST(MetricsEndpoint, DropsSlowOversizedAndSurplusClientsAndServesTheRest) {
   }
   // One let go makes room for a new one.
   held.pop_back();
-  for (int tries = 0;; ++tries) {
-    TClient next(endpoint.Port());
-    ASSERT_TRUE(next.Send(kGet));
-    const std::string answer = next.Answer();
-    if (answer.substr(0, 15) == "HTTP/1.1 200 OK") break;
-    // The server may not have seen the close yet.
-    ASSERT_LT(tries, 100) << answer;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  EXPECT_TRUE(served());
 }
 
 TEST(MetricsEndpoint, SaysWhyItCannotListen) {

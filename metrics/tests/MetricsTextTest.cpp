@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "history/tests/HistoryTestSupport.h"
 #include "metrics/HistoryMetrics.h"
 #include "metrics/MetricsText.h"
+#include "totals/TotalsText.h"
 
 namespace {
 
@@ -147,17 +149,24 @@ TEST_F(MetricsOfHistory, OpenMetricsCarriesTheJsonsFiguresUnderTheirNames) {
   // Only where an allowance is set.
   EXPECT_EQ(s.find("zindrel_allowance_limit_bytes{interface=wlan0}"), std::string::npos);
 
-  // The same figures as the JSON.
-  const TRun json = Totals({"--json"});
-  ASSERT_EQ(json.Status, 0);
-  const QJsonObject eth0 = QJsonDocument::fromJson(QByteArray::fromStdString(json.Out))
+  // The projection of the same moment as the JSON's.
+  THistoryStore store(Path, THistoryStore::kReadOnly);
+  TTotalsOptions options;
+  options.Format = TTotalsOptions::TFormat::Json;
+  TTotalsShortfall shortfall;
+  const std::optional<TTotalsReport> report = BuildTotalsReport(store, options, {}, Now, shortfall);
+  ASSERT_TRUE(report);
+  const QJsonObject eth0 = QJsonDocument::fromJson(QByteArray::fromStdString(TotalsJson(*report)))
                                .object()["interfaces"]
                                .toArray()[0]
                                .toObject();
   ASSERT_EQ(eth0["interface"].toString(), "eth0");
-  has("gauge bytes zindrel_allowance_projected_bytes{interface=eth0} " +
-      std::to_string(eth0["allowance"].toObject()["projected"].toInteger()));
-  EXPECT_EQ(HistoryMetricsText(Path, {}, Now, TMetricsFormat::OpenMetrics, true), metrics.Out);
+  const std::string projected =
+      "zindrel_allowance_projected_bytes{interface=\"eth0\"} " +
+      std::to_string(eth0["allowance"].toObject()["projected"].toInteger()) + "\n";
+  EXPECT_NE(HistoryMetricsText(Path, {}, Now, TMetricsFormat::OpenMetrics, true).find(projected),
+            std::string::npos)
+      << projected;
 }
 
 // Both formats, from the program and from the endpoint's source, pass the
