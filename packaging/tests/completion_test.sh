@@ -41,6 +41,9 @@ done <<'CASES'
 --v|--version
 --totals --c|--csv --check-allowance --config
 --totals --j|--json
+--totals --o|--openmetrics
+--totals --p|--prometheus
+--totals --a|--apps
 --totals --d|--days
 --totals --interface :|:physical
 --totals --days |
