@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/MeterHistory.h"
 
+#include <QCoreApplication>
+#include <cstdio>
+#include <utility>
+
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
 #include "historyview/HistorySink.h"
@@ -8,6 +12,14 @@
 #include "links/Links.h"
 #include "tick/MeterTick.h"
 #include "ui/MessageBox.h"
+
+namespace {
+
+QString Tr(const char* text) {
+  return QCoreApplication::translate("TMeterHistory", text);
+}
+
+}  // namespace
 
 // The history sits beside the settings file, wherever that is.
 TMeterHistory::TMeterHistory(const std::string& settingsPath, TMeterTick& tick, QWidget* window)
@@ -19,6 +31,19 @@ TMeterHistory::TMeterHistory(const std::string& settingsPath, TMeterTick& tick, 
 TMeterHistory::~TMeterHistory() = default;
 
 void TMeterHistory::Open(bool allPhysical, const std::vector<std::string>& excluded) {
+  // Another writer (a recorder) keeps the history: the meter shows it and
+  // takes over when that one ends. One line each, no box.
+  QObject::connect(FKeeper, &THistoryKeeper::Busy, FKeeper, [this](const QString& text) {
+    FReading = true;
+    std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
+  });
+  QObject::connect(FKeeper, &THistoryKeeper::StartedWriting, FKeeper, [this] {
+    if (!std::exchange(FReading, false)) return;
+    const QString text =
+        Tr(QT_TRANSLATE_NOOP("TMeterHistory", "通信量の履歴 %1 の記録を引き継ぎました。"))
+            .arg(QString::fromStdString(FKeeper->DatabasePath()));
+    std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
+  });
   FKeeper->SetLinkSource(MakeKernelLinkSource());
   if (FKeeper->Open()) {
     FKeeper->SetAllPhysical(allPhysical, excluded);

@@ -43,4 +43,5 @@ class TMeterHistory {
   THistoryKeeper* FKeeper;
   THistoryWindow* FWindow = nullptr;
   std::unique_ptr<ITrafficSink> FSink;
+  bool FReading = false;  // another writer kept the history when last told
 };

@@ -26,6 +26,7 @@ struct TSubcommand {
 constexpr TSubcommand kSubcommands[] = {
     {"bar", "zindrel-bar"},
     {"totals", "zindrel-totals"},
+    {"record", "zindrel-record"},
 };
 
 QString Tr(const char* text) {

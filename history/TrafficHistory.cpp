@@ -104,11 +104,15 @@ struct THistoryStore::TImpl {
   // Opens and checks the file; throws ESqlite. Returns the schema version
   // the file had; one newer than this program's (older, for a reader) is
   // left as it is, closed to use.
-  int Open(const std::string& path, bool readOnly = false) {
+  // beside: a reader's checks, but a connection that may write settings
+  // (allowances, their announcements) beside another process's writer.
+  int Open(const std::string& path, bool readOnly = false, bool beside = false) {
     Close();
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &Db,
-        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &Db,
+                        readOnly ? (beside ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
+                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_busy_timeout(Db, kBusyTimeoutMs);
@@ -255,10 +259,16 @@ THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
 }
 
 THistoryStore::THistoryStore(std::string path, TReadOnly)
+    : THistoryStore(std::move(path), kReadOnly, false) {}
+
+THistoryStore::THistoryStore(std::string path, TBesideWriter)
+    : THistoryStore(std::move(path), kReadOnly, true) {}
+
+THistoryStore::THistoryStore(std::string path, TReadOnly, bool beside)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
   int found = 0;
   try {
-    found = FImpl->Open(FPath, true);
+    found = FImpl->Open(FPath, true, beside);
   } catch (const ESqlite& e) {
     FImpl->Close();
     throw ReadFailure(FPath, e.Code);
@@ -298,7 +308,7 @@ void THistoryStore::TakeWriterLock() {
   } while (locked != 0 && errno == EINTR);
   if (locked != 0 && errno == EWOULDBLOCK) {
     ::close(fd);
-    throw EZDError(
+    throw EHistoryBusy(
         ZD_TRANSLATE_NOOP("EZDError",
                           "通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。"
                           "\nこの Zindrel は通信量の履歴を記録しません。"),

@@ -49,6 +49,12 @@ struct TAppTotal {
 
 class TAppDayRecorder;
 
+// Another writer (of this process or another) holds the history's lock.
+class EHistoryBusy : public EZDError {
+ public:
+  using EZDError::EZDError;
+};
+
 class THistoryStore {
  public:
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
@@ -72,6 +78,13 @@ class THistoryStore {
   struct TReadOnly {};
   static constexpr TReadOnly kReadOnly{};
   THistoryStore(std::string path, TReadOnly);
+  // The same checks as a reader, but allowed to write what is set rather
+  // than counted (allowances and what was announced of them, the choice of
+  // recording applications) while another process holds the writer's lock.
+  // Flush is never called on it.
+  struct TBesideWriter {};
+  static constexpr TBesideWriter kBesideWriter{};
+  THistoryStore(std::string path, TBesideWriter);
   ~THistoryStore();
   THistoryStore(const THistoryStore&) = delete;
   THistoryStore& operator=(const THistoryStore&) = delete;
@@ -135,6 +148,7 @@ class THistoryStore {
     ~TWriterLock();
   };
   void TakeWriterLock();
+  THistoryStore(std::string path, TReadOnly, bool beside);
 
   std::string FPath;
   std::optional<EZDError> FNotice;

@@ -16,7 +16,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistorySummary.h"
@@ -62,6 +61,24 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
             case TShared::TResult::Changed:
               emit Changed();
               break;
+            case TShared::TResult::Busy:
+              if (!FShared->WaitForLock) Stop();
+              emit Busy(result.Text);
+              break;
+            case TShared::TResult::Failed:
+              Stop();
+              FProblem = result.Text;
+              emit Message(result.Text, true);
+              break;
+            case TShared::TResult::Writing:
+              emit StartedWriting();
+              break;
+            case TShared::TResult::RecordApps:
+              if (FRecordingApps != result.Error) {
+                FRecordingApps = result.Error;
+                emit AppRecordingChanged(FRecordingApps);
+              }
+              break;
           }
         },
         Qt::QueuedConnection);
@@ -102,34 +119,53 @@ void THistoryKeeper::SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNe
   FShared->LinkTraffic.Restart();
 }
 
+void THistoryKeeper::SetRole(TRole role) {
+  TShared& shared = *FShared;
+  shared.Announce = role == TRole::Meter;
+  shared.ReadWhenBusy = role == TRole::Meter;
+  shared.WaitForLock = role != TRole::Recorder;
+}
+
 bool THistoryKeeper::Open() {
   TShared& shared = *FShared;
-  try {
-    // The settings' folder, which the first save would make (the user's
-    // own, 0700), is made now, so that the first run has history too.
-    EnsureSettingsFolder(FPath);
-    shared.Store = std::make_unique<THistoryStore>(FPath, FClock());
-  } catch (const std::exception& e) {
-    FProblem = ErrorText(e);
-    emit Message(FProblem, true);
-    return false;
-  }
-  if (shared.Store->Notice()) {
-    FProblem = ErrorText(*shared.Store->Notice());
-    emit Message(FProblem, false);
-  }
-  try {
-    FRecordingApps = shared.Store->RecordApps();
-  } catch (const std::exception&) {
-    // Unreadable now: off, as it is until asked.
-  }
+  shared.Path = FPath;
   shared.Day = LocalDayOf(FClock());
-  // Before the worker starts, which owns all of it from then on.
-  shared.DumpLinks();
+  // The worker owns the store from the start: it opens, checks and
+  // migrates the file while the meter draws.
   shared.Worker = std::thread([keep = FShared] { keep->Run(); });
   FActive = true;
   FTimer->start();
   return true;
+}
+
+bool THistoryKeeper::WaitOpened(int timeoutMs) {
+  if (!FActive) return true;
+  TShared& shared = *FShared;
+  bool done;
+  {
+    std::unique_lock lock(shared.Lock);
+    done = shared.Done.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+      return shared.State != TShared::TState::Opening || shared.Stopped;
+    });
+  }
+  QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+  return done;
+}
+
+// No history this run: nothing more is recorded or flushed.
+void THistoryKeeper::Stop() {
+  FActive = false;
+  FTimer->stop();
+}
+
+bool THistoryKeeper::Opened() const {
+  std::lock_guard lock(FShared->Lock);
+  return FShared->State != TShared::TState::Opening;
+}
+
+bool THistoryKeeper::Writing() const {
+  std::lock_guard lock(FShared->Lock);
+  return FShared->State == TShared::TState::Writing;
 }
 
 void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::int64_t received,
@@ -152,6 +188,9 @@ void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::
       shared.Ask();
     }
   }
+  // Only the writer counts: another one's history is not added to.
+  if (shared.State != TShared::TState::Writing && shared.State != TShared::TState::Opening) return;
+  if (std::exchange(shared.SkipTick, false)) return;
   shared.Recorder.Record(name, address, received, sent, now);
   shared.LinkTraffic.Ticked(name, address, received, sent);
 }
@@ -250,6 +289,7 @@ void THistoryKeeper::RecordApps(const std::string& interface, const std::vector<
   const std::string day = LocalDateText(FClock());
   TShared& shared = *FShared;
   std::lock_guard lock(shared.Lock);
+  if (shared.State != TShared::TState::Writing && shared.State != TShared::TState::Opening) return;
   shared.Apps.Add(interface, day, rows);
 }
 

@@ -30,7 +30,12 @@ class QTimer;
 //
 // One worker thread owns the database connection and does every flush (the
 // links' dump included) and every read the flushes need, so a slow or
-// locked file never holds up the tick or the window. The tick only adds to
+// locked file never holds up the tick or the window; it also opens, checks
+// and migrates the file, so a long history never delays the first frame.
+//
+// One writer per history: whoever holds the history's lock writes. A meter
+// that finds another writer (a recorder) reads what that one stores, as
+// the bar feed does, and takes over writing once the lock is let go. The tick only adds to
 // the totals in memory, under a short lock the worker takes only to hand
 // them over. What the worker finds comes back as this object's signals, on
 // its own thread.
@@ -61,11 +66,30 @@ class THistoryKeeper : public QObject {
   // watched interface's ticks are recorded. Call before Open.
   void SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs = TSysfsNet());
 
-  // Opens the database, takes the first look at the links (the baseline),
-  // then hands both to the worker and starts the flush timer; false (after a
-  // Message) when there is no history this run.
+  // Who keeps the history: the meter announces allowances, reads when
+  // another writer holds the lock and takes over when it ends; a recorder
+  // announces nothing (it has nobody to tell: the meter does it when it next
+  // runs) and, found busy, ends (Recorder) or waits to take over
+  // (WaitingRecorder), reading nothing meanwhile. Call before Open.
+  enum class TRole { Meter, Recorder, WaitingRecorder };
+  void SetRole(TRole role);
+
+  // Starts the worker, which opens the database and takes the first look at
+  // the links (the baseline), and starts the flush timer; returns at once.
+  // A history that cannot be had this run is told by a Message later, and
+  // Active turns false then.
   bool Open();
+  // Waits up to timeoutMs for the worker's opening (which tests and tools
+  // may want behind them), and delivers what it told; false when the time
+  // ran out.
+  bool WaitOpened(int timeoutMs = kEndWaitMs);
   bool Active() const { return FActive; }
+  // Whether this keeper holds the lock and writes (false while opening).
+  bool Writing() const;
+  // Whether the worker is past its opening: the file is there to read.
+  bool Opened() const;
+  // How often a keeper that waits tries the lock.
+  static constexpr int kLockPollMs = 250;
   // The last thing Message told ("" when nothing), for whoever asks later.
   const QString& Problem() const { return FProblem; }
   const std::string& DatabasePath() const { return FPath; }
@@ -141,9 +165,15 @@ class THistoryKeeper : public QObject {
   // was read afresh for a new SetAllPhysical.
   void Changed();
   void AppRecordingChanged(bool on);
+  // Another writer holds the history (text: one line saying so, in the
+  // language in use); a waiting keeper tries the lock every kLockPollMs.
+  void Busy(const QString& text);
+  // The keeper took the lock and writes from now on.
+  void StartedWriting();
 
  private:
   void StopWorker();
+  void Stop();
 
   std::string FPath;
   TClock FClock;

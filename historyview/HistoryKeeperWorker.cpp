@@ -7,6 +7,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/SettingsLocation.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistorySummary.h"
@@ -106,7 +107,104 @@ void THistoryKeeper::TShared::DoFlush(bool quiet) {
     InFlight.ClearPending();
     Apps.Written();
   }
-  CheckAllowances();
+  if (Announce) CheckAllowances();
+  Tell({TResult::Changed, {}, {}, false});
+}
+
+void THistoryKeeper::TShared::OpenAtStart() {
+  try {
+    // The settings' folder, which the first save would make (the user's
+    // own, 0700), is made now, so that the first run has history too.
+    EnsureSettingsFolder(Path);
+    BecomeWriter(std::make_unique<THistoryStore>(Path, Clock()), false);
+  } catch (const EHistoryBusy& e) {
+    const QString text =
+        WaitForLock
+            ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
+                                   "通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。"
+                                   "その記録が終わると、この Zindrel が引き継ぎます。"))
+                  .arg(QString::fromStdString(Path))
+            : ErrorText(e);
+    // Told before the state changes, so that whoever waits for the opening
+    // finds the word delivered.
+    Tell({TResult::Busy, {}, text, false});
+    {
+      std::lock_guard lock(Lock);
+      State = WaitForLock ? TState::Reading : TState::Failed;
+      // What the ticks counted meanwhile is the other writer's to count.
+      Recorder.ClearPending();
+      Apps = TAppDayHandover();
+      Done.notify_all();
+    }
+    if (ReadWhenBusy) Refresh();
+  } catch (const std::exception& e) {
+    Tell({TResult::Failed, {}, ErrorText(e), true});
+    std::lock_guard lock(Lock);
+    State = TState::Failed;
+    Done.notify_all();
+  }
+}
+
+bool THistoryKeeper::TShared::TryTakeOver() {
+  std::unique_ptr<THistoryStore> store;
+  try {
+    store = std::make_unique<THistoryStore>(Path, Clock());
+  } catch (const EHistoryBusy&) {
+    return false;
+  } catch (const std::exception& e) {
+    // Tried again at the next poll; told once.
+    if (!WriteFailureTold) {
+      WriteFailureTold = true;
+      Tell({TResult::Message, {}, ErrorText(e), true});
+    }
+    return false;
+  }
+  WriteFailureTold = false;
+  BecomeWriter(std::move(store), true);
+  return true;
+}
+
+void THistoryKeeper::TShared::BecomeWriter(std::unique_ptr<THistoryStore> store, bool takeOver) {
+  if (store->Notice()) Tell({TResult::Message, {}, ErrorText(*store->Notice()), false});
+  bool recordApps = false;
+  try {
+    recordApps = store->RecordApps();
+  } catch (const std::exception&) {
+    // Unreadable now: off, as it is until asked.
+  }
+  Store = std::move(store);
+  if (takeOver) {
+    // What the other writer stored ends at its last flush, before it let
+    // go of the lock: this writer counts from its own first dump on.
+    std::lock_guard lock(Lock);
+    LinkTraffic.Restart();
+    Recorder.ClearPending();
+  }
+  DumpLinks();
+  Tell({TResult::RecordApps, {}, {}, recordApps});
+  Tell({TResult::Writing, {}, {}, false});
+  std::lock_guard lock(Lock);
+  State = TState::Writing;
+  SkipTick = takeOver;
+  Done.notify_all();
+}
+
+void THistoryKeeper::TShared::Refresh() {
+  if (!Store) {
+    try {
+      Store = std::make_unique<THistoryStore>(Path, THistoryStore::kBesideWriter);
+    } catch (const std::exception&) {
+      // Not there yet, or in an older form the writer is bringing up to
+      // date: the next refresh tries again.
+      return;
+    }
+  }
+  TToday today = ReadToday();
+  {
+    std::lock_guard lock(Lock);
+    Publish(std::move(today));
+  }
+  if (Announce) CheckAllowances();
   Tell({TResult::Changed, {}, {}, false});
 }
 
@@ -158,9 +256,23 @@ void THistoryKeeper::TShared::CheckAllowances() {
 }
 
 void THistoryKeeper::TShared::Run() {
+  OpenAtStart();
   std::unique_lock lock(Lock);
   for (;;) {
-    Wake.wait(lock, [this] { return Quit || Asked != Finished; });
+    const auto wanted = [this] { return Quit || Asked != Finished; };
+    if (State == TState::Reading) {
+      // Another writer holds the lock: tried at every round and poll.
+      const bool asked = Wake.wait_for(lock, std::chrono::milliseconds(kLockPollMs), wanted);
+      if (Quit && Asked == Finished) break;
+      lock.unlock();
+      const bool took = TryTakeOver();
+      // Today's figure now comes from this writer's own counts.
+      if (took && !asked) Refresh();
+      lock.lock();
+      if (!asked) continue;
+    } else {
+      Wake.wait(lock, wanted);
+    }
     if (Asked == Finished) break;
     const std::uint64_t round = Asked;
     const bool flush = std::exchange(FlushWanted, false);
@@ -169,25 +281,34 @@ void THistoryKeeper::TShared::Run() {
     const bool groupChanged = std::exchange(GroupChanged, false);
     auto allowances = std::exchange(Allowances, {});
     const int recordApps = std::exchange(RecordAppsAsked, -1);
+    const TState state = State;
     lock.unlock();
-    if (recordApps >= 0) {
-      try {
-        Store->SetRecordApps(recordApps != 0);
-      } catch (const std::exception& e) {
-        Tell({TResult::Message, {}, ErrorText(e), true});
+    const bool refreshed = state == TState::Reading && !Store;
+    if (refreshed) Refresh();
+    if (Store) {
+      if (recordApps >= 0) {
+        try {
+          Store->SetRecordApps(recordApps != 0);
+        } catch (const std::exception& e) {
+          Tell({TResult::Message, {}, ErrorText(e), true});
+        }
+      }
+      for (const TAllowanceAsk& ask : allowances) {
+        try {
+          if (ask.Group)
+            Store->SetGroupAllowance(kAllPhysicalName, ask.Allowance);
+          else
+            Store->SetAllowance(ask.InterfaceId, ask.Allowance);
+        } catch (const std::exception& e) {
+          Tell({TResult::Message, {}, ErrorText(e), true});
+        }
       }
     }
-    for (const TAllowanceAsk& ask : allowances) {
-      try {
-        if (ask.Group)
-          Store->SetGroupAllowance(kAllPhysicalName, ask.Allowance);
-        else
-          Store->SetAllowance(ask.InterfaceId, ask.Allowance);
-      } catch (const std::exception& e) {
-        Tell({TResult::Message, {}, ErrorText(e), true});
-      }
-    }
-    if (flush) {
+    if (!Store) {
+      // No history to write or read (yet): the round only counts.
+    } else if (state == TState::Reading) {
+      if (!refreshed && (flush || refresh || !allowances.empty())) Refresh();
+    } else if (flush) {
       // A new allowance is announced afresh from this flush on.
       DoFlush(quiet);
     } else if (refresh || !allowances.empty()) {

@@ -35,10 +35,12 @@ struct THistoryKeeper::TShared {
 
   // What the worker tells the keeper's thread.
   struct TResult {
-    enum TKind { Message, Notify, Changed } Kind = Changed;
+    enum TKind { Message, Notify, Changed, Busy, Failed, Writing, RecordApps } Kind = Changed;
     QString Title, Text;
-    bool Error = false;
+    bool Error = false;  // for RecordApps: on
   };
+
+  enum class TState { Opening, Writing, Reading, Failed };
 
   std::mutex Lock;
   std::condition_variable Wake;  // the worker waits here for work
@@ -76,7 +78,16 @@ struct THistoryKeeper::TShared {
   int RecordAppsAsked = -1;
   // Hands a result to the keeper's thread; empty once the keeper is gone.
   std::function<void(TResult)> Post;
+  TState State = TState::Opening;
+  // The first tick after a take-over spans the new baseline: it is left to
+  // the next dump, which counts only what came after it.
+  bool SkipTick = false;
 
+  // Set before the worker starts (SetRole, Open).
+  std::string Path;
+  bool Announce = true;      // allowances are announced by this keeper
+  bool ReadWhenBusy = true;  // another writer's history is read meanwhile
+  bool WaitForLock = true;   // and taken over when the lock frees
   // The worker's own (the keeper's thread sets them up before it starts).
   TClock Clock;
   std::unique_ptr<THistoryStore> Store;
@@ -112,6 +123,16 @@ struct THistoryKeeper::TShared {
   void Publish(TToday today);
 
   void DoFlush(bool quiet);
+
+  // The worker's first round: the writer's store, else (busy) the reader's.
+  void OpenAtStart();
+  // Tries the lock; true when this keeper writes from now on.
+  bool TryTakeOver();
+  // Becomes the writer with store (its lock held): baseline, then Writing.
+  void BecomeWriter(std::unique_ptr<THistoryStore> store, bool takeOver);
+  // While another writer holds the lock: today's figure read afresh and
+  // the allowances checked, from the store beside that writer.
+  void Refresh();
 
   void CheckAllowances();
 

@@ -207,7 +207,9 @@ void THistoryWindow::Refresh() {
 }
 
 THistoryStore* THistoryWindow::Reader() {
-  if (FReader == nullptr && FKeeper->Active()) {
+  // Not before the keeper's worker has made or brought up to date the file:
+  // its Changed brings the window back here.
+  if (FReader == nullptr && FKeeper->Active() && FKeeper->Opened()) {
     try {
       FReader = std::make_unique<THistoryStore>(FKeeper->DatabasePath(), THistoryStore::kReadOnly);
     } catch (const std::exception& e) {

@@ -414,6 +414,10 @@ This Zindrel records no traffic history.</translation>
         <source>%1 の今期の通信量が上限 %2 の %3 % に達しました (%4)。</source>
         <translation>%1 has used %3 % of its allowance of %2 for this period (%4).</translation>
     </message>
+    <message>
+        <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。その記録が終わると、この Zindrel が引き継ぎます。</source>
+        <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel takes over when that one ends.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryWindow</name>
@@ -523,6 +527,13 @@ This Zindrel records no traffic history.</translation>
     </message>
 </context>
 <context>
+    <name>TMeterHistory</name>
+    <message>
+        <source>通信量の履歴 %1 の記録を引き継ぎました。</source>
+        <translation>Took over recording the traffic history %1.</translation>
+    </message>
+</context>
+<context>
     <name>TMeterMenu</name>
     <message>
         <source>常に手前に表示(&amp;A)</source>
@@ -583,6 +594,32 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>通信中のアプリ(&amp;P)...</source>
         <translation>A&amp;pps Using the Network...</translation>
+    </message>
+</context>
+<context>
+    <name>TRecordCommandLine</name>
+    <message>
+        <source>ウィンドウを開かずに、設定ファイルの通信量の履歴を記録します。SIGTERM、SIGINT または SIGHUP で、保持している分を書いてから終了します。</source>
+        <translation>Records the traffic history of the settings file without opening a window. SIGTERM, SIGINT or SIGHUP end it after it has written what it holds.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴を記録します。</source>
+        <translation>Record the traffic history.</translation>
+    </message>
+    <message>
+        <source>ほかの Zindrel が記録している間は待ち、その記録が終わると引き継ぎます。</source>
+        <translation>While another Zindrel records, wait and take over when it ends.</translation>
+    </message>
+    <message>
+        <source>使い方: %1 --record [--config FILE] [--wait]</source>
+        <translation>Usage: %1 --record [--config FILE] [--wait]</translation>
+    </message>
+</context>
+<context>
+    <name>TRecorder</name>
+    <message>
+        <source>通信量の履歴 %1 を記録しています。</source>
+        <translation>Recording the traffic history %1.</translation>
     </message>
 </context>
 <context>

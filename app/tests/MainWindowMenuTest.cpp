@@ -179,6 +179,7 @@ TEST_F(MainWindow, AHistoryThatCannotBeMadeIsToldOnceAtStart) {
   testing::internal::CaptureStderr();
   auto window =
       std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/blocker/zindrel/Zindrel.ini"});
+  ASSERT_TRUE(window->History()->WaitOpened());
   Tick(*window);
   Tick(*window);
   const std::string told = testing::internal::GetCapturedStderr();
@@ -270,26 +271,35 @@ TEST_F(MainWindow, TheAppsWindowFollowsTheUnitWhileOpen) {
 }
 
 // One writer per history: a second meter on the same settings (here in one
-// process, as a start that got past the settings lock would) runs without
-// history and says so once; a second settings file in the same folder has a
+// process, as a start that got past the settings lock would, or a meter
+// beside a recorder) reads the history, says so once, and writes once the
+// first one lets go; a second settings file in the same folder has a
 // history of its own.
 TEST_F(MainWindow, OneHistoryHasOneWriterAndEachSettingsFileItsOwn) {
   auto first = Make();
-  ASSERT_TRUE(first->History()->Active());
+  ASSERT_TRUE(first->History()->WaitOpened());
+  ASSERT_TRUE(first->History()->Writing());
   testing::internal::CaptureStderr();
   auto second = Make();
+  ASSERT_TRUE(second->History()->WaitOpened());
   Tick(*second);
   const std::string told = testing::internal::GetCapturedStderr();
-  EXPECT_FALSE(second->History()->Active());
+  EXPECT_TRUE(second->History()->Active());
+  EXPECT_FALSE(second->History()->Writing());
   EXPECT_NE(told.find("ほかの Zindrel"), std::string::npos) << told;
   EXPECT_EQ(told.find("Zindrel-history"), told.rfind("Zindrel-history")) << "told once: " << told;
   EXPECT_TRUE(Errors.isEmpty()) << "no box: " << Errors.join('|').toStdString();
+
+  QSignalSpy took(second->History(), &THistoryKeeper::StartedWriting);
+  first.reset();
+  ASSERT_TRUE(took.wait(5'000)) << "the reading meter takes over";
+  EXPECT_TRUE(second->History()->Writing());
 
   auto other = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, ExeDir + "/cfg-b.ini"},
                                                [this] { return Now; });
   EXPECT_TRUE(other->History()->Active());
   EXPECT_EQ(other->History()->DatabasePath(), ExeDir + "/cfg-b-history.sqlite3");
-  EXPECT_EQ(first->History()->DatabasePath(), ExeDir + "/Zindrel-history.sqlite3");
+  EXPECT_EQ(second->History()->DatabasePath(), ExeDir + "/Zindrel-history.sqlite3");
 }
 
 // The entry appears and goes with the item; the check mark follows the file,

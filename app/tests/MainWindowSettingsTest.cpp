@@ -227,6 +227,8 @@ TEST_F(MainWindow, AFailedSaveIsShownAtExitAndToldOnStderrAtEveryOtherEnd) {
   for (const auto& [name, end] : ends) {
     Errors.clear();
     auto window = std::make_unique<TZDMainWindow>(TAppPaths{ExeDir, badPath});
+    // The history's own word on the folder comes before the ending's.
+    ASSERT_TRUE(window->History()->WaitOpened());
     testing::internal::CaptureStderr();
     end(*window);
     window.reset();

@@ -43,6 +43,7 @@ class AllPhysicalHistory : public testing::Test {
     *Links = {Link(2, "eth0", ""), Link(3, "wlan0", ""), Link(4, "veth0", "veth")};
     Keeper.SetLinkSource(std::make_unique<TSharedLinks>(Links), TSysfsNet(SysNet.Path()));
     ASSERT_TRUE(Keeper.Open());
+    ASSERT_TRUE(Keeper.WaitOpened());
   }
   // Bytes received on a link, seen by the next flush.
   void Move(const std::string& name, std::uint64_t received) {

@@ -52,6 +52,7 @@ TEST_F(AppHistoryWindow, RecordsWhenAskedAndTheDaySumsToTheInterfacesTotal) {
   {
     THistoryKeeper keeper(Path, 60'000, [this] { return FNow.load(); });
     ASSERT_TRUE(keeper.Open());
+    ASSERT_TRUE(keeper.WaitOpened());
     EXPECT_FALSE(keeper.RecordingApps());
     THistoryWindow window(&keeper);
     TAppHistoryPanel& panel = *window.Panel_Apps;
@@ -103,6 +104,7 @@ TEST_F(AppHistoryWindow, RecordsWhenAskedAndTheDaySumsToTheInterfacesTotal) {
   // The choice is the database's, and stays.
   THistoryKeeper keeper(Path, 60'000, [this] { return FNow.load(); });
   ASSERT_TRUE(keeper.Open());
+  ASSERT_TRUE(keeper.WaitOpened());
   EXPECT_TRUE(keeper.RecordingApps());
   keeper.SetRecordingApps(false);
   ASSERT_TRUE(keeper.FlushAndWait());

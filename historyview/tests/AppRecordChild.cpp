@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
   if (argc != 3) return 2;
   QCoreApplication app(argc, argv);
   THistoryKeeper keeper(argv[1], std::atoi(argv[2]));
-  if (!keeper.Open()) return 3;
+  if (!keeper.Open() || !keeper.WaitOpened()) return 3;
   keeper.SetRecordingApps(true);
 
   long long total = 0;

@@ -39,6 +39,7 @@ class HistoryKeeper : public testing::Test {
 
 TEST_F(HistoryKeeper, TodayIsStoredPlusPendingAndStartsAgainAtMidnight) {
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   EXPECT_TRUE(Keeper.FlushTimer()->isActive());
   EXPECT_EQ(Keeper.FlushTimer()->interval(), 60'000);
   Keeper.Record("eth0", nullptr, 1'230'000'000, 456'000'000);
@@ -61,6 +62,7 @@ TEST_F(HistoryKeeper, TodayIsStoredPlusPendingAndStartsAgainAtMidnight) {
 // fail, and everything recorded meanwhile goes in once it is free.
 TEST_F(HistoryKeeper, AFailingFlushIsToldOnceAndLosesNothing) {
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   QSignalSpy messages(&Keeper, &THistoryKeeper::Message);
   Keeper.Record("eth0", nullptr, 100, 1);
   {
@@ -83,6 +85,7 @@ TEST_F(HistoryKeeper, AFailingFlushIsToldOnceAndLosesNothing) {
 // At an ending nothing may wait for the user: a failure goes to stderr.
 TEST_F(HistoryKeeper, AQuietFlushAtTheEndTellsStderrOnly) {
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   QSignalSpy messages(&Keeper, &THistoryKeeper::Message);
   Keeper.Record("eth0", nullptr, 100, 1);
   TOtherConnection other(Path);
@@ -103,7 +106,9 @@ TEST_F(HistoryKeeper, NoDatabaseNoHistoryAndOneMessage) {
   THistoryKeeper keeper(Dir.File("blocked/") + THistoryStore::kFileName, 60'000,
                         [this] { return Now.load(); });
   QSignalSpy messages(&keeper, &THistoryKeeper::Message);
-  EXPECT_FALSE(keeper.Open());
+  // Opened on the worker: told a moment later, and no history from then on.
+  EXPECT_TRUE(keeper.Open());
+  EXPECT_TRUE(keeper.WaitOpened());
   ASSERT_EQ(messages.count(), 1);
   EXPECT_TRUE(
       messages[0][0].toString().contains(QStringLiteral("blocked/Zindrel-history.sqlite3")));
@@ -118,6 +123,7 @@ TEST_F(HistoryKeeper, NoDatabaseNoHistoryAndOneMessage) {
 // 80 % and 100 % are each told once per period; the next period starts over.
 TEST_F(HistoryKeeper, TheAllowanceIsAnnouncedOncePerLevelAndPeriod) {
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   QSignalSpy notes(&Keeper, &THistoryKeeper::Notify);
   Now = Utc(2024, 5, 10, 12);
   Keeper.Record("eth0", nullptr, 1, 0);
@@ -158,6 +164,7 @@ TEST_F(HistoryKeeper, EachThresholdOfTheListIsToldOncePerPeriod) {
   const auto clock = [this] { return Now.load(); };
   auto keeper = std::make_unique<THistoryKeeper>(path, 60'000, clock);
   ASSERT_TRUE(keeper->Open());
+  ASSERT_TRUE(keeper->WaitOpened());
   std::vector<QString> told;
   const auto listen = [&] {
     QObject::connect(keeper.get(), &THistoryKeeper::Notify,
@@ -192,6 +199,7 @@ TEST_F(HistoryKeeper, EachThresholdOfTheListIsToldOncePerPeriod) {
   keeper.reset();  // the meter ends and starts again
   keeper = std::make_unique<THistoryKeeper>(path, 60'000, clock);
   ASSERT_TRUE(keeper->Open());
+  ASSERT_TRUE(keeper->WaitOpened());
   listen();
   step(0);  // still 80 %
   EXPECT_EQ(told.size(), 2u) << "a threshold told again after a restart";
@@ -285,6 +293,7 @@ TEST_F(HistoryKeeper, AStuckFlushHoldsUpNoTick) {
   TStalledLinks& stalled = *links;
   Keeper.SetLinkSource(std::move(links));
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   Keeper.Record("eth0", nullptr, 100, 10);
   Keeper.Flush();
   stalled.WaitUntilStalled();
@@ -305,6 +314,7 @@ TEST_F(HistoryKeeper, AnEndingGivesUpOnAStuckFlush) {
   Keeper.SetLinkSource(std::move(links));
   Keeper.SetEndWait(100);
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   Keeper.Record("eth0", nullptr, 100, 10);
   testing::internal::CaptureStderr();
   Keeper.FlushAtEnd(true);
@@ -353,6 +363,7 @@ TEST_F(HistoryKeeper, EveryFlushRecordsEveryInterfaceOnce) {
           &reads),
       TSysfsNet(sysfs.Path()));
   ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
   EXPECT_EQ(reads, 1) << "the first look at the links is taken at the start";
   const std::uint8_t card[6] = {2, 0, 0, 0, 0, 2};
   for (int i = 0; i < 3; ++i) Keeper.Record("eth0", card, 100, 10);

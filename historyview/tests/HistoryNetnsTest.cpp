@@ -92,6 +92,7 @@ TEST(HistoryNetns, EveryInterfaceHoldsTheKernelsBytesAndTheWatchedOnesOnce) {
   std::vector<TLink> links;
   const TCounters before = ReadCounters(*reader, links);
   ASSERT_TRUE(keeper.Open());
+  ASSERT_TRUE(keeper.WaitOpened());
 
   const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
   TTicker ticker(keeper);

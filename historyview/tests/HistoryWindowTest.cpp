@@ -34,6 +34,7 @@ class HistoryWindow : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(Keeper.Open());
+    ASSERT_TRUE(Keeper.WaitOpened());
     for (int back = 39; back >= 0; --back) {
       const std::int64_t at = Utc(2024, 4, 5, 11) - back * 86400;
       const std::int64_t amount = (40 - back) * 1'000'000;
@@ -226,6 +227,7 @@ TEST_F(HistoryWindow, TheFirstFlushChoosesWhatTheMeterShows) {
     THistoryKeeper keeper{dir.File(THistoryStore::kFileName), 60'000,
                           [this] { return FNow.load(); }};
     ASSERT_TRUE(keeper.Open());
+    ASSERT_TRUE(keeper.WaitOpened());
     keeper.SetAllPhysical(groupShown, {});
     keeper.Record("wlan0", nullptr, 3'000, 300);
     THistoryWindow window(&keeper);
