@@ -1,35 +1,40 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The metrics endpoint under a bounded load from loopback, with figures:
-# 100 clients scraping on kept connections for 10 s while slow, trickling,
-# oversized and malformed requests come in beside them, then more
-# connections at once than the cap. Prints the scrapes' rate and latency,
-# the server's memory over the run, a table of the bad requests (the
-# answer each got, and when it was closed), and how late the server's own
-# 100 ms tick came on its main thread meanwhile. Figures only: nothing here
-# passes or fails on a time. As root it runs in a network namespace of its
-# own. Usage: bash bench/metrics_load.sh BUILD_DIR [SERVER...]
-# SERVER: the command to measure, ADDRESS:PORT last and replaced (default:
-# the endpoint over a history file, as a recorder serves it).
+# The recorder's metrics endpoint under a bounded load from loopback, with
+# figures: 100 clients scraping on kept connections for 10 s while slow,
+# trickling, oversized and malformed requests come in beside them, then
+# more connections at once than the cap. Prints the scrapes' rate and
+# latency, the recorder's memory over the run, a table of the bad requests
+# (the answer each got, and when it was closed), and the recorder's ticks
+# meanwhile (Interval=100, timed by strace on its main thread: each tick
+# asks the kernel for the interface's counters). Figures only: nothing
+# here passes or fails on a time. As root it runs in a network namespace
+# of its own. Usage: bash bench/metrics_load.sh BUILD_DIR
 set -euo pipefail
 BUILD=$(cd "${1:?build folder}" && pwd)
-shift
 if [ -z "${ZINDREL_LOAD_NETNS:-}" ] && unshare --net true 2>/dev/null; then
-  exec env ZINDREL_LOAD_NETNS=1 unshare --net -- bash "$0" "$BUILD" "$@"
+  exec env ZINDREL_LOAD_NETNS=1 unshare --net -- bash "$0" "$BUILD"
 fi
 [ -z "${ZINDREL_LOAD_NETNS:-}" ] || ip link set lo up
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/zindrel-metrics-load.XXXXXX")
 SERVER_PID=""
-trap '[ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
+STRACE_PID=""
+trap '[ -z "$STRACE_PID" ] || kill "$STRACE_PID" 2>/dev/null
+[ -z "$SERVER_PID" ] || kill "$SERVER_PID" 2>/dev/null; rm -rf "$WORK"' EXIT
 
+printf '[Main]\nInterval=100\n' >"$WORK/Zindrel.ini"
 HISTORY=$WORK/Zindrel-history.sqlite3
 for name in eth0 wlan0 usb0; do "$BUILD/tests/zindrel-history-fill" "$HISTORY" "$name" 123456789 9876543; done
-if [ $# -eq 0 ]; then set -- "$BUILD/tests/zindrel-metrics-serve" "$HISTORY"; fi
-"$@" 127.0.0.1:0 >"$WORK/serve.out" 2>"$WORK/serve.err" &
+ZINDREL_HISTORY_FLUSH_MS=1000 "$BUILD/bin/zindrel-record" --record --config "$WORK/Zindrel.ini" \
+  --metrics 127.0.0.1:0 >"$WORK/serve.out" 2>"$WORK/serve.err" &
 SERVER_PID=$!
-for _ in $(seq 200); do grep -q '^port ' "$WORK/serve.out" && break; sleep 0.05; done
-PORT=$(sed -n 's/^port //p' "$WORK/serve.out")
-[ -n "$PORT" ] || { echo "the server does not listen: $(cat "$WORK/serve.err")" >&2; exit 1; }
+for _ in $(seq 200); do grep -q 'http://127.0.0.1:[0-9]*/metrics' "$WORK/serve.err" && break; sleep 0.05; done
+PORT=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/metrics.*|\1|p' "$WORK/serve.err")
+[ -n "$PORT" ] || { echo "the recorder does not serve: $(cat "$WORK/serve.err")" >&2; exit 1; }
+# The main thread only (no -f): the tick's own request for the counters.
+strace -tt -e trace=sendto -e signal=none -s 0 -o "$WORK/ticks.trace" -p "$SERVER_PID" 2>/dev/null &
+STRACE_PID=$!
+sleep 1
 
 /usr/bin/python3 - "$PORT" "$SERVER_PID" <<'PY'
 import socket, sys, threading, time
@@ -167,7 +172,7 @@ n = len(latencies)
 pct = lambda p: latencies[min(n - 1, int(n * p))] * 1000 if n else 0
 print("100 clients for %.1f s: %d scrapes (%.0f/s), latency p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
       "%d connection errors" % (elapsed, n, n / elapsed, pct(0.5), pct(0.99), pct(1.0), errors[0]))
-print("server RSS: %d KiB at the start, %d KiB at most, %d KiB at the end" % (rss[0], max(rss), rss[-1]))
+print("the recorder's RSS: %d KiB at the start, %d KiB at most, %d KiB at the end" % (rss[0], max(rss), rss[-1]))
 print("200 connections at once: %d answered 503 and closed, the rest held" % busy)
 print()
 print("| bad request | answer | closed after |")
@@ -175,8 +180,25 @@ print("|---|---|---|")
 for case, answer, seconds in results:
     print("| %s | %s | %.2f s |" % (case, answer, seconds))
 PY
+kill "$STRACE_PID" 2>/dev/null || true
+wait "$STRACE_PID" 2>/dev/null || true
+STRACE_PID=""
+echo
+/usr/bin/python3 - "$WORK/ticks.trace" <<'PY'
+import sys
+times = []
+for line in open(sys.argv[1]):
+    if "sendto(" in line:
+        h, m, s = line.split()[0].split(":")
+        times.append(int(h) * 3600 + int(m) * 60 + float(s))
+gaps = sorted((b - a) * 1000 for a, b in zip(times, times[1:]))
+if gaps:
+    print("the recorder's ticks (Interval=100 ms) meanwhile: %d, gap median %.1f ms, p99 %.1f ms, "
+          "max %.1f ms" % (len(gaps) + 1, gaps[len(gaps) // 2],
+                           gaps[min(len(gaps) - 1, len(gaps) * 99 // 100)], gaps[-1]))
+else:
+    print("the recorder's ticks were not seen (strace could not attach)")
+PY
 kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || true
 SERVER_PID=""
-echo
-echo "server's main-thread tick (100 ms) meanwhile: $(grep '^ticks' "$WORK/serve.out" || echo 'not reported')"

@@ -611,8 +611,24 @@ This Zindrel records no traffic history.</translation>
         <translation>While another Zindrel records, wait and take over when it ends.</translation>
     </message>
     <message>
-        <source>使い方: %1 --record [--config FILE] [--wait]</source>
-        <translation>Usage: %1 --record [--config FILE] [--wait]</translation>
+        <source>数値を Prometheus に GET /metrics で提供します (既定: 127.0.0.1:9469)。</source>
+        <translation>Serve the figures to Prometheus at GET /metrics (by default on 127.0.0.1:9469).</translation>
+    </message>
+    <message>
+        <source>使い方: %1 --record [--config FILE] [--wait] [--metrics [ADDRESS:PORT]]</source>
+        <translation>Usage: %1 --record [--config FILE] [--wait] [--metrics [ADDRESS:PORT]]</translation>
+    </message>
+    <message>
+        <source>&apos;--metrics&apos; の値 &apos;%1&apos; は ADDRESS:PORT (数字のアドレスとポート) ではありません。</source>
+        <translation>the value &apos;%1&apos; of &apos;--metrics&apos; is not ADDRESS:PORT (a numeric address and a port).</translation>
+    </message>
+    <message>
+        <source>通信量の数値を http://%1/metrics で提供しています。</source>
+        <translation>Serving the traffic figures at http://%1/metrics.</translation>
+    </message>
+    <message>
+        <source>%1 で数値を提供できません: %2</source>
+        <translation>The figures cannot be served on %1: %2</translation>
     </message>
 </context>
 <context>

@@ -137,6 +137,42 @@ case_textfile() {
   note "node_exporter carries the series"
 }
 
+# start_prometheus PORT: a Prometheus of its own scraping 127.0.0.1:PORT
+# every second; WEB is the port of its own API.
+WEB=""
+start_prometheus() {
+  WEB=$(free_port)
+  cat >"$WORK/prometheus.yml" <<YML
+global:
+  scrape_interval: 1s
+  evaluation_interval: 1s
+scrape_configs:
+  - job_name: zindrel
+    static_configs:
+      - targets: ["127.0.0.1:$1"]
+YML
+  prometheus --config.file="$WORK/prometheus.yml" --storage.tsdb.path="$WORK/data" \
+    --web.listen-address="127.0.0.1:$WEB" >"$WORK/prometheus.log" 2>&1 &
+  PIDS+=($!)
+}
+
+# query_bytes INTERFACE DIRECTION: what Prometheus holds now.
+query_bytes() {
+  curl -sf "http://127.0.0.1:$WEB/api/v1/query" \
+    --data-urlencode "query=zindrel_history_bytes_total{interface=\"$1\",direction=\"$2\"}" |
+    "$PYTHON" -c 'import json, sys
+r = json.load(sys.stdin)["data"]["result"]
+print(r[0]["value"][1] if r else "")' 2>/dev/null
+}
+
+# agrees INTERFACE: Prometheus holds what --json reports, both ways.
+agrees() {
+  local r s
+  r=$(query_bytes "$1" received)
+  s=$(query_bytes "$1" sent)
+  [ -n "$r" ] && [ "$r" = "$(json_bytes "$1" received)" ] && [ "$s" = "$(json_bytes "$1" sent)" ]
+}
+
 case_scrape() {
   fill eth0 5000000 400000
   "$TBIN/zindrel-metrics-serve" "$HISTORY" 127.0.0.1:0 >"$WORK/serve.out" 2>"$WORK/serve.err" &
@@ -153,49 +189,73 @@ case_scrape() {
 from prometheus_client.openmetrics.parser import text_string_to_metric_families as parse
 list(parse(open(sys.argv[1]).read()))' "$WORK/om.txt" || fail "the OpenMetrics text does not parse"
 
-  local web
-  web=$(free_port)
-  cat >"$WORK/prometheus.yml" <<YML
-global:
-  scrape_interval: 1s
-  evaluation_interval: 1s
-scrape_configs:
-  - job_name: zindrel
-    static_configs:
-      - targets: ["127.0.0.1:$port"]
-YML
-  prometheus --config.file="$WORK/prometheus.yml" --storage.tsdb.path="$WORK/data" \
-    --web.listen-address="127.0.0.1:$web" >"$WORK/prometheus.log" 2>&1 &
-  PIDS+=($!)
-
-  # query_bytes DIRECTION: what Prometheus holds now for eth0.
-  query_bytes() {
-    curl -sf "http://127.0.0.1:$web/api/v1/query" \
-      --data-urlencode "query=zindrel_history_bytes_total{interface=\"eth0\",direction=\"$1\"}" |
-      "$PYTHON" -c 'import json, sys
-r = json.load(sys.stdin)["data"]["result"]
-print(r[0]["value"][1] if r else "")' 2>/dev/null
-  }
-  agrees() {
-    [ "$(query_bytes received)" = "$(json_bytes eth0 received)" ] &&
-      [ "$(query_bytes sent)" = "$(json_bytes eth0 sent)" ]
-  }
-  wait_until 60 agrees ||
-    fail "Prometheus holds $(query_bytes received)/$(query_bytes sent), --json $(json_bytes eth0 received)/$(json_bytes eth0 sent); $(tail -3 "$WORK/prometheus.log")"
-  note "Prometheus: $(query_bytes received) received, $(query_bytes sent) sent, as --json"
+  start_prometheus "$port"
+  wait_until 60 agrees eth0 ||
+    fail "Prometheus holds $(query_bytes eth0 received)/$(query_bytes eth0 sent), --json $(json_bytes eth0 received)/$(json_bytes eth0 sent); $(tail -3 "$WORK/prometheus.log")"
+  note "Prometheus: $(query_bytes eth0 received) received, $(query_bytes eth0 sent) sent, as --json"
   fill eth0 250000 1
-  wait_until 60 agrees || fail "Prometheus did not follow: $(query_bytes received) against $(json_bytes eth0 received)"
-  [ "$(query_bytes received)" = 5250000 ] || fail "Prometheus holds $(query_bytes received)"
+  wait_until 60 agrees eth0 ||
+    fail "Prometheus did not follow: $(query_bytes eth0 received) against $(json_bytes eth0 received)"
+  [ "$(query_bytes eth0 received)" = 5250000 ] || fail "Prometheus holds $(query_bytes eth0 received)"
   # Scraped as OpenMetrics: Prometheus knows the counter's type and unit.
-  curl -sf "http://127.0.0.1:$web/api/v1/targets/metadata?metric=zindrel_history_bytes" >"$WORK/meta.json"
+  curl -sf "http://127.0.0.1:$WEB/api/v1/targets/metadata?metric=zindrel_history_bytes" >"$WORK/meta.json"
   grep -q '"type":"counter"' "$WORK/meta.json" && grep -q '"unit":"bytes"' "$WORK/meta.json" ||
     fail "Prometheus's metadata: $(cat "$WORK/meta.json")"
   note "Prometheus follows the history"
 }
 
+# The recorder itself, --metrics on a port of the system's choosing, in
+# this namespace with traffic over a veth to a peer namespace: Prometheus
+# follows what the history holds of the link, as --json reports it.
+case_record() {
+  [ -n "${ZINDREL_METRICS_NETNS:-}" ] || { echo "SKIP: needs a network namespace (root)"; exit "$SKIP"; }
+  unshare --net sleep 600 &
+  local peer=$!
+  PIDS+=("$peer")
+  wait_until 10 test -e "/proc/$peer/ns/net" || fail "no peer namespace"
+  local inpeer=(nsenter --net="/proc/$peer/ns/net")
+  ip link add zrec type veth peer name zpeer &&
+    ip link set zpeer netns "$peer" &&
+    ip addr add 10.231.0.1/24 dev zrec && ip link set zrec up &&
+    "${inpeer[@]}" ip addr add 10.231.0.2/24 dev zpeer &&
+    "${inpeer[@]}" ip link set zpeer up && "${inpeer[@]}" ip link set lo up ||
+    fail "the veth could not be set up"
+  head -c 3000000 /dev/urandom >"$WORK/payload"
+  (cd "$WORK" && exec "${inpeer[@]}" "$PYTHON" -m http.server --bind 10.231.0.2 8080 \
+    >"$WORK/http.log" 2>&1) &
+  PIDS+=($!)
+  serving() { curl -sf -o /dev/null http://10.231.0.2:8080/payload; }
+  wait_until 20 serving || fail "the peer's server does not answer"
+
+  ZINDREL_HISTORY_FLUSH_MS=1000 "$BIN/zindrel-record" --record --config "$CONFIG" \
+    --metrics 127.0.0.1:0 >"$WORK/record.out" 2>"$WORK/record.err" &
+  PIDS+=($!)
+  announced() { grep -q 'http://127.0.0.1:[0-9]*/metrics' "$WORK/record.err"; }
+  wait_until 20 announced || fail "the recorder serves no metrics: $(cat "$WORK/record.err")"
+  local port
+  port=$(sed -n 's|.*http://127\.0\.0\.1:\([0-9]*\)/metrics.*|\1|p' "$WORK/record.err")
+  start_prometheus "$port"
+  local i
+  for i in 1 2 3; do curl -sf -o /dev/null http://10.231.0.2:8080/payload || fail "download $i"; done
+  recorded() { [ -n "$(json_bytes zrec received 2>/dev/null)" ] && [ "$(json_bytes zrec received)" -gt 9000000 ]; }
+  wait_until 30 recorded || fail "the history holds $(json_bytes zrec received) of zrec"
+  wait_until 60 agrees zrec ||
+    fail "Prometheus holds $(query_bytes zrec received)/$(query_bytes zrec sent), --json $(json_bytes zrec received)/$(json_bytes zrec sent)"
+  note "Prometheus: zrec $(query_bytes zrec received) received, $(query_bytes zrec sent) sent, as --json"
+
+  # A second recorder asking for the same port says so and ends.
+  local status=0
+  "$BIN/zindrel-record" --record --config "$WORK/other.ini" --metrics "127.0.0.1:$port" \
+    >/dev/null 2>"$WORK/second.err" || status=$?
+  [ "$status" = 1 ] && [ "$(grep -c "^zindrel: " "$WORK/second.err")" = 1 ] &&
+    grep -q "127.0.0.1:$port" "$WORK/second.err" ||
+    fail "a port in use: status $status, $(cat "$WORK/second.err")"
+}
+
 case "$CASE" in
   textfile) case_textfile ;;
   scrape) case_scrape ;;
+  record) case_record ;;
   *) fail "unknown case $CASE" ;;
 esac
 echo "PASS: $CASE"
