@@ -200,5 +200,9 @@ else:
     print("the recorder's ticks were not seen (strace could not attach)")
 PY
 kill -TERM "$SERVER_PID"
-wait "$SERVER_PID" || true
+status=0
+wait "$SERVER_PID" || status=$?
 SERVER_PID=""
+echo "the recorder ended with status $status on SIGTERM"
+# Anything else it said (a sanitizer's report, in such a build).
+grep -v -e '^zindrel: ' -e '^QStandardPaths: ' "$WORK/serve.err" | head -40 || true
