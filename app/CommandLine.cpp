@@ -71,10 +71,16 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
                            "i3bar、plain) で標準出力に書き続けます。オプションは "
                            "'zindrel --bar FORMAT --help' を参照。")),
       QStringLiteral("FORMAT"));
+  const QCommandLineOption record(
+      QStringLiteral("record"),
+      Tr(QT_TRANSLATE_NOOP("TCommandLine",
+                           "ウィンドウを開かずに通信量の履歴を記録します。オプションは "
+                           "'zindrel --record --help' を参照。")));
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(config);
   parser.addOption(bar);
+  parser.addOption(record);
   for (const char* name : kQtValueOptions) {
     QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
     option.setFlags(QCommandLineOption::HiddenFromHelp);

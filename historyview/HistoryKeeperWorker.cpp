@@ -117,14 +117,17 @@ void THistoryKeeper::TShared::OpenAtStart() {
     // own, 0700), is made now, so that the first run has history too.
     EnsureSettingsFolder(Path);
     BecomeWriter(std::make_unique<THistoryStore>(Path, Clock()), false);
-  } catch (const EHistoryBusy& e) {
+  } catch (const EHistoryBusy&) {
+    // One line: a recorder's whole word on it.
     const QString text =
-        WaitForLock
-            ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
-                                   "通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。"
-                                   "その記録が終わると、この Zindrel が引き継ぎます。"))
-                  .arg(QString::fromStdString(Path))
-            : ErrorText(e);
+        (WaitForLock ? Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
+                                            "通信量の履歴ファイル %1 には、ほかの Zindrel "
+                                            "が記録しています。その記録が終わると、この Zindrel "
+                                            "が引き継ぎます。"))
+                     : Tr(QT_TRANSLATE_NOOP("THistoryKeeper",
+                                            "通信量の履歴ファイル %1 には、ほかの Zindrel "
+                                            "が記録しています。この Zindrel は終了します。")))
+            .arg(QString::fromStdString(Path));
     // Told before the state changes, so that whoever waits for the opening
     // finds the word delivered.
     Tell({TResult::Busy, {}, text, false});
@@ -264,8 +267,10 @@ void THistoryKeeper::TShared::Run() {
       // Another writer holds the lock: tried at every round and poll.
       const bool asked = Wake.wait_for(lock, std::chrono::milliseconds(kLockPollMs), wanted);
       if (Quit && Asked == Finished) break;
+      // An ending keeper takes over nothing.
+      const bool quitting = Quit;
       lock.unlock();
-      const bool took = TryTakeOver();
+      const bool took = !quitting && TryTakeOver();
       // Today's figure now comes from this writer's own counts.
       if (took && !asked) Refresh();
       lock.lock();

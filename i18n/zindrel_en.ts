@@ -395,6 +395,10 @@ This Zindrel records no traffic history.</translation>
         <source>ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、i3bar、plain) で標準出力に書き続けます。オプションは &apos;zindrel --bar FORMAT --help&apos; を参照。</source>
         <translation>Opens no window: writes the traffic to standard output for a status bar, in FORMAT (waybar, i3bar, plain), for as long as it is read. For its options see &apos;zindrel --bar FORMAT --help&apos;.</translation>
     </message>
+    <message>
+        <source>ウィンドウを開かずに通信量の履歴を記録します。オプションは &apos;zindrel --record --help&apos; を参照。</source>
+        <translation>Record the traffic history without opening a window; for its options see &apos;zindrel --record --help&apos;.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryKeeper</name>
@@ -417,6 +421,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。その記録が終わると、この Zindrel が引き継ぎます。</source>
         <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel takes over when that one ends.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 には、ほかの Zindrel が記録しています。この Zindrel は終了します。</source>
+        <translation>Another Zindrel is recording into the traffic history file %1. This Zindrel ends.</translation>
     </message>
 </context>
 <context>

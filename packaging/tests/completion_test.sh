@@ -47,6 +47,10 @@ done <<'CASES'
 --totals --d|--days
 --totals --interface :|:physical
 --totals --days |
+--r|--record
+--record --|--wait --config --help
+--record --w|--wait
+--record --wait --c|--config
 CASES
 [ "$status" -eq 0 ] && echo "completion: all cases passed"
 exit "$status"

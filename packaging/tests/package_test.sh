@@ -85,6 +85,7 @@ for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/zindrel-t
   /usr/share/icons/hicolor/48x48/apps/org.example.Zindrel.png \
   /usr/share/metainfo/org.example.Zindrel.metainfo.xml /usr/share/man/man1/zindrel.1.gz \
   /usr/share/doc/zindrel/copyright /usr/lib/zindrel/zindrel-bar \
+  /usr/lib/zindrel/zindrel-record /usr/lib/systemd/user/zindrel-record.service \
   /usr/lib/zindrel/zindrel-textfile /usr/share/doc/zindrel/examples/zindrel-textfile@.service \
   /usr/share/doc/zindrel/examples/zindrel-textfile@.timer \
   /usr/share/bash-completion/completions/zindrel; do
@@ -141,6 +142,13 @@ INSTALLED=1
 # The status bar feed beside it, through the launcher, with no display.
 env -u DISPLAY /usr/bin/zindrel --bar plain --once --interval 100 --interface lo |
   grep -q '^↓ .* ↑ ' || fail "/usr/bin/zindrel --bar plain --once"
+# The recorder's user unit is installed, runs what is installed, and is not
+# turned on by the package.
+unit=/usr/lib/systemd/user/zindrel-record.service
+grep -qx 'ExecStart=/usr/bin/zindrel --record --wait' "$unit" || fail "$unit: no ExecStart"
+env -u DISPLAY /usr/bin/zindrel --record --help | grep -q -- '--wait' || fail "zindrel --record --help"
+[ ! -e /etc/systemd/user/default.target.wants/zindrel-record.service ] ||
+  fail "the package enabled $unit"
 
 note "started by $USER_NAME under Xvfb"
 Xvfb -displayfd 9 -screen 0 800x600x24 -nolisten tcp 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
