@@ -48,7 +48,8 @@ done <<'CASES'
 --totals --interface :|:physical
 --totals --days |
 --r|--record
---record --|--wait --config --help
+--record --|--wait --config --metrics --help
+--record --m|--metrics
 --record --w|--wait
 --record --wait --c|--config
 CASES
