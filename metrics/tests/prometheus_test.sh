@@ -135,6 +135,20 @@ case_textfile() {
   wait_until 30 updated || fail "node_exporter did not take up the new file"
   [ "$(ls -A "$collector")" = zindrel.prom ] || fail "a temporary file was left: $(ls -A "$collector")"
   note "node_exporter carries the series"
+
+  # Failures leave the file as it was and say why: no such folder, no
+  # history there, a bad option.
+  local before status
+  before=$(md5sum <"$collector/zindrel.prom")
+  for bad in "$WORK/nowhere|73" "--config $WORK/none.ini $collector|1" "--bogus $collector|2"; do
+    status=0
+    read -ra args <<<"${bad%|*}"
+    "$BIN/zindrel-textfile" "${args[@]}" 2>"$WORK/textfile.err" || status=$?
+    [ "$status" = "${bad#*|}" ] || fail "zindrel-textfile ${bad%|*}: status $status: $(cat "$WORK/textfile.err")"
+    [ -s "$WORK/textfile.err" ] || fail "zindrel-textfile ${bad%|*} said nothing"
+  done
+  [ "$(md5sum <"$collector/zindrel.prom")" = "$before" ] || fail "a failure changed zindrel.prom"
+  [ "$(ls -A "$collector")" = zindrel.prom ] || fail "a failure left: $(ls -A "$collector")"
 }
 
 # start_prometheus PORT: a Prometheus of its own scraping 127.0.0.1:PORT
