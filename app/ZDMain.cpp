@@ -142,9 +142,9 @@ void TZDMainWindow::InitHistory() {
   // its history is not worth a box in the way. stderr always; the tray once
   // the meter runs (a balloon at start would sit where the user clicks);
   // the history's menu item tells it again in a box.
-  connect(keeper, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
+  connect(keeper, &THistoryKeeper::Message, this, [this, keeper](const QString& text, bool error) {
     std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
-    if (FTrayIcon != nullptr && FTimer->isActive())
+    if (FTrayIcon != nullptr && FTimer->isActive() && !keeper->MessageAtOpen())
       FTrayIcon->Notify(kTitle, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
   });
   connect(keeper, &THistoryKeeper::Notify, this, [this](const QString& title, const QString& text) {

@@ -53,7 +53,9 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
           switch (result.Kind) {
             case TShared::TResult::Message:
               FProblem = result.Text;
+              FMessageAtOpen = result.AtOpen;
               emit Message(result.Text, result.Error);
+              FMessageAtOpen = false;
               break;
             case TShared::TResult::Notify:
               emit Notify(result.Title, result.Text);
@@ -68,7 +70,9 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
             case TShared::TResult::Failed:
               Stop();
               FProblem = result.Text;
+              FMessageAtOpen = true;
               emit Message(result.Text, true);
+              FMessageAtOpen = false;
               break;
             case TShared::TResult::Writing:
               emit StartedWriting();

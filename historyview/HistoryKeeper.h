@@ -90,6 +90,9 @@ class THistoryKeeper : public QObject {
   bool Opened() const;
   // How often a keeper that waits tries the lock.
   static constexpr int kLockPollMs = 250;
+  // While Message is being emitted: whether it tells of the opening (the
+  // meter's start, where a tray balloon would sit in the user's way).
+  bool MessageAtOpen() const { return FMessageAtOpen; }
   // The last thing Message told ("" when nothing), for whoever asks later.
   const QString& Problem() const { return FProblem; }
   const std::string& DatabasePath() const { return FPath; }
@@ -182,6 +185,7 @@ class THistoryKeeper : public QObject {
   bool FActive = false;
   // Set when an ending gave up waiting: the worker is not waited for again.
   bool FAbandoned = false;
+  bool FMessageAtOpen = false;
   QString FProblem;
   // What the tick and the worker share; the worker holds it too, so that
   // one that could not be waited for outlives this object safely.

@@ -141,7 +141,7 @@ void THistoryKeeper::TShared::OpenAtStart() {
     }
     if (ReadWhenBusy) Refresh();
   } catch (const std::exception& e) {
-    Tell({TResult::Failed, {}, ErrorText(e), true});
+    Tell({TResult::Failed, {}, ErrorText(e), true, true});
     std::lock_guard lock(Lock);
     State = TState::Failed;
     Done.notify_all();
@@ -168,7 +168,7 @@ bool THistoryKeeper::TShared::TryTakeOver() {
 }
 
 void THistoryKeeper::TShared::BecomeWriter(std::unique_ptr<THistoryStore> store, bool takeOver) {
-  if (store->Notice()) Tell({TResult::Message, {}, ErrorText(*store->Notice()), false});
+  if (store->Notice()) Tell({TResult::Message, {}, ErrorText(*store->Notice()), false, !takeOver});
   bool recordApps = false;
   try {
     recordApps = store->RecordApps();

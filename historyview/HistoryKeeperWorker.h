@@ -38,6 +38,8 @@ struct THistoryKeeper::TShared {
     enum TKind { Message, Notify, Changed, Busy, Failed, Writing, RecordApps } Kind = Changed;
     QString Title, Text;
     bool Error = false;  // for RecordApps: on
+    // Found while opening, at the meter's start: no tray balloon for it.
+    bool AtOpen = false;
   };
 
   enum class TState { Opening, Writing, Reading, Failed };

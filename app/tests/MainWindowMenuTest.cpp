@@ -6,6 +6,8 @@
 
 #include "app/tests/MainWindowFixture.h"
 #include "core/OptionRules.h"
+#include "history/TrafficHistory.h"
+#include "historyview/HistoryKeeper.h"
 
 namespace {
 
@@ -300,6 +302,39 @@ TEST_F(MainWindow, OneHistoryHasOneWriterAndEachSettingsFileItsOwn) {
   EXPECT_TRUE(other->History()->Active());
   EXPECT_EQ(other->History()->DatabasePath(), ExeDir + "/cfg-b-history.sqlite3");
   EXPECT_EQ(second->History()->DatabasePath(), ExeDir + "/Zindrel-history.sqlite3");
+}
+
+// A threshold a recorder crossed alone is the meter's to announce: once, at
+// its start, naming the highest reached; the next start tells nothing.
+TEST_F(MainWindow, AThresholdTheRecorderCrossedAloneIsAnnouncedOnceAtStart) {
+  const std::string path = ExeDir + "/Zindrel-history.sqlite3";
+  {
+    THistoryKeeper recorder(path, 3'600'000);
+    recorder.SetRole(THistoryKeeper::TRole::Recorder);
+    QSignalSpy notes(&recorder, &THistoryKeeper::Notify);
+    ASSERT_TRUE(recorder.Open());
+    ASSERT_TRUE(recorder.WaitOpened());
+    recorder.Record("ppp0", nullptr, 1, 0);
+    ASSERT_TRUE(recorder.FlushAndWait());
+    const auto id = THistoryStore(path, THistoryStore::kReadOnly).FindInterface({"ppp0", {}});
+    ASSERT_TRUE(id);
+    recorder.SetAllowance(*id, TAllowance{1'000'000, 1, 0, 0, {50, 80, 100}});
+    recorder.Record("ppp0", nullptr, 900'000, 0);  // 90 %
+    ASSERT_TRUE(recorder.FlushAndWait());
+    EXPECT_EQ(notes.count(), 0);
+  }
+  for (int run = 0; run < 2; ++run) {
+    auto window = Make();
+    QSignalSpy notes(window->History(), &THistoryKeeper::Notify);
+    Tick(*window);
+    ASSERT_TRUE(window->History()->FlushAndWait());
+    ASSERT_EQ(notes.count(), run == 0 ? 1 : 0) << "run " << run;
+    if (run == 0) {
+      const QString text = notes[0][1].toString();
+      EXPECT_TRUE(text.contains(QStringLiteral("ppp0")) && text.contains(QStringLiteral("80 %")))
+          << text.toStdString();
+    }
+  }
 }
 
 // The entry appears and goes with the item; the check mark follows the file,

@@ -125,8 +125,20 @@ check() {
 RECORD=(env "${LATE[@]}" "$BIN/Zindrel" --record --config "$SETTINGS")
 RECORDING="Recording the traffic history"
 
-# Alone, ended by each of its signals: the kernel's bytes, every one.
-for signal in TERM INT HUP; do
+# A bad command line: one line, status 2, no history made.
+"${AS_USER[@]}" "$BIN/Zindrel" --record --bogus --config "$SETTINGS" 2>"$WORK/bad.err"
+status=$?
+[ "$status" -eq 2 ] && [ "$(wc -l <"$WORK/bad.err")" -eq 1 ] && grep -q -- "'--bogus'" "$WORK/bad.err" ||
+  fail "--record --bogus: status $status, '$(cat "$WORK/bad.err")'"
+[ ! -e "$WORK/Zindrel-history.sqlite3" ] || fail "a bad command line made a history"
+
+# Alone, ended by each of its signals, watching each kind of choice (the
+# interface by name, the default route's, all physical interfaces): the
+# kernel's bytes, every one.
+ip -n "$NS_A" route add default via 10.77.0.2 dev va
+for round in "TERM va" "INT " "HUP :physical"; do
+  read -r signal choice <<<"$round"
+  printf '[Main]\nAdapterName=%s\nInterval=200\n' "$choice" >"$SETTINGS"
   start rec "${RECORD[@]}"
   wait_line "$WORK/rec.err" "$RECORDING"
   from=$(counters)
@@ -141,8 +153,9 @@ for signal in TERM INT HUP; do
   traffic 3000
   expect_since "$from"
   stop rec "$signal"
-  check "alone, SIG$signal"
+  check "alone, SIG$signal, watching '${choice:-the default route}'"
 done
+printf '[Main]\nAdapterName=va\nInterval=200\n' >"$SETTINGS"
 
 # Beside a recorder that records, a second one says so and ends with 0.
 start rec "${RECORD[@]}"
