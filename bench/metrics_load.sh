@@ -2,8 +2,9 @@
 # SPDX-License-Identifier: MIT
 # The recorder's metrics endpoint under a bounded load from loopback, with
 # figures: 100 clients scraping on kept connections for 10 s while slow,
-# trickling, oversized and malformed requests come in beside them, then
-# more connections at once than the cap. Prints the scrapes' rate and
+# trickling, oversized and malformed requests come in beside them, three
+# more rounds of scrapes alone (the memory after each), then more
+# connections at once than the cap. Prints the scrapes' rate and
 # latency, the recorder's memory over the run, a table of the bad requests
 # (the answer each got, and when it was closed), and the recorder's ticks
 # meanwhile (Interval=100, timed by strace on its main thread: each tick
@@ -151,6 +152,18 @@ for t in threads:
     t.join()
 rss.append(rss_kib())
 
+first = sorted(latencies)
+# Three more rounds of scrapes alone: whether the memory levels off.
+rounds = [rss[-1]]
+for _ in range(3):
+    stop = time.monotonic() + 10
+    more = [threading.Thread(target=scraper) for _ in range(100)]
+    for t in more:
+        t.start()
+    for t in more:
+        t.join()
+    rounds.append(rss_kib())
+
 # More at once than the cap: how many are answered 503.
 held, busy = [], 0
 for _ in range(200):
@@ -167,12 +180,12 @@ for s in held:
     s.close()
 rss.append(rss_kib())
 
-latencies.sort()
-n = len(latencies)
-pct = lambda p: latencies[min(n - 1, int(n * p))] * 1000 if n else 0
-print("100 clients for %.1f s: %d scrapes (%.0f/s), latency p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
+n = len(first)
+pct = lambda p: first[min(n - 1, int(n * p))] * 1000 if n else 0
+print("100 clients for %.1f s (the first round): %d scrapes (%.0f/s), latency p50 %.2f ms, p99 %.2f ms, max %.2f ms; "
       "%d connection errors" % (elapsed, n, n / elapsed, pct(0.5), pct(0.99), pct(1.0), errors[0]))
-print("the recorder's RSS: %d KiB at the start, %d KiB at most, %d KiB at the end" % (rss[0], max(rss), rss[-1]))
+print("the recorder's RSS: %d KiB at the start; after each 10 s round: %s KiB; %d KiB at the end"
+      % (rss[0], ", ".join(str(r) for r in rounds), rss[-1]))
 print("200 connections at once: %d answered 503 and closed, the rest held" % busy)
 print()
 print("| bad request | answer | closed after |")
