@@ -96,17 +96,20 @@ std::string MetricsLabelValue(const std::string& bytes) {
     const char c = bytes[at];
     const auto u = static_cast<unsigned char>(c);
     const std::size_t length = Utf8Length(bytes, at);
-    if (c == '\\' || c == '"') {
-      out += '\\';
-      out += c;
+    // C1 controls (U+0080 to U+009F) are no text to show either.
+    const bool c1 = length == 2 && u == 0xc2 && static_cast<unsigned char>(bytes[at + 1]) < 0xa0;
+    if (c == '"') {
+      out += "\\\"";
     } else if (c == '\n') {
       out += "\\n";
-    } else if (length == 0 || u < 0x20 || u == 0x7f) {
-      // A backslash escaped, then "xNN": read back as the text \xNN.
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\\\x%02x", u);
-      out += escape;
-      ++at;
+    } else if (length == 0 || u < 0x20 || u == 0x7f || c == '\\' || c1) {
+      // The text \xNN, its backslash escaped. A name's own backslash too, so
+      // that two names never give one label (which would fail the scrape).
+      for (const std::size_t end = at + (c1 ? 2 : 1); at < end; ++at) {
+        char escape[8];
+        std::snprintf(escape, sizeof escape, "\\\\x%02x", static_cast<unsigned char>(bytes[at]));
+        out += escape;
+      }
       continue;
     } else {
       out.append(bytes, at, length);

@@ -35,7 +35,8 @@ inline constexpr const char* kPrometheusContentType = "text/plain; version=0.0.4
 std::string MetricsText(const TTotalsReport& report, TMetricsFormat format);
 
 // A label's value as both formats write it: the kernel's bytes of a name
-// kept where they are UTF-8 and printable, '\\', '"' and a line break
-// escaped, and any other byte as the text "\xNN", so that the output is
-// always valid UTF-8.
+// kept where they are UTF-8 and printable, '"' and a line break escaped as
+// the formats ask, and any other byte, a backslash included, as the text
+// "\xNN" (its backslash escaped: \\xNN), so that the output is always
+// valid UTF-8 and two names never give one label.
 std::string MetricsLabelValue(const std::string& bytes);

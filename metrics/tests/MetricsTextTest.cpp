@@ -189,7 +189,8 @@ TEST_F(MetricsOfHistory, BothFormatsPassPrometheussOwnReaders) {
   const TRun parsed = RunProgram(Dir, {kPython, "-c", kParseOpenMetrics, Dir.File("om.txt")});
   ASSERT_EQ(parsed.Status, 0) << parsed.Err << om.Out;
   // The name comes back as text: printable UTF-8 kept, the rest as \xNN.
-  EXPECT_NE(parsed.Out.find("interface=q\"\\\n\\xff\\xfe\\x1b[1m\xe6\x97\xa5}"), std::string::npos)
+  EXPECT_NE(parsed.Out.find("interface=q\"\\x5c\n\\xff\\xfe\\x1b[1m\xe6\x97\xa5}"),
+            std::string::npos)
       << parsed.Out;
   // The classic text differs only in its metadata.
   std::string stripped;
@@ -214,7 +215,9 @@ TEST(MetricsLabelValue, EscapesWhatTheFormatsAskAndKeepsTheRestAsText) {
   } cases[] = {
       {"plain", "eth0", "eth0"},
       {"group", ":physical", ":physical"},
-      {"quote and backslash", "a\"b\\c", "a\\\"b\\\\c"},
+      {"quote", "a\"b", "a\\\"b"},
+      // Not "\\\\": a name q\xff of four characters stays apart from q and 0xff.
+      {"backslash", "q\\xff", "q\\\\x5cxff"},
       {"line break", "a\nb", "a\\nb"},
       {"UTF-8 kept", "\xe6\x97\xa5\xf0\x9f\x93\xb6", "\xe6\x97\xa5\xf0\x9f\x93\xb6"},
       {"lone byte", "q\xff", "q\\\\xff"},
@@ -222,6 +225,11 @@ TEST(MetricsLabelValue, EscapesWhatTheFormatsAskAndKeepsTheRestAsText) {
       {"overlong", "\xc0\xaf", "\\\\xc0\\\\xaf"},
       {"surrogate", "\xed\xa0\x80", "\\\\xed\\\\xa0\\\\x80"},
       {"escape and tab", "\x1b\t\x7f", "\\\\x1b\\\\x09\\\\x7f"},
+      {"C1 control",
+       "a\xc2\x85"
+       "b\xc2\xa0",
+       "a\\\\xc2\\\\x85"
+       "b\xc2\xa0"},
   };
   for (const auto& c : cases) EXPECT_EQ(MetricsLabelValue(c.Bytes), c.Written) << c.Case;
 }
