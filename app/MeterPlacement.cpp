@@ -32,6 +32,15 @@ void TMeterPlacement::SetClientSize(std::int32_t width, std::int32_t height) {
   if (FPlaced) KeepOnScreen();
 }
 
+// Far beyond any desktop, yet with room for the window's size in an int: a
+// stored place is clamped to it before Qt adds a size to it.
+constexpr int kFarthest = 1 << 24;
+
+void TMeterPlacement::MoveTo(std::int32_t left, std::int32_t top) {
+  FWindow->move(std::clamp(left, -kFarthest, kFarthest), std::clamp(top, -kFarthest, kFarthest));
+  if (FPlaced) KeepOnScreen();
+}
+
 void TMeterPlacement::StartKeepingOnScreen() {
   FPlaced = true;
   KeepOnScreen();

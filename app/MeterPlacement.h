@@ -27,6 +27,9 @@ class TMeterPlacement : public QObject {
   // The skin's size, before zooming.
   void SetClientSize(std::int32_t width, std::int32_t height);
 
+  // Moves the window to a stored place, however far off (an edited file).
+  void MoveTo(std::int32_t left, std::int32_t top);
+
   // The settings and the skin gave the window its place and size: from now
   // on it is kept on a screen, now and whenever the screens change.
   void StartKeepingOnScreen();

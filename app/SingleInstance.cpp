@@ -125,34 +125,46 @@ class TShowRequest : public QObject {
   QByteArray FRequest;
 };
 
-// $XDG_RUNTIME_DIR; where a session sets none (a plain ssh login, cron), a
-// folder of the user's own under /tmp, checked to be that: a real folder,
-// owned by this user, open to no one else.
-QString RuntimeFolder() {
+// A real folder (no link), owned by this user, open to no one else.
+bool IsPrivateFolder(const QByteArray& path) {
+  struct stat info {};
+  return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == ::geteuid() && (info.st_mode & 077) == 0;
+}
+
+// $XDG_RUNTIME_DIR; where a session sets none (a plain ssh login, cron), or
+// one that is not private, a folder of the user's own under /tmp. Where
+// another user took that name first, a new one that nobody can take
+// (mkdtemp); later starts find the socket through the lock file. made tells
+// that the folder is this meter's to remove. Empty when none can be had.
+QByteArray RuntimeFolder(bool& made) {
+  made = false;
   const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
-  if (xdg.startsWith('/')) return QFile::decodeName(xdg);
+  if (xdg.startsWith('/') && IsPrivateFolder(xdg)) return xdg;
   const QByteArray own = QFile::encodeName(QDir::tempPath()) + "/zindrel-runtime-" +
                          QByteArray::number(static_cast<qulonglong>(::geteuid()));
   ::mkdir(own.constData(), 0700);
-  struct stat info {};
-  if (::lstat(own.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
-      (info.st_mode & 077) == 0)
-    return QFile::decodeName(own);
-  return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  if (IsPrivateFolder(own)) return own;
+  QByteArray fresh = own + "-XXXXXX";
+  if (::mkdtemp(fresh.data()) == nullptr) return {};
+  made = true;
+  return fresh;
 }
 
 }  // namespace
 
 TSingleInstance::TSingleInstance(const std::string& settingsPath, QString runtimeDir,
                                  QObject* parent)
-    : QObject(parent) {
-  if (runtimeDir.isEmpty()) runtimeDir = RuntimeFolder();
+    : QObject(parent), FRuntimeDir(std::move(runtimeDir)) {
   const QString settings = CanonicalSettingsPath(settingsPath);
   FLockPath = settings + QStringLiteral(".lock");
-  const QByteArray key =
-      QCryptographicHash::hash(settings.toUtf8(), QCryptographicHash::Sha256).toHex().left(24);
-  FServerPath = runtimeDir + QStringLiteral("/zindrel-") + QString::fromLatin1(key) +
-                QStringLiteral(".socket");
+  FServerName =
+      QStringLiteral("/zindrel-") +
+      QString::fromLatin1(QCryptographicHash::hash(settings.toUtf8(), QCryptographicHash::Sha256)
+                              .toHex()
+                              .left(24)) +
+      QStringLiteral(".socket");
+  if (!FRuntimeDir.isEmpty()) FServerPath = FRuntimeDir + FServerName;
 }
 
 TSingleInstance::~TSingleInstance() {
@@ -166,6 +178,10 @@ void TSingleInstance::Release() {
     ::close(FServerFd);
     ::unlink(QFile::encodeName(FServerPath).constData());
     FServerFd = -1;
+  }
+  if (FMadeRuntimeDir) {
+    ::rmdir(QFile::encodeName(FRuntimeDir).constData());
+    FMadeRuntimeDir = false;
   }
   if (FLockFd >= 0) {
     // Removed while still held: a start waiting on this file finds it gone
@@ -247,7 +263,7 @@ bool TSingleInstance::AskToShow(const QString& serverPath, int waitMs) {
   const auto remaining = [&] { return static_cast<int>(deadline.remainingTime()); };
   QByteArray answer;
   if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-      WaitFor(fd, POLLOUT, remaining()) &&
+      PeerIsThisUser(fd) && WaitFor(fd, POLLOUT, remaining()) &&
       ::send(fd, kShowRequest.constData(), static_cast<std::size_t>(kShowRequest.size()),
              MSG_NOSIGNAL) == kShowRequest.size()) {
     while (!answer.endsWith('\n') && answer.size() <= kShownAnswer.size() &&
@@ -265,6 +281,18 @@ bool TSingleInstance::AskToShow(const QString& serverPath, int waitMs) {
 
 bool TSingleInstance::Listen() {
   if (FServer != nullptr) return true;
+  // Only the meter that serves needs a folder: a second start makes none.
+  if (FServerPath.isEmpty()) {
+    const QByteArray folder = RuntimeFolder(FMadeRuntimeDir);
+    if (folder.isEmpty()) {
+      std::fprintf(stderr,
+                   "Zindrel: no private runtime folder can be had: a second start of these "
+                   "settings cannot bring this meter forward\n");
+      return false;
+    }
+    FRuntimeDir = QFile::decodeName(folder);
+    FServerPath = FRuntimeDir + FServerName;
+  }
   sockaddr_un address;
   if (!AddressOf(FServerPath, address)) return false;
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);

@@ -29,7 +29,8 @@ class TSingleInstance : public QObject {
   };
 
   // runtimeDir: where the socket lives; empty: the user's runtime folder
-  // ($XDG_RUNTIME_DIR, else a folder of the user's own under /tmp).
+  // ($XDG_RUNTIME_DIR, else a folder of the user's own under /tmp; where
+  // another user squats that name, a new one made for this run).
   explicit TSingleInstance(const std::string& settingsPath, QString runtimeDir = {},
                            QObject* parent = nullptr);
   ~TSingleInstance() override;
@@ -62,7 +63,10 @@ class TSingleInstance : public QObject {
   void Serve(int fd);
 
   QString FLockPath;
-  QString FServerPath;
+  QString FRuntimeDir;  // given, or chosen when first listening
+  QString FServerName;  // "/zindrel-<hash of the settings path>.socket"
+  QString FServerPath;  // "" until the folder is known
+  bool FMadeRuntimeDir = false;
   // The open lock file while this meter holds the lock, else -1.
   int FLockFd = -1;
   bool FLockFailed = false;

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "ui/PlainText.h"
+
 namespace {
 
 // Cuts UTF-8 text to at most maxBytes without splitting a character: a cut
@@ -60,7 +62,7 @@ TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
 void TTaskTrayIcon::Notify(const QString& title, const QString& text,
                            QSystemTrayIcon::MessageIcon icon) {
   if (FAdded && QSystemTrayIcon::isSystemTrayAvailable())
-    FSystemIcon->showMessage(title, text, icon);
+    FSystemIcon->showMessage(title, Qt::mightBeRichText(text) ? text.toHtmlEscaped() : text, icon);
 }
 
 TTaskTrayIcon::~TTaskTrayIcon() {
@@ -96,7 +98,9 @@ void TTaskTrayIcon::Refresh() {
     FShownIconKey = icon.cacheKey();
     FSystemIcon->setIcon(icon);
   }
-  if (FSystemIcon->toolTip() != FTip) FSystemIcon->setToolTip(FTip);
+  // The tip names interfaces, which may look like markup.
+  if (const QString tip = PlainRichText(FTip); FSystemIcon->toolTip() != tip)
+    FSystemIcon->setToolTip(tip);
   if (FAdded) {
     ++FRequests.Modify;
     return;

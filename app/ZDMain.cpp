@@ -217,7 +217,7 @@ void TZDMainWindow::LoadSettings() {
   // chooses, whatever the library read last.
   FSettings = FSettingsFile.Load(
       [](const TSettings& s) { return TAdapterSelection::SpeedOf(s.Adapter, s.AdapterName); });
-  move(FSettings.Left, FSettings.Top);
+  FPlacement->MoveTo(FSettings.Left, FSettings.Top);
   ApplyWindowSettings();
   ApplyZoom();
   FTick.Configure(FSettings);

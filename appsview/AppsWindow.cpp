@@ -16,6 +16,7 @@
 #include "appsview/AppWatch.h"
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
+#include "ui/PlainText.h"
 
 namespace {
 
@@ -175,7 +176,8 @@ void TAppsWindow::ShowRows() {
     item->setText(kSinceOpened, Bytes(row.SinceOpened));
     const TAppWatch::TTotals today = FWatch->Today(row.Id);
     item->setText(kToday, Bytes(today.Received + today.Sent));
-    const QString tip = row.Id.empty() ? OtherExplanation() : QString::fromStdString(row.Id);
+    const QString tip =
+        row.Id.empty() ? OtherExplanation() : PlainRichText(QString::fromStdString(row.Id));
     for (int column = 0; column < kColumns; ++column) item->setToolTip(column, tip);
   }
 }

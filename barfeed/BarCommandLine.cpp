@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "core/NameText.h"
+#include "core/Settings.h"
 #include "ui/SharedOptions.h"
 
 namespace {
@@ -23,7 +25,31 @@ QString BarTr(const char* text) {
 
 }  // namespace
 
-TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
+std::optional<std::string> RawInterfaceValue(const std::vector<std::string>& raw) {
+  std::optional<std::string> value;
+  for (std::size_t i = 1; i < raw.size(); ++i) {
+    std::string_view a = raw[i];
+    if (a == "--") break;
+    if (a.rfind("--", 0) == 0) a.remove_prefix(1);
+    if (a.rfind('-', 0) != 0) continue;
+    a.remove_prefix(1);
+    const std::size_t eq = a.find('=');
+    const std::string_view name = a.substr(0, eq);
+    const bool takesValue = name == "interface" || name == "bar" || name == "interval" ||
+                            name == "unit" || name == "config";
+    if (!takesValue) continue;
+    std::optional<std::string> given;
+    if (eq != std::string_view::npos)
+      given = std::string(a.substr(eq + 1));
+    else if (i + 1 < raw.size())
+      given = raw[++i];
+    if (name == "interface" && given) value = std::move(given);
+  }
+  return value;
+}
+
+TBarCommandLine ParseBarCommandLine(const QStringList& arguments,
+                                    const std::vector<std::string>& raw) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   parser.setApplicationDescription(BarTr(QT_TRANSLATE_NOOP(
@@ -112,7 +138,14 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments) {
     const QString name = parser.value(iface);
     if (name.isEmpty())
       return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "'--interface' の値が空です。")));
-    result.Interface = QFile::encodeName(name).toStdString();
+    const std::optional<std::string> bytes = raw.empty() ? std::nullopt : RawInterfaceValue(raw);
+    result.Interface = bytes ? *bytes : QFile::encodeName(name).toStdString();
+    // A typo of a ':' name would otherwise follow the default route unseen.
+    if (IsReservedAdapterName(result.Interface) && !IsKnownReservedName(result.Interface))
+      return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine",
+                                           "'--interface' の値 '%1' は不明な名前です "
+                                           "(':' で始まる名前は :physical だけです)。"))
+                       .arg(QString::fromStdString(PrintableName(result.Interface))));
   }
   if (parser.isSet(interval)) {
     bool number = false;

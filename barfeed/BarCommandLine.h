@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "barfeed/BarFormat.h"
 
@@ -30,4 +31,12 @@ inline constexpr std::int32_t kBarMinInterval = 100;
 inline constexpr std::int32_t kBarMaxInterval = 3'600'000;
 
 // arguments[0] is the program. The texts speak the language installed.
-TBarCommandLine ParseBarCommandLine(const QStringList& arguments);
+// raw: the same arguments as the kernel gave them (argv), where an
+// interface's name is taken from: Qt's decoding turns bytes that are not
+// UTF-8 into U+FFFD. Empty: the name comes from arguments.
+TBarCommandLine ParseBarCommandLine(const QStringList& arguments,
+                                    const std::vector<std::string>& raw = {});
+
+// The last value of --interface in argv (either spelling, "=" or the next
+// argument), skipping the values of the other options that take one.
+std::optional<std::string> RawInterfaceValue(const std::vector<std::string>& raw);

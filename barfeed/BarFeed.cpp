@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/NameText.h"
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
 #include "links/Links.h"
@@ -127,13 +128,14 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   else if (FReader.Reading().Name.empty())
     name = Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェースなし"));
   else
-    name = QString::fromStdString(FReader.Reading().Name);
+    name = QString::fromStdString(PrintableName(FReader.Reading().Name));
   QString tip = name + QStringLiteral(" ↓ ") + Rate(s.RateIn, bits) + QStringLiteral(" ↑ ") +
                 Rate(s.RateOut, bits);
   if (AllPhysical())
     for (const TMemberRates& m : FReader.Members())
-      tip += QStringLiteral("\n  ") + QString::fromStdString(m.Name) + QStringLiteral(" ↓ ") +
-             Rate(m.RateIn, bits) + QStringLiteral(" ↑ ") + Rate(m.RateOut, bits);
+      tip += QStringLiteral("\n  ") + QString::fromStdString(PrintableName(m.Name)) +
+             QStringLiteral(" ↓ ") + Rate(m.RateIn, bits) + QStringLiteral(" ↑ ") +
+             Rate(m.RateOut, bits);
   if (FFigures) {
     const THistoryFigures& f = *FFigures;
     tip += QLatin1Char('\n') +
@@ -169,6 +171,6 @@ TBarUpdate TBarFeed::Update() {
   else if (FFigures && FFigures->AllowanceLevel > 0)
     update.Classes.push_back("warning");
   update.Percentage = BarPercentage(s.UsageTotal);
-  update.Instance = AllPhysical() ? "physical" : FReader.Reading().Name;
+  update.Instance = AllPhysical() ? "physical" : PrintableName(FReader.Reading().Name);
   return update;
 }

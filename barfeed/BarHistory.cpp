@@ -53,8 +53,10 @@ std::optional<THistoryFigures> TBarHistory::Interface(const TInterfaceKey& key, 
     if (store == nullptr) return std::nullopt;
     const std::optional<std::int64_t> id = store->FindInterface(key);
     FProblem.reset();
-    if (!id) return std::nullopt;
-    return Figures(*store, *id, store->Allowance(*id), now);
+    std::optional<THistoryFigures> figures;
+    if (id) figures = Figures(*store, *id, store->Allowance(*id), now);
+    Done();
+    return figures;
   } catch (const EZDError& e) {
     Failed(e);
   } catch (const std::exception& e) {
@@ -70,13 +72,22 @@ std::optional<THistoryFigures> TBarHistory::AllPhysical(const std::vector<std::s
     if (store == nullptr) return std::nullopt;
     const std::vector<std::int64_t> ids = PhysicalInterfaceIds(*store, excluded);
     FProblem.reset();
-    return Figures(*store, ids, store->GroupAllowance(kAllPhysicalName), now);
+    const THistoryFigures figures =
+        Figures(*store, ids, store->GroupAllowance(kAllPhysicalName), now);
+    Done();
+    return figures;
   } catch (const EZDError& e) {
     Failed(e);
   } catch (const std::exception& e) {
     Failed(EZDError(e.what()));
   }
   return std::nullopt;
+}
+
+// A store taken at rest sees no later write (a meter started since): the
+// next read opens it afresh.
+void TBarHistory::Done() {
+  if (FStore != nullptr && FStore->AtRest()) FStore.reset();
 }
 
 // A store that failed is opened afresh at the next read.

@@ -45,6 +45,7 @@ class TBarHistory {
 
  private:
   THistoryStore* Store();
+  void Done();
   void Failed(EZDError error);
 
   std::string FPath;

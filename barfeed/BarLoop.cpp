@@ -17,6 +17,7 @@
 #include <string>
 
 #include "barfeed/BarFeed.h"
+#include "core/NameText.h"
 #include "history/TrafficHistory.h"
 #include "netwatch/NetworkWatch.h"
 #include "netwatch/StatsLibrary.h"
@@ -118,7 +119,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   feed.SetUnit(line.Unit);
   if (!feed.Start()) {
     Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"))
-            .arg(QFile::decodeName(QByteArray::fromStdString(line.Interface))));
+            .arg(QString::fromStdString(PrintableName(line.Interface))));
     return 2;
   }
 

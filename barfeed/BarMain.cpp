@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QLocale>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "barfeed/BarCommandLine.h"
 #include "barfeed/BarFeed.h"
@@ -14,11 +16,12 @@ int main(int argc, char** argv) {
   QCoreApplication core(argc, argv);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const std::vector<std::string> raw(argv, argv + argc);
   // The language the meter of the same settings file speaks.
-  const TBarCommandLine first = ParseBarCommandLine(arguments);
+  const TBarCommandLine first = ParseBarCommandLine(arguments, raw);
   const TSettingsLocation location = BarSettingsLocation(first.ConfigFile);
   UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(location.Path)));
-  const TBarCommandLine line = ParseBarCommandLine(arguments);
+  const TBarCommandLine line = ParseBarCommandLine(arguments, raw);
   switch (line.Action) {
     case TBarCommandLine::TAction::Help:
       std::fputs(line.Text.toLocal8Bit().constData(), stdout);

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The status bar feed's whole-process cost beside the window meter and
-# conky's text output (bench/peers/conky-text.conf, no window), at 1 s and
-# at 100 ms, with the same traffic: a bounded UDP stream over lo
+# The status bar feed's whole-process cost beside the window meter, conky's
+# text output (bench/peers/conky-text.conf, no window), i3status (1 s only:
+# it has no shorter interval, and shows the address, not rates) and the
+# floor of any feed (bench/barfloor: sysfs read once an interval, a line
+# printed), at 1 s and at 100 ms, with the same traffic: a bounded UDP stream over lo
 # (bench/traffic.py). The feed writes waybar lines into a pipe, as a bar
 # reads them; the meter runs in an Xvfb display of its own (its X server's
 # CPU is not counted here, see bench/peer_cost.sh for that). As root the
@@ -16,8 +18,9 @@
 # Prints per program and interval the CPU seconds per minute (all threads'
 # run time from /proc/PID/task/*/schedstat over the run, after the warm-up) and the peak RSS
 # (VmHWM), each the median of the rounds, and the feed's CPU as a share of
-# the meter's and of conky's. Installs conky when missing (scripts/deps.sh
-# bench).
+# the meter's, conky's and the floor's, with the aims (CPU at most 1.5x the
+# floor's, peak RSS under 5 MB). Installs conky and i3status when missing
+# (scripts/deps.sh bench).
 set -uo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -46,7 +49,8 @@ if [ -z "${ZINDREL_BAR_NETNS:-}" ]; then
 fi
 [ "$ZINDREL_BAR_NETNS" = 1 ] && ip link set lo up
 
-for f in "$build/bin/Zindrel" "$build/bin/zindrel-bar" "$build/bin/libifmeter.so.1"; do
+for f in "$build/bin/Zindrel" "$build/bin/zindrel-bar" "$build/bin/libifmeter.so.1" \
+  "$build/bench/zindrel_bar_floor"; do
   [ -e "$f" ] || { echo "Missing $f: build the default targets of $build first." >&2; exit 1; }
 done
 export LC_ALL=C.UTF-8 QT_QPA_PLATFORM=xcb
@@ -98,15 +102,23 @@ launch() {
         "$root/bench/peers/conky-text.conf" >"$WORK/conky.conf"
       conky -c "$WORK/conky.conf" > >(cat >/dev/null) 2>>"$WORK/conky.log" &
       ;;
+    floor)
+      "$build/bench/zindrel_bar_floor" lo "$interval" > >(cat >/dev/null) &
+      ;;
+    i3status)
+      printf 'general {\n  output_format = "i3bar"\n  interval = 1\n}\norder += "ethernet lo"\nethernet lo {\n  format_up = "lo %%ip"\n}\n' >"$WORK/i3status.conf"
+      i3status -c "$WORK/i3status.conf" > >(cat >/dev/null) 2>>"$WORK/i3status.log" &
+      ;;
   esac
   echo $!
 }
 
+programs() { if [ "$1" = 1000 ]; then echo feed meter conky floor i3status; else echo feed meter conky floor; fi; }
 : >"$WORK/results"
 echo "$ROUNDS rounds of $RUN_SECONDS s per run after $WARMUP_SECONDS s, $RATE B/s each way over lo"
 for round in $(seq "$ROUNDS"); do
   for interval in 1000 100; do
-    for program in feed meter conky; do
+    for program in $(programs "$interval"); do
       python3 "$root/bench/traffic.py" "$RATE" $((WARMUP_SECONDS + RUN_SECONDS + 5)) &
       traffic=$!
       pid=$(launch "$program" "$interval")
@@ -130,17 +142,17 @@ echo
 echo "| interval | program | CPU s/min | peak RSS MB |"
 echo "|---|---|---|---|"
 for interval in 1000 100; do
-  for program in feed meter conky; do
+  for program in $(programs "$interval"); do
     cpu=$(awk -v p="$program" -v i="$interval" '$1 == p && $2 == i { print $3 }' "$WORK/results" | median)
     rss=$(awk -v p="$program" -v i="$interval" '$1 == p && $2 == i { print $4 }' "$WORK/results" | median)
     echo "| $interval ms | $program | $cpu | $rss |"
-    eval "cpu_${program}_${interval}=$cpu"
+    eval "cpu_${program}_${interval}=$cpu rss_${program}_${interval}=$rss"
   done
 done
 echo
 for interval in 1000 100; do
-  eval "f=\$cpu_feed_${interval} m=\$cpu_meter_${interval} c=\$cpu_conky_${interval}"
+  eval "f=\$cpu_feed_${interval} m=\$cpu_meter_${interval} c=\$cpu_conky_${interval} l=\$cpu_floor_${interval} r=\$rss_feed_${interval}"
   # shellcheck disable=SC2154
-  awk -v i="$interval" -v f="$f" -v m="$m" -v c="$c" \
-    'BEGIN { printf "%s ms: the feed costs %.2fx the meter'"'"'s CPU and %.2fx conky'"'"'s\n", i, (m > 0 ? f / m : 0), (c > 0 ? f / c : 0) }'
+  awk -v i="$interval" -v f="$f" -v m="$m" -v c="$c" -v l="$l" -v r="$r" \
+    'BEGIN { printf "%s ms: the feed costs %.2fx the meter'"'"'s CPU, %.2fx conky'"'"'s and %.2fx the floor'"'"'s (aim <= 1.5x: %s); peak RSS %.1f MB (aim < 5 MB: %s)\n", i, (m > 0 ? f / m : 0), (c > 0 ? f / c : 0), (l > 0 ? f / l : 0), (l > 0 && f / l <= 1.5 ? "met" : "not met"), r, (r < 5 ? "met" : "not met") }'
 done

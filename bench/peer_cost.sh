@@ -392,4 +392,4 @@ echo "X requests from the meter over $((short ? 3 : 10)) s of idle 100 ms ticks:
 median_of() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{ v[NR] = $1 } END { if (NR) print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2); else print "n/a" }'; }
 echo "Exec to first frame, ms (median of $FRAME_STARTS; each): Zindrel $(median_of "$zindrel_frames") ($zindrel_frames)," \
   "bare Qt $(median_of "$floor_frames") ($floor_frames); aim for Zindrel < 150"
-[ -n "$BASE_DIR" ] && echo "  baseline $(median_of "$base_frames") ($base_frames)"
+if [ -n "$BASE_DIR" ]; then echo "  baseline $(median_of "$base_frames") ($base_frames)"; fi

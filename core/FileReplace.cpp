@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include "core/PathOwner.h"
+
 namespace {
 
 constexpr std::size_t npos = std::string::npos;
@@ -224,6 +226,8 @@ std::string FollowLinks(std::string path) {
   for (int hop = 0; hop < kMaxLinks; ++hop) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // Another user's link is not written through: it could point anywhere.
+    if (!IsTrustedOwner(st.st_uid)) return {};
     std::array<char, 4096> target{};
     const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
     if (n <= 0 || static_cast<std::size_t>(n) >= target.size()) return path;

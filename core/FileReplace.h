@@ -30,7 +30,8 @@ bool ReplaceFileContents(const std::string& path, std::string_view text);
 // The file a path stands for, the one a replacement writes: links in its
 // last component followed, also to a target that does not exist yet; the
 // path itself when it is no link. Folders on the way are the kernel's to
-// resolve. Empty for a loop of links.
+// resolve. Empty for a loop of links, and for a link of another user
+// (not root).
 std::string FollowLinks(std::string path);
 
 // The temporary a replacement of the file named name uses in its folder:

@@ -214,6 +214,7 @@ TIniFile TIniFile::OpenForUpdate(const std::string& path) {
     case TIniRead::TooLarge:
       throw EZDError(kIniTooLargeMessage, {path});
     case TIniRead::Unreadable:
+    case TIniRead::Foreign:
       break;
   }
   // Something is there that could not be read: writing would replace it with

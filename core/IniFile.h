@@ -25,6 +25,7 @@ enum class TIniRead {
   Absent,      // nothing at the path (ENOENT, ENOTDIR)
   Unreadable,  // something is there that could not be read (EACCES, EIO, a folder, a FIFO)
   TooLarge,    // a file over kMaxIniFileBytes, refused
+  Foreign,     // a link, file or folder of another user (not root), not followed
 };
 
 // An INI file as Windows reads and writes them: [sections], key=value lines,

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
 #include <type_traits>
 #include <variant>
 
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "core/NameText.h"
+#include "core/PathOwner.h"
 #include "links/Links.h"
 
 namespace {
@@ -174,6 +177,11 @@ bool IsReservedAdapterName(const std::string& adapterName) {
   return !adapterName.empty() && adapterName.front() == ':';
 }
 
+bool IsKnownReservedName(const std::string& adapterName) {
+  return std::find(std::begin(kKnownReservedNames), std::end(kKnownReservedNames), adapterName) !=
+         std::end(kKnownReservedNames);
+}
+
 std::vector<std::string> ParseAdapterNames(std::string_view text) {
   std::vector<std::string> names;
   std::size_t at = 0;
@@ -181,9 +189,9 @@ std::vector<std::string> ParseAdapterNames(std::string_view text) {
     while (at < text.size() && IsBlank(text[at])) ++at;
     std::size_t end = at;
     while (end < text.size() && !IsBlank(text[end])) ++end;
-    const std::string_view word = text.substr(at, end - at);
+    const std::string word = SettingsNameBytes(text.substr(at, end - at));
     if (CanBeInterfaceName(word) && std::find(names.begin(), names.end(), word) == names.end())
-      names.emplace_back(word);
+      names.push_back(word);
     at = end;
   }
   return names;
@@ -193,7 +201,7 @@ std::string AdapterNamesText(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& name : names) {
     if (!text.empty()) text += ' ';
-    text += name;
+    text += SettingsNameText(name);
   }
   return text;
 }
@@ -205,7 +213,9 @@ std::int32_t EffectiveInterval(std::int32_t interval) {
 TSettings LoadSettings(const std::string& path,
                        const std::function<std::int64_t(const TSettings&)>& speedOf,
                        TIniRead* read) {
-  const TIniFile ini = TIniFile::Open(path, read);
+  const bool foreign = IsForeignSettingsPath(path);
+  if (foreign && read != nullptr) *read = TIniRead::Foreign;
+  const TIniFile ini = foreign ? TIniFile() : TIniFile::Open(path, read);
   TSettings s;
   for (const TSettingKey& key : kKeys) {
     std::visit(
@@ -214,6 +224,9 @@ TSettings LoadSettings(const std::string& path,
           using T = std::remove_reference_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
             value = CutString(ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
+            // An interface's name: the kernel's bytes, written as escapes
+            // where they are not plain text.
+            if (&value == &s.AdapterName) value = SettingsNameBytes(value);
           } else if constexpr (std::is_same_v<T, TNames>) {
             value = ParseAdapterNames(
                 ini.ReadString(kMain, key.Key, std::get<const char*>(key.Default)));
@@ -238,6 +251,8 @@ TSettings LoadSettings(const std::string& path,
 }
 
 void SaveSettings(const std::string& path, const TSettings& s) {
+  // Also where another user planted a link since the start.
+  if (IsForeignSettingsPath(path)) throw SettingsUnreadableError(path, TIniRead::Foreign);
   TIniFile ini = TIniFile::OpenForUpdate(path);
   for (const TSettingKey& key : kKeys) {
     std::visit(
@@ -245,7 +260,8 @@ void SaveSettings(const std::string& path, const TSettings& s) {
           const auto& value = s.*member;
           using T = std::remove_cvref_t<decltype(value)>;
           if constexpr (std::is_same_v<T, std::string>) {
-            ini.WriteString(kMain, key.Key, value);
+            ini.WriteString(kMain, key.Key,
+                            &value == &s.AdapterName ? SettingsNameText(value) : value);
           } else if constexpr (std::is_same_v<T, TNames>) {
             if (!value.empty() || ini.HasKey(kMain, key.Key))
               ini.WriteString(kMain, key.Key, AdapterNamesText(value));
@@ -273,7 +289,19 @@ void OptionsToSettings(const TOptionInformation& info, TSettings& settings) {
   });
 }
 
+bool IsForeignSettingsPath(const std::string& path) {
+  using TRisk = TPathOwnerCheck::TRisk;
+  const TRisk risk = CheckPathOwners(path).Risk;
+  return risk == TRisk::ForeignFolder || risk == TRisk::ForeignLink || risk == TRisk::ForeignFile;
+}
+
 EZDError SettingsUnreadableError(const std::string& path, TIniRead read) {
+  if (read == TIniRead::Foreign)
+    return EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                      "設定ファイル %1 は、ほかのユーザーのもの (ファイル、リンク"
+                                      "またはフォルダー) なので使いません。既定の設定で起動します。"
+                                      "この設定ファイルには書き込みません。"),
+                    {path});
   const char* id =
       read == TIniRead::TooLarge
           ? ZD_TRANSLATE_NOOP("EZDError",

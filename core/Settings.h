@@ -94,6 +94,8 @@ bool IsAllPhysical(const std::string& adapterName);
 // Whether AdapterName names no interface (it starts with ':', which the
 // kernel refuses in a name): all physical, or a newer version's choice.
 bool IsReservedAdapterName(const std::string& adapterName);
+// Whether a reserved name is one this version knows (kKnownReservedNames).
+bool IsKnownReservedName(const std::string& adapterName);
 
 // The interface names of a blank-separated list, in order, each once;
 // words that cannot be an interface's name (empty, longer than 15 bytes,
@@ -108,6 +110,9 @@ inline bool MayWriteBack(TIniRead read) {
 }
 // What the user is told, once, when the settings file could not be read.
 std::string SettingsUnreadableMessage(const std::string& path, TIniRead read);
+// Whether the settings file's folder, a link on the way to it, or the file
+// belongs to another user (not root): such a file is neither read nor written.
+bool IsForeignSettingsPath(const std::string& path);
 EZDError SettingsUnreadableError(const std::string& path, TIniRead read);
 
 // Writes the keys (the thirteen, and AdapterName) to section Main of the file at path,

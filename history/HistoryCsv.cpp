@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "history/HistoryCsv.h"
 
+#include "core/NameText.h"
+
 namespace {
 
 std::string Field(const std::string& text) {
@@ -18,8 +20,8 @@ std::string Field(const std::string& text) {
 std::string HistoryCsv(const std::vector<TCsvDay>& days) {
   std::string csv = "date,interface,received_bytes,sent_bytes\n";
   for (const TCsvDay& d : days) {
-    csv += Field(d.Date) + ',' + Field(d.Interface) + ',' + std::to_string(d.Bytes.Received) + ',' +
-           std::to_string(d.Bytes.Sent) + '\n';
+    csv += Field(d.Date) + ',' + Field(PrintableName(d.Interface)) + ',' +
+           std::to_string(d.Bytes.Received) + ',' + std::to_string(d.Bytes.Sent) + '\n';
   }
   return csv;
 }

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 // Traffic is kept in quarter-hour buckets of UTC time: every time zone's
@@ -31,17 +32,26 @@ std::string AddressText(const std::array<std::uint8_t, 6>& address);
 // The reverse: false (address all zeros) for text that is not six hex pairs.
 bool ParseAddressText(const std::string& text, std::array<std::uint8_t, 6>& address);
 
+// a + b, held at the int64 limits: a damaged or edited file may store
+// counts whose sum no real link reaches.
+constexpr std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max()
+               : std::numeric_limits<std::int64_t>::min();
+}
+
 // Bytes received and sent.
 struct TTrafficTotals {
   std::int64_t Received = 0;
   std::int64_t Sent = 0;
 
   TTrafficTotals& operator+=(const TTrafficTotals& other) {
-    Received += other.Received;
-    Sent += other.Sent;
+    Received = SaturatingAdd(Received, other.Received);
+    Sent = SaturatingAdd(Sent, other.Sent);
     return *this;
   }
-  std::int64_t Both() const { return Received + Sent; }
+  std::int64_t Both() const { return SaturatingAdd(Received, Sent); }
   bool operator==(const TTrafficTotals&) const = default;
 };
 

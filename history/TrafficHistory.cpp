@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "core/PathOwner.h"
 #include "history/AllowanceTable.h"
 #include "history/AppDayRecorder.h"
 #include "history/AppTrafficTable.h"
+#include "history/HistoryFileCheck.h"
 #include "history/HistorySchema.h"
 #include "history/LocalCalendar.h"
 #include "history/SqliteStatement.h"
@@ -68,6 +70,7 @@ bool Exists(const std::string& path) {
 
 struct THistoryStore::TImpl {
   sqlite3* Db = nullptr;
+  bool AtRest = false;  // opened immutable: no writer had it open
   TStatement Begin, Commit, Rollback, InsertInterface, FindInterface, AddBucket, ListInterfaces,
       SelectBuckets, SetPhysical;
   TAllowanceTable Allowances;
@@ -108,11 +111,17 @@ struct THistoryStore::TImpl {
   // (allowances, their announcements) beside another process's writer.
   int Open(const std::string& path, bool readOnly = false, bool beside = false) {
     Close();
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &Db,
-                        readOnly ? (beside ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY)
-                                 : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr);
+    // A reader of a history no writer has open takes it as it lies: no
+    // -wal or -shm made beside it, in a folder it may not even write.
+    AtRest = readOnly && !beside && HistoryAtRest(path);
+    const std::string uri = HistoryUri(path, !readOnly ? "mode=rwc"
+                                             : beside  ? "mode=rw"
+                                             : AtRest  ? "mode=ro&immutable=1"
+                                                       : "mode=ro");
+    const int flags = !readOnly ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                      : beside  ? SQLITE_OPEN_READWRITE
+                                : SQLITE_OPEN_READONLY;
+    const int rc = sqlite3_open_v2(uri.c_str(), &Db, flags | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
     sqlite3_busy_timeout(Db, kBusyTimeoutMs);
@@ -121,9 +130,9 @@ struct THistoryStore::TImpl {
     // the first check below and would stay resident); the system's file
     // cache serves the rare rereads.
     Exec("PRAGMA cache_size=-128");
-    // A damaged file shows here (not a database, or broken pages); the
-    // writer checked it when it opened.
-    if (!readOnly && TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
+    // A damaged file shows here (not a database, or broken pages), to the
+    // writer and to a reader alike: a damaged page is never read as zeros.
+    if (TextOf("PRAGMA quick_check") != "ok") throw ESqlite{SQLITE_CORRUPT};
     // A newer program's file is left exactly as it is.
     const int found = StoredSchemaVersion(Db);
     if (found > kSchemaVersion) return found;
@@ -227,6 +236,8 @@ std::string MoveAside(const std::string& path, std::int64_t nowUtc) {
 
 THistoryStore::THistoryStore(std::string path, std::int64_t nowUtc)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
+  // Before the lock: nothing is made in another user's folder.
+  CheckHistoryFile(FPath, THistoryAccess::Writer);
   TakeWriterLock();
   int found = 0;
   try {
@@ -266,12 +277,26 @@ THistoryStore::THistoryStore(std::string path, TBesideWriter)
 
 THistoryStore::THistoryStore(std::string path, TReadOnly, bool beside)
     : FPath(std::move(path)), FImpl(std::make_unique<TImpl>()) {
+  CheckHistoryFile(FPath, THistoryAccess::Reader);
   int found = 0;
   try {
     found = FImpl->Open(FPath, true, beside);
   } catch (const ESqlite& e) {
     FImpl->Close();
+    if (IsDamage(e.Code))
+      throw EZDError(ZD_TRANSLATE_NOOP("EZDError",
+                                       "通信量の履歴ファイル %1 は壊れています。どこが壊れて"
+                                       "いるかは sqlite3 で PRAGMA quick_check を実行すると"
+                                       "わかります。"),
+                     {FPath});
     throw ReadFailure(FPath, e.Code);
+  }
+  // Version 0 is an SQLite file the meter never made a history of.
+  if (found == 0) {
+    FImpl->Close();
+    throw EZDError(
+        ZD_TRANSLATE_NOOP("EZDError", "通信量の履歴ファイル %1 は通信量の履歴ではありません: %2。"),
+        {FPath, ZD_TRANSLATE_NOOP("EZDError", "Zindrel の表がありません")}, kReasonArg);
   }
   if (found < kSchemaVersion) {
     FImpl->Close();
@@ -291,6 +316,10 @@ THistoryStore::THistoryStore(std::string path, TReadOnly, bool beside)
 
 THistoryStore::~THistoryStore() = default;
 
+bool THistoryStore::AtRest() const {
+  return FImpl->AtRest;
+}
+
 THistoryStore::TWriterLock::~TWriterLock() {
   if (Fd >= 0) ::close(Fd);
 }
@@ -300,8 +329,20 @@ THistoryStore::TWriterLock::~TWriterLock() {
 // when the process ends, however it ends.
 void THistoryStore::TakeWriterLock() {
   const std::string lockPath = FPath + ".lock";
-  const int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw OpenFailure(FPath, SQLITE_CANTOPEN);
+  // Never through a link: one planted there would make a file wherever its
+  // owner chose. Nor another user's file, which its owner could hold.
+  const int fd =
+      ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0 && errno != ELOOP) throw OpenFailure(FPath, SQLITE_CANTOPEN);
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !IsTrustedOwner(st.st_uid)) {
+    if (fd >= 0) ::close(fd);
+    throw EZDError(
+        ZD_TRANSLATE_NOOP("EZDError",
+                          "通信量の履歴ファイルのロック %1 は、このユーザーの通常のファイルでは"
+                          "ありません。\n通信量の履歴は記録されません。"),
+        {lockPath});
+  }
   int locked;
   do {
     locked = ::flock(fd, LOCK_EX | LOCK_NB);

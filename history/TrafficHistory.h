@@ -90,6 +90,9 @@ class THistoryStore {
   THistoryStore& operator=(const THistoryStore&) = delete;
 
   const std::string& Path() const { return FPath; }
+  // A reader that found no writer took the file as it lay then (immutable):
+  // it sees nothing written later, and is to be opened afresh to.
+  bool AtRest() const;
   // What the user should be told about the opening ("" when nothing).
   const std::optional<EZDError>& Notice() const { return FNotice; }
 

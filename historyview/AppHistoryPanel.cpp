@@ -15,6 +15,7 @@
 #include "history/LocalCalendar.h"
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
+#include "ui/PlainText.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ void TAppHistoryPanel::ShowPeriod() {
     const QString tip =
         other ? tr("どのアプリのものか分からない通信 (UDP、ほかのユーザーやシステムのプログラム、"
                    "短い接続、プロトコルのオーバーヘッド) と、記録していなかった間の通信です。")
-              : QString::fromStdString(app.App);
+              : PlainRichText(QString::fromStdString(app.App));
     for (int column = 0; column < kColumns; ++column) item->setToolTip(column, tip);
   }
 }

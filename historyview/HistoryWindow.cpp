@@ -20,6 +20,7 @@
 #include <exception>
 #include <utility>
 
+#include "core/NameText.h"
 #include "history/Allowance.h"
 #include "history/ByteUnits.h"
 #include "history/HistoryCsv.h"
@@ -262,7 +263,7 @@ void THistoryWindow::FillInterfaces() {
     const TStoredInterface& it = FInterfaces[i];
     const bool shared = std::count_if(FInterfaces.begin(), FInterfaces.end(),
                                       [&](const auto& o) { return o.Name == it.Name; }) > 1;
-    QString text = QString::fromStdString(it.Name);
+    QString text = QString::fromStdString(PrintableName(it.Name));
     if (shared && !it.Address.empty())
       text += QStringLiteral(" (%1)").arg(QString::fromStdString(it.Address));
     ComboBox_Interface->addItem(text);
@@ -460,10 +461,11 @@ bool THistoryWindow::ExportCsv(const QString& path) {
 void THistoryWindow::Button_ExportClick() {
   if (FSummary.Days.empty()) return;
   const int at = ComboBox_Interface->currentIndex();
-  const QString name = AllPhysicalSelected() ? QStringLiteral("physical")
-                       : at >= 0
-                           ? QString::fromStdString(FInterfaces[static_cast<std::size_t>(at)].Name)
-                           : QString();
+  const QString name =
+      AllPhysicalSelected() ? QStringLiteral("physical")
+      : at >= 0
+          ? QString::fromStdString(PrintableName(FInterfaces[static_cast<std::size_t>(at)].Name))
+          : QString();
   const QString suggested = QStringLiteral("Zindrel-%1-%2.csv")
                                 .arg(name, QString::fromStdString(FSummary.Days.back().Date));
   const QString path = AskSavePath()(this, suggested);

@@ -145,6 +145,86 @@ This Zindrel records no traffic history.</translation>
         <source>通信量の履歴ファイル %1 は、この版より新しい Zindrel が作ったものです。</source>
         <translation>The traffic history file %1 was made by a newer version of Zindrel.</translation>
     </message>
+    <message>
+        <source>FIFO です</source>
+        <translation>a FIFO</translation>
+    </message>
+    <message>
+        <source>フォルダーです</source>
+        <translation>a folder</translation>
+    </message>
+    <message>
+        <source>デバイスです</source>
+        <translation>a device</translation>
+    </message>
+    <message>
+        <source>ソケットです</source>
+        <translation>a socket</translation>
+    </message>
+    <message>
+        <source>リンクです</source>
+        <translation>a link</translation>
+    </message>
+    <message>
+        <source>通常のファイルではありません</source>
+        <translation>not a regular file</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は通常のファイルではありません (%2)。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history file %1 is not a regular file (%2).
+No traffic history is recorded.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は通常のファイルではありません (%2)。</source>
+        <translation>The traffic history file %1 is not a regular file (%2).</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は使いません: %2 はほかのユーザーのものです。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history file %1 is not used: %2 belongs to another user.
+No traffic history is recorded.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は読みません: %2 はほかのユーザーのものです。</source>
+        <translation>The traffic history file %1 is not read: %2 belongs to another user.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は通信量の履歴ではありません: %2。</source>
+        <translation>The traffic history file %1 is not a traffic history: %2.</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 はリンクですが、その先の %2 がありません。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history file %1 is a link to %2, which does not exist.
+No traffic history is recorded.</translation>
+    </message>
+    <message>
+        <source>空のファイルです</source>
+        <translation>it is empty</translation>
+    </message>
+    <message>
+        <source>SQLite のデータベースではありません</source>
+        <translation>it is not an SQLite database</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイル %1 は壊れています。どこが壊れているかは sqlite3 で PRAGMA quick_check を実行するとわかります。</source>
+        <translation>The traffic history file %1 is damaged; run PRAGMA quick_check on it in sqlite3 to see where.</translation>
+    </message>
+    <message>
+        <source>Zindrel の表がありません</source>
+        <translation>it holds no tables of Zindrel</translation>
+    </message>
+    <message>
+        <source>通信量の履歴ファイルのロック %1 は、このユーザーの通常のファイルではありません。
+通信量の履歴は記録されません。</source>
+        <translation>The traffic history lock %1 is not a regular file of this user.
+No traffic history is recorded.</translation>
+    </message>
+    <message>
+        <source>設定ファイル %1 は、ほかのユーザーのもの (ファイル、リンクまたはフォルダー) なので使いません。既定の設定で起動します。この設定ファイルには書き込みません。</source>
+        <translation>The settings file %1 is not used: it, a link to it or its folder belongs to another user. Starting with the default settings; this settings file will not be written.</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>
@@ -316,6 +396,10 @@ This Zindrel records no traffic history.</translation>
     <message>
         <source>不明な単位 &apos;%1&apos; (auto、k、M、G のいずれか)。</source>
         <translation>Unknown unit &apos;%1&apos; (one of auto, k, M, G).</translation>
+    </message>
+    <message>
+        <source>&apos;--interface&apos; の値 &apos;%1&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical だけです)。</source>
+        <translation>Unknown name &apos;%1&apos; for &apos;--interface&apos; (the only name starting with &apos;:&apos; is :physical).</translation>
     </message>
 </context>
 <context>
@@ -763,6 +847,10 @@ Shows the totals of the traffic history (only reading it, also while a meter run
 
 Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at its highest threshold, 4 the history cannot be read, 5 the output cannot be written
 </translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; の値 &apos;%2&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical だけです)。</source>
+        <translation>Unknown name &apos;%2&apos; for &apos;%1&apos; (the only name starting with &apos;:&apos; is :physical).</translation>
     </message>
 </context>
 <context>

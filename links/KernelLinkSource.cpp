@@ -1,12 +1,18 @@
 // SPDX-License-Identifier: MIT
-// The kernel's side of ILinkSource: one RTM_GETLINK dump per Read over one
+// The kernel's side of ILinkSource: one RTM_GETLINK dump per Read, and
+// RTM_GETSTATS requests for the few links of ReadSome, over one
 // NETLINK_ROUTE socket, opened once and kept.
+#include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "ifmeter/linux/NetlinkSocket.h"
@@ -36,7 +42,105 @@ class TKernelLinkSource final : public ILinkSource {
     return false;
   }
 
+  // One request per link, sent together: the kernel builds just those
+  // statistics, however many links the namespace holds.
+  bool ReadSome(const std::vector<std::int32_t>& indices, std::vector<TLink>& links) override {
+    if (!FStatsWork) return ILinkSource::ReadSome(indices, links);
+    if (!FSocket.IsOpen()) return false;
+    FSome.resize(indices.size());
+    std::size_t kept = 0;
+    for (std::size_t start = 0; start < indices.size(); start += kBatch) {
+      const std::size_t count = std::min(kBatch, indices.size() - start);
+      switch (AskStats(indices.data() + start, count)) {
+        case TStatsAnswer::Counters:
+          break;
+        case TStatsAnswer::Unsupported:
+          FStatsWork = false;
+          return ILinkSource::ReadSome(indices, links);
+        default:
+          return false;
+      }
+      for (std::size_t i = 0; i < count; ++i) {
+        TAnswer& answer = FAnswers[i];
+        if (answer.Result != TStatsAnswer::Counters) continue;  // gone
+        // The answer names no interface: the name tells an index handed to
+        // a new interface from ours, and is what the members show.
+        ifreq named{};
+        named.ifr_ifindex = answer.Index;
+        if (ioctl(FSocket.Fd(), SIOCGIFNAME, &named) != 0) {
+          if (errno == ENODEV) continue;
+          return false;
+        }
+        TLink& link = FSome[kept++];
+        link.Index = answer.Index;
+        link.Name.assign(named.ifr_name, strnlen(named.ifr_name, sizeof named.ifr_name));
+        link.Received = answer.Received;
+        link.Sent = answer.Sent;
+      }
+    }
+    FSome.resize(kept);
+    links.swap(FSome);
+    return true;
+  }
+
  private:
+  static constexpr std::size_t kBatch = 32;
+  struct TStatsRequest {
+    nlmsghdr Header;
+    if_stats_msg Stats;
+  };
+  struct TAnswer {
+    TStatsAnswer Result = TStatsAnswer::Failed;
+    std::int32_t Index = 0;
+    std::uint64_t Received = 0, Sent = 0;
+    bool Arrived = false;
+  };
+
+  // Asks for count links' statistics and waits for every answer, into
+  // FAnswers; Counters when all came (some may be Gone), else why not.
+  TStatsAnswer AskStats(const std::int32_t* indices, std::size_t count) {
+    const std::uint32_t first = FSocket.NextSequence();
+    for (std::size_t i = 1; i < count; ++i) FSocket.NextSequence();
+    for (std::size_t i = 0; i < count; ++i) {
+      TStatsRequest& request = FRequests[i];
+      request = TStatsRequest{};
+      request.Header.nlmsg_len = sizeof(TStatsRequest);
+      request.Header.nlmsg_type = RTM_GETSTATS;
+      request.Header.nlmsg_flags = NLM_F_REQUEST;
+      request.Header.nlmsg_seq = first + static_cast<std::uint32_t>(i);
+      request.Stats.family = AF_UNSPEC;
+      request.Stats.ifindex = static_cast<std::uint32_t>(indices[i]);
+      request.Stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+      FAnswers[i] = TAnswer{};
+    }
+    if (!FSocket.Send(FRequests.data(), static_cast<std::uint32_t>(count * sizeof(TStatsRequest))))
+      return TStatsAnswer::Failed;
+    std::size_t waiting = count;
+    TStatsAnswer verdict = TStatsAnswer::Counters;
+    while (waiting > 0) {
+      bool truncated = false;
+      const ssize_t received = FSocket.Receive(truncated);
+      if (received <= 0 || truncated) return TStatsAnswer::Failed;
+      ifmeter::ForEachMessage(
+          FSocket.Buffer(), static_cast<std::size_t>(received),
+          [&](const ifmeter::TMessage& message) {
+            const std::uint32_t at = message.Header.nlmsg_seq - first;
+            // Not ours (a late answer to an earlier request).
+            if (at >= count || FAnswers[at].Arrived) return true;
+            TAnswer& answer = FAnswers[at];
+            answer.Arrived = true;
+            --waiting;
+            answer.Result = ParseStatsMessage(message, answer.Index, answer.Received, answer.Sent);
+            if (answer.Result == TStatsAnswer::Counters && answer.Index != indices[at])
+              answer.Result = TStatsAnswer::Failed;
+            if (answer.Result == TStatsAnswer::Unsupported || answer.Result == TStatsAnswer::Failed)
+              verdict = answer.Result;
+            return true;
+          });
+    }
+    return verdict;
+  }
+
   bool Ask(const TLinkDump& dump) {
     ifmeter::TDumpRequest<ifinfomsg> request(RTM_GETLINK);
     request.Header.nlmsg_seq = dump.Sequence();
@@ -63,9 +167,23 @@ class TKernelLinkSource final : public ILinkSource {
 
   ifmeter::TNetlinkSocket FSocket{NETLINK_ROUTE};
   std::size_t FLastCount = 0;
+  bool FStatsWork = true;
+  std::array<TStatsRequest, kBatch> FRequests{};
+  std::array<TAnswer, kBatch> FAnswers{};
+  std::vector<TLink> FSome;  // kept, so that a steady set of links allocates nothing
 };
 
 }  // namespace
+
+bool ILinkSource::ReadSome(const std::vector<std::int32_t>& indices, std::vector<TLink>& links) {
+  std::vector<TLink> all;
+  if (!Read(all)) return false;
+  links.clear();
+  for (std::int32_t index : indices)
+    for (TLink& link : all)
+      if (link.Index == index) links.push_back(std::move(link));
+  return true;
+}
 
 std::unique_ptr<ILinkSource> MakeKernelLinkSource() {
   return std::make_unique<TKernelLinkSource>();

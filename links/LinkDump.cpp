@@ -6,6 +6,9 @@
 #include <net/if.h>
 #include <net/if_arp.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstddef>
 #include <cstring>
 
 using ifmeter::ForEachAttribute;
@@ -98,4 +101,30 @@ void TLinkDump::Feed(const char* data, std::size_t size, bool truncated) {
     TLink link;
     if (ParseLinkMessage(message, link)) FLinks.push_back(std::move(link));
   });
+}
+
+TStatsAnswer ParseStatsMessage(const TMessage& message, std::int32_t& index,
+                               std::uint64_t& received, std::uint64_t& sent) {
+  if (message.Header.nlmsg_type == NLMSG_ERROR) {
+    nlmsgerr error{};
+    if (message.PayloadSize >= sizeof error) std::memcpy(&error, message.Payload, sizeof error);
+    if (error.error == -ENODEV) return TStatsAnswer::Gone;
+    if (error.error == -EOPNOTSUPP || error.error == -EINVAL) return TStatsAnswer::Unsupported;
+    return TStatsAnswer::Failed;
+  }
+  if (message.Header.nlmsg_type != RTM_NEWSTATS || message.PayloadSize < sizeof(if_stats_msg))
+    return TStatsAnswer::Failed;
+  if_stats_msg header;
+  std::memcpy(&header, message.Payload, sizeof header);
+  bool found = false;
+  ForEachAttributeAfter(message.Payload, message.PayloadSize, sizeof(if_stats_msg),
+                        [&](unsigned type, TAttribute attribute) {
+                          if (type != IFLA_STATS_LINK_64) return;
+                          found = ReadField(attribute, offsetof(rtnl_link_stats64, rx_bytes),
+                                            received) &&
+                                  ReadField(attribute, offsetof(rtnl_link_stats64, tx_bytes), sent);
+                        });
+  if (!found || header.ifindex == 0 || header.ifindex > INT32_MAX) return TStatsAnswer::Failed;
+  index = static_cast<std::int32_t>(header.ifindex);
+  return TStatsAnswer::Counters;
 }

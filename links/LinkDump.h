@@ -40,3 +40,15 @@ class TLinkDump {
 // which would look like counters that went down. Attributes too short for
 // what they should hold are ignored.
 bool ParseLinkMessage(const ifmeter::TMessage& message, TLink& link);
+
+// What an answer to one RTM_GETSTATS request for IFLA_STATS_LINK_64 says.
+enum class TStatsAnswer {
+  Counters,     // index and counters read
+  Gone,         // no such interface (ENODEV)
+  Unsupported,  // a kernel that does not answer such requests
+  Failed,       // anything else: an error, a message cut short, no counters
+};
+// Reads one such answer. Attributes too short for what they hold are
+// ignored, as in a link message.
+TStatsAnswer ParseStatsMessage(const ifmeter::TMessage& message, std::int32_t& index,
+                               std::uint64_t& received, std::uint64_t& sent);

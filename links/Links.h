@@ -34,6 +34,13 @@ class ILinkSource {
  public:
   virtual ~ILinkSource() = default;
   virtual bool Read(std::vector<TLink>& links) = 0;
+  // The counters of the links of these kernel indices alone, for a reader
+  // that reads a few links often: links gets each one that is still there,
+  // in the order asked, with its index, name and counters (the rest left
+  // empty); false (links untouched) when no whole answer came. The kernel's
+  // asks for just those statistics; this one reads every link and keeps the
+  // ones asked for.
+  virtual bool ReadSome(const std::vector<std::int32_t>& indices, std::vector<TLink>& links);
 };
 std::unique_ptr<ILinkSource> MakeKernelLinkSource();
 
@@ -84,3 +91,9 @@ std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const T
 // so; a reader that finds another value starting with ':' follows the
 // default route.
 inline constexpr const char* kAllPhysicalName = ":physical";
+
+// Every ':' name this version knows, one a line. A command line refuses any
+// other; a settings file keeps its forward-compatible reading.
+inline constexpr const char* kKnownReservedNames[] = {
+    kAllPhysicalName,
+};

@@ -25,14 +25,13 @@ TTrafficSample TTrafficReader::TakeInterfaceSample(ITrafficSink* sink) {
   return s;
 }
 
-// One dump of every link; the sampler sees the members' running total, a
-// counter that never goes down, so the rules of one interface apply. Nothing
-// goes to the history here: its flush reads every interface in one dump and
-// adds each one's bytes to its own rows, members included, so recording the
-// sum too would count them twice.
+// The members' counters alone (not a dump of every link); the sampler sees the members' running
+// total, a counter that never goes down, so the rules of one interface apply. Nothing goes to the
+// history here: its flush reads every interface in one dump and adds each one's bytes to its own
+// rows, members included, so recording the sum too would count them twice.
 TTrafficSample TTrafficReader::TakePhysicalSample() {
   const std::chrono::nanoseconds now = FClock();
-  const bool fresh = LinkSource()->Read(FLinks);
+  const bool fresh = LinkSource()->ReadSome(FMemberIndices, FLinks);
   if (fresh) FLinkSum.Add(FLinks, now);
   return FSampler.Step(kAllPhysicalName, FLinkSum.In(), FLinkSum.Out(), now, fresh);
 }
@@ -57,5 +56,6 @@ void TTrafficReader::RefreshPhysical(const std::vector<std::string>& excluded) {
   FPhysicalNames.clear();
   for (std::size_t i = 0; i < links.size() && i < verdicts.size(); ++i)
     if (verdicts[i].Physical) FPhysicalNames.push_back(links[i].Name);
-  FLinkSum.SetMembers(PhysicalMembers(links, verdicts, excluded));
+  FMemberIndices = PhysicalMembers(links, verdicts, excluded);
+  FLinkSum.SetMembers(FMemberIndices);
 }

@@ -56,5 +56,6 @@ class TTrafficReader {
   TSysfsNet FSysfs;
   std::vector<TLink> FLinks;
   TLinkSum FLinkSum;
+  std::vector<std::int32_t> FMemberIndices;  // FLinkSum's members, as asked of the source
   std::vector<std::string> FPhysicalNames;
 };

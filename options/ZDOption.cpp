@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/NameText.h"
 #include "core/Settings.h"
 #include "links/Links.h"
 #include "options/FolderListBox.h"
@@ -37,6 +38,15 @@ QPointer<TZDOptionWindow> OpenWindow;
 
 QString Text(const std::string& utf8) {
   return QString::fromStdString(utf8);
+}
+
+// An interface's name as shown; the kernel's bytes travel as item data.
+QString NameShown(const std::string& name) {
+  return QString::fromStdString(PrintableName(name));
+}
+
+std::string NameBytes(const QVariant& data) {
+  return data.toByteArray().toStdString();
 }
 
 void UseDialogFont(QWidget* widget) {
@@ -414,7 +424,7 @@ void TZDOptionWindow::InitAdapterPage() {
   } else {
     // An interface chosen by name is found by name, wherever it is listed now.
     for (int i = 0; i < ComboBox_Adapter->count(); ++i)
-      if (i != FAllPhysicalEntry && ComboBox_Adapter->itemText(i) == Text(name)) entry = i;
+      if (i != FAllPhysicalEntry && NameBytes(ComboBox_Adapter->itemData(i)) == name) entry = i;
   }
   ComboBox_Adapter->setCurrentIndex(entry);
   // 0 (or below, from the file) is automatic. The boxes first: an automatic
@@ -482,9 +492,10 @@ void TZDOptionWindow::FillPhysical() {
     return std::find(names.begin(), names.end(), name) != names.end();
   };
   const auto add = [&](const std::string& name, bool there) {
-    auto* item = new QListWidgetItem(there ? Text(name) : tr("%1 (見つかりません)").arg(Text(name)),
-                                     CheckListBox_Physical);
-    item->setData(Qt::UserRole, Text(name));
+    auto* item = new QListWidgetItem(
+        there ? NameShown(name) : tr("%1 (見つかりません)").arg(NameShown(name)),
+        CheckListBox_Physical);
+    item->setData(Qt::UserRole, QByteArray::fromStdString(name));
     item->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
     item->setCheckState(contains(excluded, name) ? Qt::Unchecked : Qt::Checked);
   };
@@ -497,8 +508,7 @@ void TZDOptionWindow::CheckListBox_PhysicalClick(QListWidgetItem*) {
   std::vector<std::string> excluded;
   for (int i = 0; i < CheckListBox_Physical->count(); ++i) {
     const QListWidgetItem* item = CheckListBox_Physical->item(i);
-    if (item->checkState() != Qt::Checked)
-      excluded.push_back(item->data(Qt::UserRole).toString().toStdString());
+    if (item->checkState() != Qt::Checked) excluded.push_back(NameBytes(item->data(Qt::UserRole)));
   }
   OptionInformation.ExcludedAdapters = std::move(excluded);
 }
@@ -526,7 +536,8 @@ void TZDOptionWindow::Button_OKClick() {
 void TZDOptionWindow::Button_UpdateClick() {
   const std::vector<std::string> names = StatsLibrary::ReloadAndUpdate();
   ComboBox_Adapter->clear();
-  for (const std::string& name : names) ComboBox_Adapter->addItem(QString::fromStdString(name));
+  for (const std::string& name : names)
+    ComboBox_Adapter->addItem(NameShown(name), QByteArray::fromStdString(name));
   // Right after the default route's interface; with no interface listed,
   // nothing is.
   FAllPhysicalEntry = ComboBox_Adapter->count() > 0 ? 1 : -1;
@@ -553,7 +564,7 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
   // The first entry is whichever interface carries the default route: it
   // is followed as such. Any other is remembered by its name.
   OptionInformation.AdapterName =
-      OptionInformation.Adapter > 0 ? ComboBox_Adapter->currentText().toStdString() : std::string();
+      OptionInformation.Adapter > 0 ? NameBytes(ComboBox_Adapter->currentData()) : std::string();
   // Only this page looks at the interface under the cursor: the meter reads
   // its own by index regardless.
   const StatsLibrary::TInterfaceReading shown = StatsLibrary::Describe(OptionInformation.Adapter);

@@ -20,7 +20,7 @@ test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       prometheus prometheus-node-exporter python3-prometheus-client curl)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
-       libxcb-damage0-dev conky-std gkrellm xtrace)
+       libxcb-damage0-dev conky-std gkrellm xtrace i3status)
 
 want=("${build[@]}")
 case "${1:-run}" in

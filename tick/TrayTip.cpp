@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <initializer_list>
 
+#include "core/NameText.h"
 #include "core/RateText.h"
 
 namespace {
@@ -124,7 +125,7 @@ std::optional<QString> TTrayTipFollower::FollowGroup(const std::vector<TMemberRa
   FParts.Group = true;
   FParts.Members.clear();
   for (const TMemberRates& m : members)
-    FParts.Members.push_back({QString::fromStdString(m.Name), m.RateIn, m.RateOut});
+    FParts.Members.push_back({QString::fromStdString(PrintableName(m.Name)), m.RateIn, m.RateOut});
   return Compose(rateIn, rateOut, unitBps, today);
 }
 
@@ -157,7 +158,7 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
     return std::nullopt;
   if (FName != name) {
     FName = name;
-    FParts.Interface = QString::fromUtf8(name);
+    FParts.Interface = QString::fromStdString(PrintableName(name));
   }
   FParts.Group = false;
   FParts.Members.clear();

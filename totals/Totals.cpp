@@ -81,6 +81,12 @@ QString RefusalText(const TTotalsRefusal& r) {
       what = Tr("TTotals",
                 QT_TRANSLATE_NOOP("TTotals", "'--csv' は日ごとです ('--days' と使えます)。"));
       break;
+    case TWhy::UnknownName:
+      what = Tr("TTotals", QT_TRANSLATE_NOOP("TTotals",
+                                             "'%1' の値 '%2' は不明な名前です "
+                                             "(':' で始まる名前は :physical だけです)。"))
+                 .arg(Q(r.Arg), Q(r.Value));
+      break;
     case TWhy::None:
       break;
   }

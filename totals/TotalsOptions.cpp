@@ -3,6 +3,8 @@
 
 #include <cctype>
 
+#include "core/Settings.h"
+
 namespace {
 
 using TWhy = TTotalsRefusal::TWhy;
@@ -75,6 +77,8 @@ bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOption
     } else if (name == "--config" || name == "--interface") {
       if (!takeValue()) return false;
       if (value.empty()) return Refuse(refusal, TWhy::EmptyValue, name);
+      if (name == "--interface" && IsReservedAdapterName(value) && !IsKnownReservedName(value))
+        return Refuse(refusal, TWhy::UnknownName, name, value);
       (name == "--config" ? options.ConfigFile : options.Interface) = value;
     } else if (name == "--days" || name == "--months" || name == "--hours") {
       if (!takeValue()) return false;

@@ -33,6 +33,7 @@ struct TTotalsRefusal {
     TwoRowKinds,    // more than one of --days, --months, --hours
     CsvRows,        // --csv with --months or --hours
     AppsAlone,      // --apps without --openmetrics or --prometheus
+    UnknownName,    // Arg: the option, Value: a ':' name this version does not know
   } Why = TWhy::None;
   std::string Arg, Value;
 };

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <algorithm>
 
+#include "core/NameText.h"
 #include "history/ByteUnits.h"
 
 namespace {
@@ -63,7 +64,8 @@ std::string TotalsTable(const TTotalsReport& report) {
     if (e.Group) {
       const QString members = e.Members.empty() ? QStringLiteral("-") : QString::fromStdString([&] {
         std::string text;
-        for (const std::string& m : e.Members) text += (text.empty() ? "" : ", ") + m;
+        for (const std::string& m : e.Members)
+          text += (text.empty() ? "" : ", ") + PrintableName(m);
         return text;
       }());
       lines << QCoreApplication::translate(
@@ -71,7 +73,7 @@ std::string TotalsTable(const TTotalsReport& report) {
                    QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース")) +
                    QStringLiteral(" (%1: %2)").arg(QString::fromStdString(e.Name), members);
     } else {
-      lines << QString::fromStdString(e.Name);
+      lines << QString::fromStdString(PrintableName(e.Name));
     }
     std::vector<std::pair<QString, TTrafficTotals>> rows;
     if (e.RowKind == TTotalsOptions::TRows::None) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/NameText.h"
 #include "history/HistoryCsv.h"
 
 namespace {
@@ -126,11 +127,11 @@ std::string TotalsJson(const TTotalsReport& report) {
   for (std::size_t n = 0; n < report.Entries.size(); ++n) {
     const TTotalsEntry& e = report.Entries[n];
     json += n > 0 ? ",\n  " : "\n  ";
-    json += "{\"interface\": " + Quoted(e.Name);
+    json += "{\"interface\": " + Quoted(PrintableName(e.Name));
     if (e.Group) {
       json += ", \"members\": [";
       for (std::size_t i = 0; i < e.Members.size(); ++i)
-        json += (i > 0 ? ", " : "") + Quoted(e.Members[i]);
+        json += (i > 0 ? ", " : "") + Quoted(PrintableName(e.Members[i]));
       json += "]";
     }
     json += ",\n   \"today\": " + Row("date", e.Today);

@@ -44,6 +44,8 @@ inline TPresenter& Presenter() {
                                    : kind == TKind::Information ? QMessageBox::Information
                                                                 : QMessageBox::NoIcon;
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    // Messages carry file and interface names, shown as they are.
+    box.setTextFormat(Qt::PlainText);
     PlaceOnParentsScreen(box, parent);
     box.exec();
   };

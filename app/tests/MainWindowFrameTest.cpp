@@ -330,6 +330,25 @@ TEST_F(MainWindow, StartsWhollyOnScreenAndKeepsAPlaceThatShows) {
     window = Make();
     EXPECT_EQ(window->pos(), QPoint(area.right() + 1 - size.width(), 0)) << "FixPosition=" << fixed;
   }
+  // The far ends of the stored range, from an edited file: clamped before
+  // any size is added, so the window comes back to the nearest corner.
+  const QSize size = Make()->size();
+  const struct {
+    const char* Values;
+    QPoint At;
+  } extremes[] = {
+      {"Left=2147483647\nTop=2147483647",
+       area.bottomRight() - QPoint(size.width(), size.height()) + QPoint(1, 1)},
+      {"Left=-2147483648\nTop=-2147483648", area.topLeft()},
+  };
+  for (const auto& e : extremes) {
+    WriteSettings(std::string("[Main]\n") + e.Values + "\n");
+    auto window = Make();
+    EXPECT_EQ(window->pos(), e.At) << e.Values;
+    window.reset();
+    EXPECT_EQ(Settings().ReadInteger("Main", "Left", -1), e.At.x()) << e.Values;
+    EXPECT_EQ(Settings().ReadInteger("Main", "Top", -1), e.At.y()) << e.Values;
+  }
   EXPECT_TRUE(Errors.isEmpty()) << Errors.join(QLatin1Char('\n')).toStdString();
 }
 

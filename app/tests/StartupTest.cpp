@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
@@ -7,13 +8,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "app/CommandLine.h"
 #include "app/SingleInstance.h"
@@ -267,6 +271,49 @@ TEST_F(SingleInstance, ASecondStartShowsTheFirstOrFindsItSilent) {
   EXPECT_TRUE(SecondStartIsShown(Settings, Runtime()))
       << "the second start was not told the meter was shown";
   EXPECT_EQ(shown.count(), 1);
+}
+
+// Another user made the runtime folders' names first (/tmp is everyone's):
+// the meter makes a folder of its own that nobody can take, and a second
+// start still brings it forward. Without a session's runtime folder.
+TEST_F(SingleInstance, ASquattedRuntimeFolderStillBringsTheMeterForward) {
+  QTemporaryDir tmp;
+  ASSERT_TRUE(tmp.isValid());
+  const std::string uid = std::to_string(::geteuid());
+  const char* user = std::getenv("USER");
+  for (const std::string& name :
+       {"zindrel-runtime-" + uid, std::string("runtime-") + (user != nullptr ? user : "root")}) {
+    const std::string squatted = tmp.path().toStdString() + "/" + name;
+    ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
+    ::chmod(squatted.c_str(), 0777);
+    // As root, the squatter is another user; otherwise a folder open to all.
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown(squatted.c_str(), 65534, 65534), 0);
+    }
+  }
+  const QByteArray oldTmp = qgetenv("TMPDIR"), oldXdg = qgetenv("XDG_RUNTIME_DIR");
+  qputenv("TMPDIR", tmp.path().toLocal8Bit());
+  qunsetenv("XDG_RUNTIME_DIR");
+  TSingleInstance first(Settings);
+  ASSERT_EQ(first.Claim(0), TSingleInstance::TClaim::First);
+  EXPECT_TRUE(first.Listen());
+  EXPECT_FALSE(first.ServerPath().contains(QStringLiteral("/zindrel-runtime-") +
+                                           QString::fromStdString(uid) + QLatin1Char('/')))
+      << first.ServerPath().toStdString();
+  struct stat own {};
+  const QByteArray folder = QFile::encodeName(QFileInfo(first.ServerPath()).path());
+  ASSERT_EQ(::lstat(folder.constData(), &own), 0);
+  EXPECT_EQ(own.st_uid, ::geteuid());
+  EXPECT_EQ(own.st_mode & 0777, 0700u);
+  EXPECT_TRUE(SecondStartIsShown(Settings, {}));
+  first.Release();
+  EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(folder))) << "the meter's folder stays behind";
+  for (const auto& [name, value] : {std::pair{"TMPDIR", oldTmp}, {"XDG_RUNTIME_DIR", oldXdg}}) {
+    if (value.isEmpty())
+      qunsetenv(name);
+    else
+      qputenv(name, value);
+  }
 }
 
 // The running meter answers a show request and ignores anything else.

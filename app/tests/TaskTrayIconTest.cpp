@@ -10,6 +10,8 @@
 #include <ostream>
 #include <vector>
 
+#include "ui/PlainText.h"
+
 namespace {
 
 QIcon SolidIcon(Qt::GlobalColor color) {
@@ -82,6 +84,19 @@ TEST_F(TaskTrayIcon, ANewTipKeepsThePictureAndANewPictureIsDrawnOnce) {
   EXPECT_EQ(tray.Requests().IconPaints, 2);
   EXPECT_EQ(system->icon().cacheKey(), blue.cacheKey());
   EXPECT_EQ(system->toolTip(), QStringLiteral("wlan0 4"));
+}
+
+// An interface may be named like markup ("<b>x", kernel names allow it):
+// the tray shows the tip as written.
+TEST_F(TaskTrayIcon, ATipThatLooksLikeMarkupShowsAsWritten) {
+  TTaskTrayIcon tray(&owner);
+  const auto* system = tray.findChild<QSystemTrayIcon*>();
+  ASSERT_NE(system, nullptr);
+  for (const QString& tip : {QStringLiteral("<h1>BIG ↓ 1.00 Kbps"),
+                             QStringLiteral("<font color=red>eth0</font>\n2 & 3")}) {
+    tray.SetTip(tip);
+    EXPECT_EQ(ShownText(system->toolTip()), tip) << system->toolTip().toStdString();
+  }
 }
 
 TEST_F(TaskTrayIcon, NilIconBeforeAnyAddStillSendsTheRemoval) {

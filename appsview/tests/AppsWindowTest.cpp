@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <QTreeWidget>
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "appsview/AppWatch.h"
 #include "appsview/tests/FakeAppTraffic.h"
+#include "ui/PlainText.h"
 
 namespace {
 
@@ -73,6 +76,24 @@ TEST_F(AppsWindow, SortsByRateWithOtherLastAndCountsSinceOpening) {
   const QTreeWidgetItem* other = Window.ListView_Apps->topLevelItem(2);
   EXPECT_EQ(other->toolTip(TAppsWindow::kName), TAppsWindow::OtherExplanation());
   EXPECT_TRUE(other->toolTip(TAppsWindow::kName).contains(QStringLiteral("UDP")));
+}
+
+// A program may name itself anything: its row shows the name, and its
+// tooltip too, as written, never as markup.
+TEST_F(AppsWindow, NamesThatLookLikeMarkupShowAsWritten) {
+  Window.show();
+  const char* names[] = {"<h1>BIG", "<font color=red>curl</font>", "a & b <b>"};
+  std::vector<TAppUse> rows;
+  for (const char* name : names) rows.push_back(AppOf(name, "", 1000, 0));
+  Interval(rows);
+  for (int i = 0; i + 1 < Window.ListView_Apps->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = Window.ListView_Apps->topLevelItem(i);
+    const QString shown = ShownText(item->toolTip(TAppsWindow::kName));
+    EXPECT_EQ(shown, item->text(TAppsWindow::kName)) << item->toolTip(0).toStdString();
+    EXPECT_TRUE(std::find(std::begin(names), std::end(names), shown.toStdString()) !=
+                std::end(names))
+        << shown.toStdString();
+  }
 }
 
 TEST_F(AppsWindow, ClosingStopsTheWatchAndReopeningCountsAfresh) {

@@ -124,6 +124,23 @@ TEST_F(FileReplace, ADanglingLinkGetsItsTarget) {
   EXPECT_FALSE(ReplaceFileContents(FPath, "x"));
 }
 
+// A link another user planted, anywhere on the way, is not written through
+// (its target, the victim's file, stays as it was); the writer's own is.
+TEST_F(FileReplace, AnotherUsersLinkIsNotWrittenThrough) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+  std::ofstream(FDir / "victim") << "export PATH";
+  fs::create_symlink("victim", FDir / "middle.ini");
+  fs::create_symlink("middle.ini", FPath);
+  ASSERT_EQ(::lchown((FDir / "middle.ini").c_str(), kNobody, kNogroup), 0);
+  EXPECT_EQ(FollowLinks(FPath), "");
+  EXPECT_FALSE(ReplaceFileContents(FPath, "[Main]\n"));
+  EXPECT_EQ(ReadAll((FDir / "victim").string()), "export PATH");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"a.ini", "middle.ini", "victim"}));
+  ASSERT_EQ(::lchown((FDir / "middle.ini").c_str(), 0, 0), 0);
+  EXPECT_TRUE(ReplaceFileContents(FPath, "[Main]\n"));
+  EXPECT_EQ(ReadAll((FDir / "victim").string()), "[Main]\n");
+}
+
 // A new file takes the umask, which is read without being changed.
 TEST_F(FileReplace, ANewFileTakesTheUmask) {
   const mode_t old = ::umask(027);

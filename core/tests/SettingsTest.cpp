@@ -369,6 +369,78 @@ INSTANTIATE_TEST_SUITE_P(
                   TIniRead::TooLarge}),
     [](const testing::TestParamInfo<TReadCase>& info) { return info.param.Name; });
 
+// Where another user can write the settings' folder (/tmp, a shared one),
+// what that user planted is neither read nor written through: the settings
+// are the defaults, and a save is refused (the victim's file stays as it
+// was). The user's own link to a file of theirs stays followed.
+TEST_F(SettingsFile, AnotherUsersLinkFileOrFolderIsNeitherReadNorWritten) {
+  if (::geteuid() != 0) GTEST_SKIP() << "files of another user need root to make";
+  constexpr uid_t kOther = 65534;
+  const std::string victim = (FDir / "profile").string();
+  const std::string evil = "[Main]\nSkinDirectory=evil\n";
+  const struct {
+    const char* Name;
+    std::function<void()> Plant;
+  } cases[] = {
+      {"another user's link",
+       [&] {
+         fs::create_symlink(victim, FPath);
+         ASSERT_EQ(::lchown(FPath.c_str(), kOther, kOther), 0);
+       }},
+      {"another user's file",
+       [&] {
+         WriteFile(FPath, evil);
+         ASSERT_EQ(::chown(FPath.c_str(), kOther, kOther), 0);
+       }},
+      {"another user's folder",
+       [&] {
+         WriteFile(FPath, evil);
+         ASSERT_EQ(::chown(FDir.c_str(), kOther, kOther), 0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(FPath);
+    ::chown(FDir.c_str(), 0, 0);
+    WriteFile(victim, evil);
+    c.Plant();
+    TIniRead read = TIniRead::Read;
+    EXPECT_EQ(LoadSettings(FPath, Speed(80), &read).SkinDirectory, "default");
+    EXPECT_EQ(read, TIniRead::Foreign);
+    EXPECT_FALSE(MayWriteBack(read));
+    EXPECT_THROW(SaveSettings(FPath, TSettings()), EZDError);
+    EXPECT_EQ(ReadAll(victim), evil);
+  }
+  // The user's own link: read and written where it points.
+  ::chown(FDir.c_str(), 0, 0);
+  fs::remove(FPath);
+  fs::create_symlink(victim, FPath);
+  TIniRead read = TIniRead::Absent;
+  EXPECT_EQ(LoadSettings(FPath, Speed(80), &read).SkinDirectory, "evil");
+  EXPECT_EQ(read, TIniRead::Read);
+  SaveSettings(FPath, TSettings());
+  EXPECT_TRUE(fs::is_symlink(FPath));
+  EXPECT_NE(ReadAll(victim).find("SkinDirectory=default"), std::string::npos);
+}
+
+// An interface's name is the kernel's bytes: one that is not UTF-8 or holds
+// an escape sequence is stored as escapes (the file stays UTF-8 text) and
+// read back to the same bytes.
+TEST_F(SettingsFile, InterfaceNamesOfAnyBytesRoundTrip) {
+  TSettings settings;
+  settings.Adapter = 3;
+  settings.AdapterName = "q\xff\xfe";
+  settings.ExcludedAdapters = {"e\x1b[1m", "a\\b", "eth1"};
+  SaveSettings(FPath, settings);
+  const std::string text = ReadAll(FPath);
+  EXPECT_NE(text.find("AdapterName=q\\xff\\xfe\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("ExcludedAdapters=e\\x1b[1m a\\\\b eth1\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find_first_of("\xff\x1b"), std::string::npos) << "raw bytes in the file";
+  const TSettings back = LoadSettings(FPath, Speed(80));
+  EXPECT_EQ(back.AdapterName, settings.AdapterName);
+  EXPECT_EQ(back.ExcludedAdapters, settings.ExcludedAdapters);
+}
+
 TEST_F(SettingsFile, AFileOfExactlyTheLimitIsRead) {
   const std::string head = "[Main]\nSkinDirectory=mine\n";
   WriteFile(FPath, head + std::string(kMaxIniFileBytes - head.size(), '\n'));

@@ -6,6 +6,7 @@
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <net/if_arp.h>
+#include <sys/ioctl.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -175,8 +176,85 @@ int32_t TNetlink::DefaultRouteIndex(int family) {
   return ok ? best : 0;
 }
 
+bool TNetlink::Ask(nlmsghdr& request, TMessage& reply) {
+  request.nlmsg_seq = FSocket.NextSequence();
+  if (!FSocket.Send(&request, request.nlmsg_len)) return false;
+  for (;;) {
+    bool truncated = false;
+    const ssize_t received = FSocket.Receive(truncated);
+    if (received <= 0) return false;
+    if (FindReply(FSocket.Buffer(), static_cast<size_t>(received), request.nlmsg_seq, reply))
+      return !truncated;
+    // Not ours (a late answer to an earlier request): wait for ours.
+  }
+}
+
 TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
   if (!FSocket.IsOpen()) return TReadResult::Failed;
+  if (FStatsWork) {
+    switch (ReadStats(link, counters)) {
+      case TStatsResult::Ok:
+        return TReadResult::Ok;
+      case TStatsResult::Gone:
+        return TReadResult::Gone;
+      case TStatsResult::Failed:
+        return TReadResult::Failed;
+      case TStatsResult::Unsupported:
+        FStatsWork = false;
+        break;
+    }
+  }
+  return ReadLink(link, counters);
+}
+
+TNetlink::TStatsResult TNetlink::ReadStats(const TLinkInfo& link, TCounters& counters) {
+  struct {
+    nlmsghdr Header;
+    if_stats_msg Stats;
+  } request{};
+  request.Header.nlmsg_len = sizeof request;
+  request.Header.nlmsg_type = RTM_GETSTATS;
+  request.Header.nlmsg_flags = NLM_F_REQUEST;
+  request.Stats.family = AF_UNSPEC;
+  request.Stats.ifindex = static_cast<uint32_t>(link.Index);
+  request.Stats.filter_mask = IFLA_STATS_FILTER_BIT(IFLA_STATS_LINK_64);
+  TMessage reply;
+  if (!Ask(request.Header, reply)) return TStatsResult::Failed;
+  if (reply.Header.nlmsg_type == NLMSG_ERROR) {
+    nlmsgerr error{};
+    if (reply.PayloadSize >= sizeof error) std::memcpy(&error, reply.Payload, sizeof error);
+    if (error.error == -ENODEV) return TStatsResult::Gone;
+    if (error.error == -EOPNOTSUPP || error.error == -EINVAL) return TStatsResult::Unsupported;
+    return TStatsResult::Failed;
+  }
+  if (reply.Header.nlmsg_type != RTM_NEWSTATS || reply.PayloadSize < sizeof(if_stats_msg))
+    return TStatsResult::Failed;
+  if_stats_msg header;
+  std::memcpy(&header, reply.Payload, sizeof header);
+  if (header.ifindex != static_cast<uint32_t>(link.Index)) return TStatsResult::Failed;
+  uint64_t in = 0, out = 0;
+  bool found = false;
+  ForEachAttributeAfter(reply.Payload, reply.PayloadSize, sizeof(if_stats_msg),
+                        [&](unsigned type, TAttribute attribute) {
+                          if (type != IFLA_STATS_LINK_64) return;
+                          found = ReadField(attribute, offsetof(rtnl_link_stats64, rx_bytes), in) &&
+                                  ReadField(attribute, offsetof(rtnl_link_stats64, tx_bytes), out);
+                        });
+  if (!found) return TStatsResult::Unsupported;
+  // The answer names no interface: an index handed to a new interface would
+  // pass for ours, so its name is asked after the counters (a swap between
+  // the two shows at the next read).
+  ifreq named{};
+  named.ifr_ifindex = link.Index;
+  if (ioctl(FSocket.Fd(), SIOCGIFNAME, &named) != 0)
+    return errno == ENODEV ? TStatsResult::Gone : TStatsResult::Failed;
+  if (strncmp(named.ifr_name, link.Name, kNameSize) != 0) return TStatsResult::Gone;
+  counters.In = static_cast<int64_t>(in & INT64_MAX);
+  counters.Out = static_cast<int64_t>(out & INT64_MAX);
+  return TStatsResult::Ok;
+}
+
+TReadResult TNetlink::ReadLink(const TLinkInfo& link, TCounters& counters) {
   struct {
     nlmsghdr Header;
     ifinfomsg Info;
@@ -184,19 +262,11 @@ TReadResult TNetlink::ReadCounters(const TLinkInfo& link, TCounters& counters) {
   request.Header.nlmsg_len = sizeof request;
   request.Header.nlmsg_type = RTM_GETLINK;
   request.Header.nlmsg_flags = NLM_F_REQUEST;
-  request.Header.nlmsg_seq = FSocket.NextSequence();
   request.Info.ifi_family = AF_UNSPEC;
   request.Info.ifi_index = link.Index;
-  if (!FSocket.Send(&request, sizeof request)) return TReadResult::Failed;
-  for (;;) {
-    bool truncated = false;
-    const ssize_t received = FSocket.Receive(truncated);
-    if (received <= 0) return TReadResult::Failed;
-    TMessage reply;
-    if (FindReply(FSocket.Buffer(), static_cast<size_t>(received), request.Header.nlmsg_seq, reply))
-      return truncated ? TReadResult::Failed : ParseCounters(reply, link, counters);
-    // Not ours (a late answer to an earlier request): wait for ours.
-  }
+  TMessage reply;
+  if (!Ask(request.Header, reply)) return TReadResult::Failed;
+  return ParseCounters(reply, link, counters);
 }
 
 }  // namespace ifmeter

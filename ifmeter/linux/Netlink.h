@@ -48,10 +48,22 @@ class TNetlink {
   // Reads the counters of ifindex `link.Index`; Gone when that interface no
   // longer exists or the index now belongs to another one (name or hardware
   // address differ).
+  // Asks for the 64-bit statistics alone (RTM_GETSTATS), a small answer the
+  // kernel builds cheaply, and checks the index's name with one ioctl; a
+  // kernel without RTM_GETSTATS gets the whole link message instead.
   TReadResult ReadCounters(const TLinkInfo& link, TCounters& counters);
+  // Reads as on a kernel without RTM_GETSTATS (tests).
+  void UseLinkRequests() { FStatsWork = false; }
 
  private:
+  enum class TStatsResult { Ok, Gone, Failed, Unsupported };
+  TStatsResult ReadStats(const TLinkInfo& link, TCounters& counters);
+  TReadResult ReadLink(const TLinkInfo& link, TCounters& counters);
+  // Sends a one-message request and finds its answer in what arrives.
+  bool Ask(nlmsghdr& request, TMessage& reply);
+
   TNetlinkSocket FSocket{NETLINK_ROUTE};
+  bool FStatsWork = true;
 };
 
 }  // namespace ifmeter

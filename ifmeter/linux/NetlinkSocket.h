@@ -32,6 +32,9 @@ class TNetlinkSocket {
   TNetlinkSocket& operator=(const TNetlinkSocket&) = delete;
 
   bool IsOpen() const { return FSocket >= 0; }
+  // The descriptor, for the interface ioctls any socket of the namespace
+  // answers (SIOCGIFNAME); -1 when closed.
+  int Fd() const { return FSocket; }
   std::uint32_t NextSequence() { return ++FSequence; }
   bool Send(const void* request, std::uint32_t size);
   // Receives one datagram into Buffer(): its size, or -1 (errno set, EAGAIN

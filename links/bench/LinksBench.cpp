@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ifmeter/linux/Netlink.h"
 #include "links/Links.h"
 
 namespace {
@@ -51,7 +52,51 @@ void BM_ReadInNamespace(benchmark::State& state) {
   }
   BM_Read(state);
 }
-BENCHMARK(BM_ReadInNamespace)->Arg(3)->Arg(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadInNamespace)->Arg(2)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// What a tick of "all physical interfaces" reads now: the members' counters
+// alone (two of them here), among 2, 200 and 2,000 links; BM_ReadInNamespace
+// is what it read before, a dump of every link.
+void BM_TickMembersInNamespace(benchmark::State& state) {
+  const std::string why = EnterNamespaceWith(static_cast<int>(state.range(0)));
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  auto source = MakeKernelLinkSource();
+  std::vector<TLink> links;
+  if (!source->Read(links) || links.size() < 2) state.SkipWithError("no links");
+  const std::vector<std::int32_t> members = {links[0].Index, links[1].Index};
+  for (auto _ : state) {
+    if (!source->ReadSome(members, links)) state.SkipWithError("no answer from the kernel");
+    benchmark::DoNotOptimize(links.data());
+  }
+}
+BENCHMARK(BM_TickMembersInNamespace)->Arg(2)->Arg(200)->Arg(2000)->Unit(benchmark::kMicrosecond);
+
+// What a tick of one interface reads, through the statistics library's
+// request, among as many links: its cost must not grow with them.
+void BM_TickOneInterfaceInNamespace(benchmark::State& state) {
+  const std::string why = EnterNamespaceWith(static_cast<int>(state.range(0)));
+  if (!why.empty()) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  ifmeter::TNetlink netlink;
+  std::vector<ifmeter::TLinkInfo> links;
+  if (!netlink.ListLinks(links) || links.empty()) state.SkipWithError("no links");
+  ifmeter::TCounters counters;
+  for (auto _ : state) {
+    if (netlink.ReadCounters(links.back(), counters) != ifmeter::TReadResult::Ok)
+      state.SkipWithError("no answer from the kernel");
+    benchmark::DoNotOptimize(counters);
+  }
+}
+BENCHMARK(BM_TickOneInterfaceInNamespace)
+    ->Arg(2)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 // The rule over a namespace's links: as the kernel gave them (ifb: the
 // kind decides, no file is asked), and with the kinds taken away, so that

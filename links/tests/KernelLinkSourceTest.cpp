@@ -116,4 +116,58 @@ TEST_F(KernelLinkSource, ReadsAListSpanningManyDatagrams) {
               }) == links.end());
 }
 
+// A few links asked for by index, among many more (more than one batch of
+// requests): each one's own counters and name, in the order asked, and a
+// link deleted since is left out. The scripted sources' way (read all, keep
+// those) must agree.
+TEST_F(KernelLinkSource, ReadsTheLinksAskedForAloneExactly) {
+  ASSERT_TRUE(TNetnsSandbox::Run(
+      "for i in $(seq 0 59); do echo link add ifb$i type ifb; done | ip -batch - && "
+      "ip link add va type veth peer name vb && ip link set va up && ip link set vb up"));
+  ASSERT_TRUE(WaitUntilCarried("va"));
+  auto source = MakeKernelLinkSource();
+  std::vector<TLink> all;
+  ASSERT_TRUE(source->Read(all));
+  std::vector<std::int32_t> asked;
+  for (const char* name : {"vb", "ifb7", "va"}) asked.push_back(Find(all, name)->Index);
+  for (const TLink& link : all)
+    if (link.Name.rfind("ifb", 0) == 0 && link.Name != "ifb7") asked.push_back(link.Index);
+  ASSERT_GT(asked.size(), 32u);
+
+  std::vector<TLink> some;
+  ASSERT_TRUE(source->ReadSome(asked, some));
+  const std::uint64_t sentBefore = some[2].Sent, receivedBefore = some[0].Received;
+  const uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(SendFrame("va", anywhere, 700));
+  ASSERT_TRUE(TNetnsSandbox::Run("ip link del ifb7"));
+
+  ASSERT_TRUE(source->ReadSome(asked, some));
+  ASSERT_EQ(some.size(), asked.size() - 1);
+  EXPECT_EQ(some[0].Name, "vb");
+  EXPECT_EQ(some[0].Index, asked[0]);
+  EXPECT_EQ(some[1].Name, "va");
+  EXPECT_EQ(some[1].Sent, sentBefore + 2100u);
+  EXPECT_EQ(some[0].Received, receivedBefore + 2100u);
+  EXPECT_EQ(Find(some, "ifb7"), nullptr);
+
+  // The base class's way, over a full dump, gives the same.
+  class TDumpOnly final : public ILinkSource {
+   public:
+    explicit TDumpOnly(ILinkSource& kernel) : FKernel(kernel) {}
+    bool Read(std::vector<TLink>& links) override { return FKernel.Read(links); }
+
+   private:
+    ILinkSource& FKernel;
+  } dumpOnly(*source);
+  std::vector<TLink> filtered;
+  ASSERT_TRUE(dumpOnly.ReadSome(asked, filtered));
+  ASSERT_EQ(filtered.size(), some.size());
+  for (std::size_t i = 0; i < some.size(); ++i) {
+    EXPECT_EQ(filtered[i].Index, some[i].Index);
+    EXPECT_EQ(filtered[i].Name, some[i].Name);
+    EXPECT_EQ(filtered[i].Sent, some[i].Sent);
+    EXPECT_EQ(filtered[i].Received, some[i].Received);
+  }
+}
+
 }  // namespace

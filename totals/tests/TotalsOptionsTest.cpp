@@ -63,6 +63,9 @@ TEST(TotalsOptions, RefusesWithWhatWasWrong) {
       {{"z", "--openmetrics=1"}, TWhy::UnknownOption, "--openmetrics=1"},
       {{"z", "--days", "2", "--hours", "3"}, TWhy::TwoRowKinds, ""},
       {{"z", "--csv", "--months", "2"}, TWhy::CsvRows, ""},
+      // A ':' name this version does not know is a typo, not the default route.
+      {{"z", "--interface", ":bogus"}, TWhy::UnknownName, "--interface"},
+      {{"z", "--interface=:"}, TWhy::UnknownName, "--interface"},
   };
   for (const auto& c : cases) {
     TTotalsOptions o;

@@ -3,6 +3,7 @@
 // stderr for each bad input and nothing on stdout then, and reading beside
 // a meter that holds the database open and in a write.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,7 @@ class TotalsProgram : public testing::Test {
   std::string Config = Dir.File("meter.ini");
   std::string Path = Dir.File("meter-history.sqlite3");
   std::int64_t Now = static_cast<std::int64_t>(std::time(nullptr));
+  bool AsNobody = false;  // run the program as uid 65534 (root only)
 
   // The program with --config, in English, stdout and stderr to files.
   TRun Run(std::vector<std::string> arguments) {
@@ -57,6 +60,9 @@ class TotalsProgram : public testing::Test {
       ::dup2(e, 2);
       ::setenv("LANGUAGE", "", 1);
       ::setenv("LC_ALL", "C.UTF-8", 1);
+      // A program that hangs (on a FIFO, say) fails the test, not the suite.
+      ::alarm(20);
+      if (AsNobody && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(126);
       std::vector<char*> argv;
       for (std::string& a : arguments) argv.push_back(a.data());
       argv.push_back(nullptr);
@@ -142,6 +148,60 @@ TEST_F(TotalsProgram, BadInputGivesOneLineAndItsStatus) {
        {"--json"},
        kTotalsUnreadable,
        "meter-history.sqlite3"},
+      // Hostile files: each ends at once with its status and says what it is.
+      {"a FIFO blocks no open",
+       [](TotalsProgram& t) { ASSERT_EQ(::mkfifo(t.Path.c_str(), 0600), 0); },
+       {"--json"},
+       kTotalsUnreadable,
+       "not a regular file (a FIFO)"},
+      {"a link to a FIFO blocks no open",
+       [](TotalsProgram& t) {
+         ::unlink(t.Dir.File("fifo").c_str());
+         ASSERT_EQ(::mkfifo(t.Dir.File("fifo").c_str(), 0600), 0);
+         std::filesystem::create_symlink(t.Dir.File("fifo"), t.Path);
+       },
+       {},
+       kTotalsUnreadable,
+       "not a regular file (a FIFO)"},
+      {"a link to /dev/urandom is no older format",
+       [](TotalsProgram& t) { std::filesystem::create_symlink("/dev/urandom", t.Path); },
+       {"--csv"},
+       kTotalsUnreadable,
+       "not a regular file (a device)"},
+      {"an empty file is no older format",
+       [](TotalsProgram& t) { std::ofstream{t.Path}; },
+       {"--json"},
+       kTotalsUnreadable,
+       "not a traffic history: it is empty"},
+      {"text is not a database",
+       [](TotalsProgram& t) { std::ofstream(t.Path) << "[Main]\nAdapter=1\n"; },
+       {"--json"},
+       kTotalsUnreadable,
+       "not a traffic history: it is not an SQLite database"},
+      {"another program's database",
+       [](TotalsProgram& t) { TOtherConnection(t.Path).Exec("CREATE TABLE notes(text)"); },
+       {"--json"},
+       kTotalsUnreadable,
+       "not a traffic history: it holds no tables of Zindrel"},
+      {"one damaged page is no success",
+       [](TotalsProgram& t) {
+         t.Write(10);
+         // Past the first page (the header): a b-tree page of the tables.
+         std::fstream f(t.Path, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(4096 + 8);
+         f << std::string(600, '\xa5');
+       },
+       {"--json"},
+       kTotalsUnreadable,
+       "damaged; run PRAGMA quick_check"},
+      {"a writable FIFO beside it as its log",
+       [](TotalsProgram& t) {
+         t.Write(10);
+         ASSERT_EQ(::mkfifo((t.Path + "-wal").c_str(), 0600), 0);
+       },
+       {"--json"},
+       kTotalsUnreadable,
+       "meter-history.sqlite3-wal is not a regular file (a FIFO)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Case);
@@ -170,6 +230,52 @@ TEST_F(TotalsProgram, ReadsBesideAWritingMeter) {
   EXPECT_TRUE(run.Err.empty()) << run.Err;
   const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.Out)).object();
   EXPECT_EQ(doc["interfaces"][0]["today"]["received"].toInteger(), 1000) << run.Out;
+}
+
+// With no meter running, a reader takes the file as it lies: in a folder it
+// may not write, and leaving no -wal or -shm behind.
+TEST_F(TotalsProgram, ReadsAtRestWithoutWritingBesideIt) {
+  const std::string folder = Dir.File("shared");
+  std::filesystem::create_directory(folder);
+  Config = folder + "/meter.ini";
+  Path = folder + "/meter-history.sqlite3";
+  Write(1000);
+  ASSERT_FALSE(std::filesystem::exists(Path + "-wal"));
+  ::chmod(Dir.Path().c_str(), 0755);
+  ::chmod(Path.c_str(), 0644);
+  ::chmod(folder.c_str(), 0555);
+  AsNobody = ::geteuid() == 0;
+  const TRun run = Run({"--json"});
+  AsNobody = false;
+  ::chmod(folder.c_str(), 0755);
+  ASSERT_EQ(run.Status, kTotalsOk) << run.Err;
+  const QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.Out)).object();
+  EXPECT_EQ(doc["interfaces"][0]["today"]["received"].toInteger(), 1000) << run.Out;
+  // The lock is the writer's, left from Write.
+  for (const char* suffix : {"-wal", "-shm"})
+    EXPECT_FALSE(std::filesystem::exists(Path + suffix)) << suffix;
+}
+
+// Counts no link reaches, from an edited file: held at the limit, never
+// wrapped to a negative total.
+TEST_F(TotalsProgram, HugeCountsSaturate) {
+  {
+    THistoryStore store(Path, Now);
+    THistoryRecorder recorder;
+    recorder.Record("eth0", nullptr, 10, 10, Now);
+    recorder.Record("eth1", nullptr, 10, 10, Now);
+    recorder.SetClasses({{{"eth0", {}}, true}, {{"eth1", {}}, true}});
+    store.Flush(recorder, Now);
+  }
+  TOtherConnection(Path).Exec("UPDATE traffic SET received = 9223372036854775807, sent = 1");
+  const TRun run = Run({"--json", "--interface", ":physical"});
+  ASSERT_EQ(run.Status, kTotalsOk) << run.Err;
+  const QJsonObject today = QJsonDocument::fromJson(QByteArray::fromStdString(run.Out))
+                                .object()["interfaces"][0]["today"]
+                                .toObject();
+  EXPECT_EQ(today["received"].toInteger(), std::numeric_limits<std::int64_t>::max()) << run.Out;
+  EXPECT_EQ(today["sent"].toInteger(), 2) << run.Out;
+  EXPECT_EQ(Run({}).Status, kTotalsOk);
 }
 
 TEST_F(TotalsProgram, CheckAllowanceStatus) {

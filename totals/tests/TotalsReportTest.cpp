@@ -230,7 +230,8 @@ TEST_F(Totals, OddNamesStayValidJson) {
   }
   const QJsonObject doc = Json({"--interface", odd});
   const QJsonObject entry = doc["interfaces"][0].toObject();
-  EXPECT_EQ(entry["interface"].toString(), QStringLiteral("we\"i\\rd\u0001\ufffd"));
+  // A control character and a byte that is not UTF-8, shown escaped.
+  EXPECT_EQ(entry["interface"].toString(), QStringLiteral("we\"i\\rd\\x01\\xff"));
   EXPECT_EQ(entry["today"]["received"].toInteger(), 5);
 }
 
