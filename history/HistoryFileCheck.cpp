@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/Error.h"
 #include "core/LockList.h"
@@ -67,6 +70,32 @@ void CheckCompanion(const std::string& path, const std::string& file, THistoryAc
   if (!IsTrustedOwner(st.st_uid)) Foreign(path, file, access);
 }
 
+// A descriptor of the regular file at path, kept for the process's life:
+// closing any descriptor of a file drops every POSIX lock this process
+// holds on it, SQLite's too, so that a connection of this process (the
+// meter's writer beside its history window) would look closed to the
+// others, and the last of them would delete the write-ahead log under it.
+// One per file (device and inode); -1 when it cannot be opened. st is the
+// file's, as opened.
+int KeptDescriptor(const std::string& path, struct stat& st) {
+  static std::mutex lock;
+  static std::vector<std::pair<std::pair<dev_t, ino_t>, int>> kept;
+  std::lock_guard guard(lock);
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  for (const auto& [file, fd] : kept)
+    if (file.first == st.st_dev && file.second == st.st_ino) return fd;
+  if (!S_ISREG(st.st_mode)) return -1;
+  // Without blocking: a FIFO put there meanwhile waits for a writer.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return -1;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);  // not a database: no lock of ours on it
+    return -1;
+  }
+  kept.push_back({{st.st_dev, st.st_ino}, fd});
+  return fd;
+}
+
 }  // namespace
 
 void CheckHistoryFile(const std::string& path, THistoryAccess access) {
@@ -91,17 +120,21 @@ void CheckHistoryFile(const std::string& path, THistoryAccess access) {
   for (const char* suffix : {"-wal", "-shm", "-journal"})
     CheckCompanion(path, path + suffix, access);
 
-  // Without blocking: a FIFO opened for reading waits for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return;  // missing, or SQLite tells why it cannot open it
+  // The writer takes an empty file as a new history, and moves a damaged
+  // one aside: it needs the kind only, which stat tells without opening.
+  if (IsWriter(access)) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return;  // missing: SQLite makes it
+    if (!S_ISREG(st.st_mode)) NotRegular(path, st.st_mode, access);
+    return;
+  }
   struct stat st {};
-  char header[sizeof kSqliteHeader] = {};
-  ssize_t got = -1;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, header, sizeof header, 0);
-  ::close(fd);
+  const int fd = KeptDescriptor(path, st);
+  if (fd < 0 && ::stat(path.c_str(), &st) != 0) return;  // missing: SQLite tells
   if (!S_ISREG(st.st_mode)) NotRegular(path, st.st_mode, access);
-  // The writer takes an empty file as a new history, and moves a damaged one aside.
-  if (IsWriter(access) || got < 0) return;
+  char header[sizeof kSqliteHeader] = {};
+  const ssize_t got = fd < 0 ? -1 : ::pread(fd, header, sizeof header, 0);
+  if (got < 0) return;
   if (st.st_size == 0) NotAHistory(path, ZD_TRANSLATE_NOOP("EZDError", "空のファイルです"));
   if (got != static_cast<ssize_t>(sizeof header) ||
       std::memcmp(header, kSqliteHeader, sizeof header) != 0)

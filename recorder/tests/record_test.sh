@@ -119,7 +119,11 @@ expect_since() {
 check() {
   local got
   got=$(stored)
-  [ "$got" = "$EXPECT_RX $EXPECT_TX" ] || fail "$1: the history holds '$got', the kernel counted '$EXPECT_RX $EXPECT_TX'"
+  if [ "$got" != "$EXPECT_RX $EXPECT_TX" ]; then
+    tail -n 5 "$WORK"/*.err >&2
+    "$PY" -c 'import sqlite3,sys; d=sqlite3.connect(sys.argv[1]); print(list(d.execute("select i.id,i.name,i.address,sum(t.received),count(*) from interfaces i join traffic t on t.interface_id=i.id group by i.id")))' "$WORK/Zindrel-history.sqlite3" >&2
+    fail "$1: the history holds '$got', the kernel counted '$EXPECT_RX $EXPECT_TX'"
+  fi
   echo "ok: $1 ($got)"
 }
 RECORD=(env "${LATE[@]}" "$BIN/Zindrel" --record --config "$SETTINGS")
@@ -185,6 +189,9 @@ wait_line "$WORK/meter.err" "takes over when that one ends"
 traffic 2000
 stop waiting TERM
 wait_line "$WORK/meter.err" "Took over recording"
+expect_since "$from"
+check "a recorder --wait, up to its end"
+from=$(counters)
 traffic 2000
 # While the meter records, a recorder says so and ends with 0.
 "${AS_USER[@]}" "${RECORD[@]}" 2>"$WORK/third.err" || fail "recorder beside the meter: status $?"
@@ -195,8 +202,11 @@ wait_line "$WORK/rec.err" "takes over when that one ends"
 traffic 1000
 stop meter TERM
 wait_line "$WORK/rec.err" "$RECORDING"
+expect_since "$from"
+check "a meter that took over, up to its end"
+from=$(counters)
 traffic 1000
 expect_since "$from"
 stop rec TERM
-check "recorder --wait, meter, recorder --wait"
+check "a recorder --wait that took over from the meter"
 exit 0
