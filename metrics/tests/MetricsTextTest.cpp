@@ -192,20 +192,20 @@ TEST_F(MetricsOfHistory, BothFormatsPassPrometheussOwnReaders) {
   EXPECT_NE(parsed.Out.find("interface=q\"\\x5c\n\\xff\\xfe\\x1b[1m\xe6\x97\xa5}"),
             std::string::npos)
       << parsed.Out;
-  // The classic text differs only in its metadata.
-  std::string stripped;
-  for (std::size_t at = 0; at < om.Out.size();) {
-    const std::size_t end = om.Out.find('\n', at) + 1;
-    if (om.Out[at] != '#') stripped += om.Out.substr(at, end - at);
-    at = end;
-  }
-  std::string classicSamples;
-  for (std::size_t at = 0; at < classic.Out.size();) {
-    const std::size_t end = classic.Out.find('\n', at) + 1;
-    if (classic.Out[at] != '#') classicSamples += classic.Out.substr(at, end - at);
-    at = end;
-  }
-  EXPECT_EQ(stripped, classicSamples);
+  // The classic text differs only in its metadata (both of one moment:
+  // the projection moves with the clock).
+  const auto samples = [&](TMetricsFormat format) {
+    const std::string text = HistoryMetricsText(Path, {}, Now, format, true);
+    std::string kept;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find('\n', at) + 1;
+      if (text[at] != '#') kept += text.substr(at, end - at);
+      at = end;
+    }
+    return kept;
+  };
+  EXPECT_EQ(samples(TMetricsFormat::OpenMetrics), samples(TMetricsFormat::Prometheus));
+  EXPECT_NE(samples(TMetricsFormat::Prometheus), "");
 }
 
 TEST(MetricsLabelValue, EscapesWhatTheFormatsAskAndKeepsTheRestAsText) {
