@@ -44,6 +44,8 @@ void TAdapterFollow::Refresh() {
   // The sum goes on through any change: each member keeps its reading, and
   // one that comes or goes costs the others nothing.
   if (IsAllPhysical(FSettings.AdapterName)) return FTick.RefreshPhysical();
+  // The router's counters go on through any change of this host's links.
+  if (IsRouter(FSettings.AdapterName)) return;
   // A change elsewhere costs the watched interface nothing; another
   // interface, or one re-created, starts a new measurement.
   if (!same) FTick.Sampler().Restart();

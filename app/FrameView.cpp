@@ -40,7 +40,8 @@ void TFrameView::Show(const TFrameUpdate& update, const TBitmap& buffer, int zoo
     FLastDirty = QRect();
     return;
   }
-  FLastDirty = ZoomRect(QRect(box.Left, box.Top, box.Width(), box.Height()), zoom);
+  FLastDirty = ZoomRect(QRect(box.Left, box.Top, box.Width(), box.Height()), zoom,
+                        FWindow->devicePixelRatioF());
   // Unzoomed, the changed box goes straight to the X server where it takes
   // the frame's pixels; else it is painted at once through Qt rather than on
   // a posted update, which would cost another wake-up of the event loop.

@@ -67,6 +67,8 @@ void TMeterHistory::TellToday() {
 void TMeterHistory::ShowWindow() {
   if (!FKeeper->Active()) return ZDMessageBox::ShowError(FParent, FKeeper->Problem());
   if (FWindow == nullptr) FWindow = new THistoryWindow(FKeeper, FParent);
+  // Opened (or brought up again) on what the meter shows.
+  FWindow->ChooseWhatTheMeterShows();
   FWindow->Refresh();
   FWindow->show();
   FWindow->raise();

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "app/MeterPlacement.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QRect>
@@ -8,6 +9,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "ui/WindowPlacement.h"
@@ -15,20 +17,26 @@
 
 TMeterPlacement::TMeterPlacement(QWidget* window, QSize clientSize)
     : QObject(window), FWindow(window), FClientSize(clientSize), FZoom(kDefaultZoom) {
-  FWindow->setFixedSize(FClientSize * FZoom);
+  FWindow->setFixedSize(ZoomedSize());
+}
+
+// At a fractional device pixel ratio the skin is drawn at a whole number of
+// device pixels per skin pixel, and the window sized for that.
+QSize TMeterPlacement::ZoomedSize() const {
+  return ZoomedWindowSize(FClientSize, FZoom, FWindow->devicePixelRatioF());
 }
 
 bool TMeterPlacement::SetZoom(int zoom) {
-  if (zoom == FZoom && FWindow->size() == FClientSize * zoom) return false;
+  if (zoom == FZoom && FWindow->size() == ZoomedSize()) return false;
   FZoom = zoom;
-  FWindow->setFixedSize(FClientSize * zoom);
+  FWindow->setFixedSize(ZoomedSize());
   if (FPlaced) KeepOnScreen();
   return true;
 }
 
 void TMeterPlacement::SetClientSize(std::int32_t width, std::int32_t height) {
   FClientSize = QSize(std::max(width, 0), std::max(height, 0));
-  FWindow->setFixedSize(FClientSize * FZoom);
+  FWindow->setFixedSize(ZoomedSize());
   if (FPlaced) KeepOnScreen();
 }
 
@@ -61,6 +69,25 @@ void TMeterPlacement::KeepOnScreen() {
     areas.push_back(screen->availableGeometry());
   const QPoint at = ::KeepOnScreen(QRect(FWindow->pos(), FWindow->size()), areas);
   if (at != FWindow->pos()) FWindow->move(at);
+}
+
+void TMeterPlacement::SetPositionSource(std::function<std::optional<QPoint>()> source) {
+  FPositionSource = std::move(source);
+  FWindow->installEventFilter(this);
+}
+
+// Only what the window system reported: a move of our own may not have
+// reached the screen yet when asked.
+bool TMeterPlacement::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FWindow && event->type() == QEvent::Move && event->spontaneous() &&
+      FWindow->isVisible() && FPositionSource) {
+    if (const std::optional<QPoint> inside = FPositionSource()) {
+      // pos() is the frame's corner, the source tells the inside's.
+      const QPoint at = FWindow->pos() + (*inside - FWindow->geometry().topLeft());
+      if (at != FWindow->pos()) FWindow->move(at);
+    }
+  }
+  return QObject::eventFilter(watched, event);
 }
 
 void TMeterPlacement::SetStaysOnTop(bool value) {

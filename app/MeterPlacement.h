@@ -5,7 +5,10 @@
 #include <QPoint>
 #include <QSize>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
+class QEvent;
 class QMouseEvent;
 class QWidget;
 
@@ -37,6 +40,12 @@ class TMeterPlacement : public QObject {
   // of it shows already.
   void KeepOnScreen();
 
+  // Where the windowing system has the window's inside now (nothing: it
+  // cannot tell). A move it reports that this contradicts is taken back:
+  // Qt has been seen to take a stray configure event's (0, 0) for the
+  // window's place, and then saves it and starts system moves from there.
+  void SetPositionSource(std::function<std::optional<QPoint>()> source);
+
   // Keeps the window above others or not, where it is, shown as it was.
   void SetStaysOnTop(bool value);
 
@@ -47,13 +56,19 @@ class TMeterPlacement : public QObject {
   void MouseMove(const QMouseEvent& event);
   void MouseRelease(const QMouseEvent& event);
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  QSize ZoomedSize() const;
+
   QWidget* FWindow;
   QSize FClientSize;
   int FZoom;
   // Before the window has its place, a size change must not move a saved
   // position.
   bool FPlaced = false;
+  std::function<std::optional<QPoint>()> FPositionSource;
   QPoint FDragOffset;
   bool FManualDrag = false;
 };

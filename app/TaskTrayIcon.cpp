@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "app/TaskTrayIcon.h"
 
-#include <QByteArray>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QMenu>
 #include <QPixmap>
 #include <QTimer>
@@ -11,18 +13,6 @@
 #include "ui/PlainText.h"
 
 namespace {
-
-// Cuts UTF-8 text to at most maxBytes without splitting a character: a cut
-// that lands on a continuation byte moves back to the character's start.
-QByteArray CutUtf8(QByteArray bytes, int maxBytes) {
-  const qsizetype nul = bytes.indexOf('\0');
-  if (nul >= 0) bytes.truncate(nul);
-  if (bytes.size() <= maxBytes) return bytes;
-  qsizetype end = maxBytes;
-  while (end > 0 && (static_cast<unsigned char>(bytes[end]) & 0xC0u) == 0x80u) --end;
-  bytes.truncate(end);
-  return bytes;
-}
 
 // An icon with no image still takes its place in the tray, as an empty one.
 const QIcon& BlankIcon() {
@@ -45,6 +35,22 @@ bool IconDocked(const QSystemTrayIcon* icon) {
   return !icon->geometry().isEmpty();
 }
 
+// Qt's tray speaks StatusNotifierItem, and exports the menu, where the
+// session bus has a watcher with a host when the icon is made; else XEmbed.
+// The same question, asked once at the same time, tells which it took.
+bool StatusNotifierHostRegistered() {
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return false;
+  QDBusMessage ask = QDBusMessage::createMethodCall(
+      QStringLiteral("org.kde.StatusNotifierWatcher"), QStringLiteral("/StatusNotifierWatcher"),
+      QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+  ask << QStringLiteral("org.kde.StatusNotifierWatcher")
+      << QStringLiteral("IsStatusNotifierHostRegistered");
+  const QDBusMessage answer = bus.call(ask, QDBus::Block, 2000);
+  if (answer.type() != QDBusMessage::ReplyMessage || answer.arguments().isEmpty()) return false;
+  return answer.arguments().first().value<QDBusVariant>().variant().toBool();
+}
+
 }  // namespace
 
 TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
@@ -53,7 +59,8 @@ TTaskTrayIcon::TTaskTrayIcon(QWidget* owner)
       FSystemIcon(new QSystemTrayIcon(this)),
       FTrayPoll(new QTimer(this)),
       FProbe{[] { return QSystemTrayIcon::isSystemTrayAvailable(); },
-             [this] { return IconDocked(FSystemIcon); }} {
+             [this] { return IconDocked(FSystemIcon); }, StatusNotifierHostRegistered} {
+  FHostDrawsMenu = FProbe.HostDrawsMenu();
   connect(FSystemIcon, &QSystemTrayIcon::activated, this, &TTaskTrayIcon::WMTrayCallback);
   FTrayPoll->setInterval(kTrayPollMs);
   connect(FTrayPoll, &QTimer::timeout, this, &TTaskTrayIcon::PollForTray);
@@ -85,9 +92,10 @@ void TTaskTrayIcon::SetIcon(const QIcon* value) {
   Refresh();
 }
 
-void TTaskTrayIcon::SetTip(const QString& value, int maxBytes) {
+void TTaskTrayIcon::SetTip(const QString& value) {
   ++FRequests.TipSets;
-  FTip = QString::fromUtf8(CutUtf8(value.toUtf8(), maxBytes));
+  const qsizetype nul = value.indexOf(QChar(0));
+  FTip = nul >= 0 ? value.left(nul) : value;
   Refresh();
 }
 
@@ -139,6 +147,17 @@ void TTaskTrayIcon::PopupLMenu(const QPoint& at) {
   if (FLMenu) FLMenu->popup(at);
 }
 
+void TTaskTrayIcon::SetRMenu(QMenu* menu) {
+  FRMenu = menu;
+  // Exported as it is, and kept in step by Qt as its items change.
+  if (FHostDrawsMenu) FSystemIcon->setContextMenu(menu);
+}
+
+void TTaskTrayIcon::SetTrayProbe(TTrayProbe probe) {
+  FProbe = std::move(probe);
+  if (FProbe.HostDrawsMenu) FHostDrawsMenu = FProbe.HostDrawsMenu();
+}
+
 void TTaskTrayIcon::PopupRMenu(const QPoint& at) {
   if (FRMenu) FRMenu->popup(at);
 }
@@ -146,6 +165,8 @@ void TTaskTrayIcon::PopupRMenu(const QPoint& at) {
 void TTaskTrayIcon::WMTrayCallback(QSystemTrayIcon::ActivationReason reason) {
   const QPoint cursor = QCursor::pos();
   if (reason != QSystemTrayIcon::Trigger && reason != QSystemTrayIcon::Context) return;
+  // The host opens the exported menu beside the icon itself.
+  if (reason == QSystemTrayIcon::Context && FHostDrawsMenu) return;
   if (reason == QSystemTrayIcon::Trigger && FOnLeftClick) {
     // A copy: the handler may replace this icon (and so destroy it).
     const std::function<void()> handler = FOnLeftClick;

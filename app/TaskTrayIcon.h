@@ -43,14 +43,14 @@ class TTaskTrayIcon : public QObject {
   struct TTrayProbe {
     std::function<bool()> Available;
     std::function<bool()> Docked;
+    // Whether the tray is a StatusNotifierItem host on the session bus,
+    // which draws the item's menu itself from the one exported.
+    std::function<bool()> HostDrawsMenu = {};
   };
 
   // The tray icon belongs to owner, which is raised when a menu opens.
   explicit TTaskTrayIcon(QWidget* owner);
   ~TTaskTrayIcon() override;
-
-  // The longest tip the notification area holds, in bytes.
-  static constexpr int kMaxTipBytes = 63;
 
   const QIcon& Icon() const { return FIcon; }
   // nullptr removes the icon from the notification area (the image is kept);
@@ -58,15 +58,18 @@ class TTaskTrayIcon : public QObject {
   void SetIcon(const QIcon* value);
 
   const QString& Tip() const { return FTip; }
-  // Keeps at most 63 bytes of UTF-8 (maxBytes, for a tip that needs more
-  // lines), never cutting a character in two, and stops at an embedded NUL,
-  // as the notification area's tip field would.
-  void SetTip(const QString& value, int maxBytes = kMaxTipBytes);
+  // Keeps the whole text (the trays of Linux desktops hold a tip of any
+  // length) up to an embedded NUL, which no tray protocol carries.
+  void SetTip(const QString& value);
 
   QMenu* LMenu() const { return FLMenu; }
   void SetLMenu(QMenu* menu) { FLMenu = menu; }
   QMenu* RMenu() const { return FRMenu; }
-  void SetRMenu(QMenu* menu) { FRMenu = menu; }
+  // Also handed to Qt's tray, which exports it (com.canonical.dbusmenu) to
+  // a StatusNotifierItem host; an XEmbed tray's right click opens it here.
+  void SetRMenu(QMenu* menu);
+  // Whether the host draws RMenu (StatusNotifierItem) rather than this icon.
+  bool HostDrawsMenu() const { return FHostDrawsMenu; }
 
   bool Added() const { return FAdded; }
   const TRequests& Requests() const { return FRequests; }
@@ -87,11 +90,12 @@ class TTaskTrayIcon : public QObject {
 
   // What the notification area reports for a click on the icon: a left
   // click runs OnLeftClick when set; else a press of the left or right
-  // button raises the owner and opens that button's menu at the cursor;
-  // anything else (double click, middle button) does nothing.
+  // button raises the owner and opens that button's menu at the cursor
+  // (the right one only where the host does not draw it); anything else
+  // (double click, middle button) does nothing.
   void WMTrayCallback(QSystemTrayIcon::ActivationReason reason);
 
-  void SetTrayProbe(TTrayProbe probe) { FProbe = std::move(probe); }
+  void SetTrayProbe(TTrayProbe probe);
   // While an added icon waits for a tray, PollForTray runs now and then.
   bool PollingForTray() const;
   void PollForTray();
@@ -111,4 +115,5 @@ class TTaskTrayIcon : public QObject {
   TTrayProbe FProbe;
   // Polls in a row that found a tray with the icon not docked into it.
   int FUndockedPolls = 0;
+  bool FHostDrawsMenu = false;
 };

@@ -3,6 +3,8 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -65,14 +67,17 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
   FPlacement = new TMeterPlacement(this, QSize(kDesignWidth, kDesignHeight));
+  FPlacement->SetPositionSource([this] { return FPlatform->WindowPosition(this); });
   move(192, 109);
 
   FTimer = new TTickTimer(this, [this] { TimerTimer(); });
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())
-    FTick.TrayTip().SetSettingsName(
-        QString::fromLocal8Bit(std::filesystem::path(FPaths.ConfigOption).filename().string()));
+    FTick.TrayTip().SetSettingsName(SettingsFileName(
+        QFile::decodeName(
+            std::filesystem::absolute(FPaths.ConfigOption).lexically_normal().c_str()),
+        QDir::homePath()));
   FHiding = new TTrayHiding(this, FMenu, FPlacement);
   FAdapters = new TAdapterFollow(FTick, FSettings, this);
 
@@ -158,6 +163,7 @@ void TZDMainWindow::InitHistory() {
   FHistory->Open(AllPhysical(), FSettings.ExcludedAdapters);
   FAppWatch = new TAppWatch(
       MakeKernelAppTraffic(), nullptr, [this] { return WatchedOf(FTick); }, this);
+  FAppWatch->SetTickMs(EffectiveInterval(FSettings.Interval));
   RecordThrough(*FAppWatch, *keeper);
 }
 
@@ -200,7 +206,7 @@ void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
   const TTrayTipFollower& tip = FTick.TrayTip();
-  FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text(), tip.MaxBytes());
+  FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text());
   FTrayIcon->SetRMenu(FMenu);
   FTrayIcon->SetOnLeftClick([this] { Guard([this] { ToggleShown(); }); });
 }
@@ -228,15 +234,19 @@ void TZDMainWindow::LoadSettings() {
 void TZDMainWindow::ApplyWindowSettings() {
   setWindowOpacity(FSettings.Alpha / 255.0);
   FTimer->setInterval(FSettings.Interval);
+  if (FAppWatch != nullptr) FAppWatch->SetTickMs(EffectiveInterval(FSettings.Interval));
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {
   // Every ending saves the settings: the history's last minute goes with them.
   if (FHistory != nullptr) FHistory->Keeper()->FlushAtEnd(report == TReport::Quiet);
-  // Where the window is now: dragged, or kept on a screen.
+  // Where the window is now: dragged, or kept on a screen. Where clients
+  // cannot place their windows (Wayland) the place read is kept.
   TSettings s = FSettings;
-  s.Top = y();
-  s.Left = x();
+  if (PlacementNote(QGuiApplication::platformName()).empty()) {
+    s.Top = y();
+    s.Left = x();
+  }
   try {
     return FSettingsFile.Save(s);
   } catch (const std::exception& e) {
@@ -322,7 +332,7 @@ void TZDMainWindow::TimerTimer() {
 }
 
 void TZDMainWindow::ShowTip(const std::optional<QString>& tip) {
-  if (tip) FTrayIcon->SetTip(*tip, FTick.TrayTip().MaxBytes());
+  if (tip) FTrayIcon->SetTip(*tip);
 }
 
 void TZDMainWindow::ShowFrame(const TFrameUpdate& update) {

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "appsview/AppWatch.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <utility>
@@ -14,12 +13,6 @@
 
 namespace {
 
-std::int64_t SteadyMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 std::int64_t UtcSeconds() {
   return std::chrono::duration_cast<std::chrono::seconds>(
              std::chrono::system_clock::now().time_since_epoch())
@@ -31,20 +24,16 @@ std::int64_t UtcSeconds() {
 TAppWatch::TAppWatch(std::unique_ptr<TAppTraffic> traffic, std::unique_ptr<ILinkSource> links,
                      TWatched watched, QObject* parent)
     : QObject(parent),
-      FTraffic(std::move(traffic)),
-      FLinks(std::move(links)),
+      FSampler(std::move(traffic), std::move(links)),
       FWatched(std::move(watched)),
-      FMonotonicMs(SteadyMs),
-      FUtcSeconds(UtcSeconds),
-      FTimer(new QTimer(this)) {
-  FTimer->setInterval(kIntervalMs);
-  connect(FTimer, &QTimer::timeout, this, &TAppWatch::Step);
+      FUtcSeconds(UtcSeconds) {}
+
+TAppWatch::~TAppWatch() {
+  FSampler.Stop();
 }
 
-TAppWatch::~TAppWatch() = default;
-
 void TAppWatch::SetClocks(TClock monotonicMs, TClock utcSeconds) {
-  FMonotonicMs = std::move(monotonicMs);
+  FSampler.SetClock(std::move(monotonicMs));
   FUtcSeconds = std::move(utcSeconds);
 }
 
@@ -58,64 +47,49 @@ void TAppWatch::SetRecording(bool recording) {
   Update();
 }
 
-bool TAppWatch::Running() const {
-  return FTimer->isActive();
-}
-
 // Started, it takes the baselines at once, so that the first second shows
 // figures; stopped, it forgets them: the measuring costs nothing until the
 // next start, which begins afresh.
 void TAppWatch::Update() {
   const bool wanted = FViewed || FRecording;
-  if (wanted == FTimer->isActive()) return;
+  if (wanted == FRunning) return;
+  FRunning = wanted;
+  ++FRun;
   if (!wanted) {
-    FTimer->stop();
-    FTraffic->Reset();
-    FFresh = true;
+    FSampler.Stop();
+    FSampler.Reset();
     FLast.clear();
     return;
   }
-  FFresh = true;
-  FTraffic->Reset();
-  FTimer->start();
-  Step();
+  FSampler.SetWatched(FWatched());
+  if (FManual) {
+    FSampler.Reset();
+    Step();
+    return;
+  }
+  const std::uint64_t run = FRun;
+  FSampler.Start([this, run](TAppInterval interval) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, run, interval = std::move(interval)]() mutable {
+          if (run == FRun) Receive(std::move(interval));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 void TAppWatch::Step() {
-  const TWatchedInterfaces watched = FWatched();
-  if (!FFresh && watched != FCurrent) {
-    // Another interface: what the sockets did so far belongs to the old one.
-    FTraffic->Reset();
-    FFresh = true;
-  }
-  if (FFresh) {
-    FCurrent = watched;
-    FCounters.clear();
-  }
-  if (FLinks == nullptr) FLinks = MakeKernelLinkSource();
-  // A dump that fails adds nothing; the next whole one spans both seconds.
-  if (!FLinks->Read(FLinkList)) return;
-  TInterfaceBytes moved;
-  std::map<std::string, TCounters> counters;
-  for (const TLink& link : FLinkList) {
-    if (std::find(watched.Names.begin(), watched.Names.end(), link.Name) == watched.Names.end())
-      continue;
-    counters[link.Name] = {link.Received, link.Sent};
-    const auto before = FCounters.find(link.Name);
-    // A newcomer, or a counter that went down (the interface re-created),
-    // starts from this reading.
-    if (before == FCounters.end() || link.Received < before->second.Received ||
-        link.Sent < before->second.Sent)
-      continue;
-    moved.Received += link.Received - before->second.Received;
-    moved.Sent += link.Sent - before->second.Sent;
-  }
-  FCounters = std::move(counters);
-  const std::int64_t now = FMonotonicMs();
-  FLastIntervalMs = FFresh ? 0 : std::max<std::int64_t>(now - FLastMs, 1);
-  FLastMs = now;
-  FFresh = false;
-  FLast = FTraffic->Sample(watched.Names, moved);
+  FSampler.SetWatched(FWatched());
+  Receive(FSampler.Interval());
+}
+
+void TAppWatch::Receive(TAppInterval interval) {
+  // The next interval watches what the meter shows now.
+  if (!FManual) FSampler.SetWatched(FWatched());
+  // A dump of the links that failed adds nothing; the next spans both.
+  if (interval.Rows.empty()) return;
+  FLast = std::move(interval.Rows);
+  FLastIntervalMs = interval.IntervalMs;
 
   const std::string day = LocalDateText(FUtcSeconds());
   if (day != FDay) {
@@ -127,7 +101,7 @@ void TAppWatch::Step() {
     today.Received += row.Received;
     today.Sent += row.Sent;
   }
-  if (FRecording && FRecord) FRecord(watched.Label, FLast);
+  if (FRecording && FRecord) FRecord(interval.Label, FLast);
   emit Sampled();
 }
 

@@ -9,28 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "apptraffic/AppSampler.h"
 #include "apptraffic/AppTraffic.h"
 #include "links/Links.h"
 
-class QTimer;
 class THistoryKeeper;
 class TMeterTick;
 
-// The interfaces whose traffic is shared out among the applications: the
-// one the meter reads, or the members of all physical interfaces; Label
-// names them in the history (the interface's name, or kAllPhysicalName).
-struct TWatchedInterfaces {
-  std::string Label;
-  std::vector<std::string> Names;
-
-  bool operator==(const TWatchedInterfaces&) const = default;
-};
-
 // Traffic per application while someone wants it: the window of the
-// applications is shown, or the history records them. Then, once a second,
-// it reads the watched interfaces' counters (one dump of the links) and
-// hands what they moved to the measuring, which shares it out. Otherwise
-// it has no timer and does nothing at all.
+// applications is shown, or the history records them. Then the measuring
+// runs on a thread of its own (TAppSampler) and this object, on the GUI
+// thread, only receives each finished interval. Otherwise no thread runs
+// and nothing at all is done.
 class TAppWatch : public QObject {
   Q_OBJECT
 
@@ -41,7 +31,7 @@ class TAppWatch : public QObject {
   // Where a recorded interval goes.
   using TRecord = std::function<void(const std::string& label, const std::vector<TAppUse>& rows)>;
 
-  static constexpr int kIntervalMs = 1000;
+  static constexpr int kIntervalMs = TAppSampler::kIntervalMs;
 
   // links: where the counters come from (the kernel's, made when first
   // needed, when null).
@@ -49,16 +39,22 @@ class TAppWatch : public QObject {
             TWatched watched, QObject* parent = nullptr);
   ~TAppWatch() override;
   void SetClocks(TClock monotonicMs, TClock utcSeconds);
+  // Tests drive the intervals themselves (Step) instead of the thread.
+  void SetManual(bool manual) { FManual = manual; }
+  // The meter's tick: how often sockets that move bytes are looked at.
+  void SetTickMs(int tickMs) { FSampler.SetTickMs(tickMs); }
+  int TickMs() const { return FSampler.TickMs(); }
 
   // The window of the applications is shown (true) or not.
   void SetViewed(bool viewed);
   // The history records the applications: each interval goes to record.
   void SetRecording(bool recording);
   void SetRecord(TRecord record) { FRecord = std::move(record); }
-  bool Running() const;
-  QTimer* Timer() const { return FTimer; }
+  bool Running() const { return FRunning; }
+  // The measuring's thread runs (not with SetManual).
+  bool Threaded() const { return FSampler.Running(); }
 
-  // One interval: what the timer runs each second.
+  // One interval on this thread, with SetManual only.
   void Step();
 
   // The last interval's applications (Other last) and its length.
@@ -78,27 +74,18 @@ class TAppWatch : public QObject {
 
  private:
   void Update();
+  void Receive(TAppInterval interval);
 
-  std::unique_ptr<TAppTraffic> FTraffic;
-  std::unique_ptr<ILinkSource> FLinks;
+  TAppSampler FSampler;
   TWatched FWatched;
   TRecord FRecord;
-  TClock FMonotonicMs;
   TClock FUtcSeconds;
-  QTimer* FTimer;
   bool FViewed = false;
   bool FRecording = false;
-
-  // Since the last start or change of interfaces.
-  TWatchedInterfaces FCurrent;
-  bool FFresh = true;
-  struct TCounters {
-    std::uint64_t Received = 0;
-    std::uint64_t Sent = 0;
-  };
-  std::map<std::string, TCounters> FCounters;
-  std::vector<TLink> FLinkList;
-  std::int64_t FLastMs = 0;
+  bool FManual = false;
+  bool FRunning = false;
+  // Intervals of an earlier run still on their way are dropped.
+  std::uint64_t FRun = 0;
 
   std::vector<TAppUse> FLast;
   std::int64_t FLastIntervalMs = 0;

@@ -16,6 +16,7 @@
 #include "appsview/AppWatch.h"
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
+#include "historyview/OtherSources.h"
 #include "ui/PlainText.h"
 
 namespace {
@@ -48,7 +49,11 @@ TAppsWindow::TAppsWindow(TAppWatch* watch, QWidget* parent)
   ListView_Apps = new QTreeWidget(this);
   ListView_Apps->setColumnCount(kColumns);
   ListView_Apps->setHeaderLabels(
-      {tr("アプリ"), tr("↓ 受信"), tr("↑ 送信"), tr("開いてから"), tr("今日")});
+      {tr("アプリ"), tr("↓ 受信"), tr("↑ 送信"), tr("開いてから"), tr("今日 (計測分)")});
+  // Measuring runs only while wanted: the day's whole figures are the
+  // history's.
+  ListView_Apps->headerItem()->setToolTip(
+      kToday, tr("今日、このウィンドウを開いている間と履歴に記録している間に計測した分"));
   ListView_Apps->setRootIsDecorated(false);
   ListView_Apps->setUniformRowHeights(true);
   ListView_Apps->setSortingEnabled(false);
@@ -91,6 +96,8 @@ void TAppsWindow::showEvent(QShowEvent* event) {
   // "Since opened" starts now.
   FRows.clear();
   FRows[std::string()];
+  FUdpOf.clear();
+  FClosedOf.clear();
   ShowRows();
   FWatch->SetViewed(true);
 }
@@ -112,6 +119,8 @@ void TAppsWindow::Sampled() {
     row.RateIn = PerSecond(app.Received, ms);
     row.RateOut = PerSecond(app.Sent, ms);
     row.SinceOpened += app.Received + app.Sent;
+    FUdpOf.insert(app.UdpOf.begin(), app.UdpOf.end());
+    FClosedOf.insert(app.ClosedOf.begin(), app.ClosedOf.end());
   }
   ShowRows();
 }
@@ -152,7 +161,10 @@ void TAppsWindow::ShowRows() {
     return a->Name.localeAwareCompare(b->Name) < 0;
   });
   TRow other = FRows[std::string()];
-  other.Name = tr("その他");
+  // Who may be behind it since the window opened, named as plain text.
+  const QString sources =
+      OtherSourcesText({FUdpOf.begin(), FUdpOf.end()}, {FClosedOf.begin(), FClosedOf.end()});
+  other.Name = sources.isEmpty() ? tr("その他") : sources;
   rows.push_back(&other);
 
   while (ListView_Apps->topLevelItemCount() > static_cast<int>(rows.size()))
@@ -176,8 +188,8 @@ void TAppsWindow::ShowRows() {
     item->setText(kSinceOpened, Bytes(row.SinceOpened));
     const TAppWatch::TTotals today = FWatch->Today(row.Id);
     item->setText(kToday, Bytes(today.Received + today.Sent));
-    const QString tip =
-        row.Id.empty() ? OtherExplanation() : PlainRichText(QString::fromStdString(row.Id));
-    for (int column = 0; column < kColumns; ++column) item->setToolTip(column, tip);
+    QString tip = row.Id.empty() ? OtherExplanation() : QString::fromStdString(row.Id);
+    if (row.Id.empty() && !sources.isEmpty()) tip = sources + QLatin1Char('\n') + tip;
+    for (int column = 0; column < kColumns; ++column) item->setToolTip(column, PlainTip(tip));
   }
 }

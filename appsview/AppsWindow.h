@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,5 +62,7 @@ class TAppsWindow : public QWidget {
   bool FUnitBps = true;
   // Every application seen since the window opened, by id ("" Other).
   std::map<std::string, TRow> FRows;
+  // The programs behind Other since the window opened.
+  std::set<std::string> FUdpOf, FClosedOf;
   QHash<QString, QIcon> FIcons;
 };

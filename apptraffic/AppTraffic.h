@@ -17,6 +17,12 @@ struct TAppUse {
   std::string Icon;  // the desktop entry's Icon= (a theme name or a path); empty: none
   std::uint64_t Received = 0;
   std::uint64_t Sent = 0;
+  // Other only: who may be behind it, by name, sorted, no bytes known. The
+  // programs that held UDP sockets on the watched interfaces (the kernel
+  // counts no UDP bytes per socket for the unprivileged), and those whose
+  // TCP connections closed between two looks, their last bytes unseen.
+  std::vector<std::string> UdpOf;
+  std::vector<std::string> ClosedOf;
 };
 
 // What the meter counted on the watched interfaces over the interval.
@@ -39,6 +45,15 @@ class TAppTraffic {
   // and gives Other alone.
   virtual std::vector<TAppUse> Sample(const std::vector<std::string>& interfaces,
                                       TInterfaceBytes moved) = 0;
+
+  // A look between two Samples, at the meter's tick: what a connection
+  // moves before it closes is kept with its program, and goes into the next
+  // Sample's rows. True when a socket on the watched interfaces moved bytes
+  // since the last look.
+  virtual bool Poll(const std::vector<std::string>& interfaces) {
+    (void)interfaces;
+    return false;
+  }
 
   // Forgets every baseline: sampling stopped for a while, or the watched
   // interface changed.

@@ -4,16 +4,25 @@
 #include <algorithm>
 
 void TSocketBaselines::Update(const std::vector<TTcpSocket>& sockets,
-                              std::vector<TMovedSocket>& moved) {
+                              std::vector<TMovedSocket>& moved,
+                              std::vector<std::shared_ptr<const TAppIdentity>>* gone) {
   moved.clear();
   const std::uint32_t generation = ++FGeneration;
   for (const TTcpSocket& socket : sockets) {
     if (!socket.HasBytes) continue;
     auto [it, added] = FStates.try_emplace(socket.Cookie);
     TSocketState& state = it->second;
-    const bool fresh = added || state.Inode != socket.Inode;
-    if (fresh) state = TSocketState{socket.Inode, 0, 0, 0, 0};
+    const bool fresh =
+        added || (socket.Inode != 0 && state.Inode != 0 && state.Inode != socket.Inode);
+    if (fresh) {
+      state = TSocketState{};
+      state.Inode = socket.Inode;
+      if (socket.Inode == 0) state.Pid = -1;
+    }
+    // Closed by its program: whoever held it keeps it.
+    if (socket.Inode == 0) state.Inode = 0;
     state.Seen = generation;
+    state.State = socket.State;
     if (fresh && !FPrimed) {
       state.Received = socket.Received;
       state.Sent = socket.Sent;
@@ -30,7 +39,15 @@ void TSocketBaselines::Update(const std::vector<TTcpSocket>& sockets,
     state.Sent = socket.Sent;
     if (received != 0 || sent != 0) moved.push_back({&socket, &state, received, sent});
   }
-  std::erase_if(FStates, [&](const auto& entry) { return entry.second.Seen != generation; });
+  // LAST_ACK and CLOSING: both FINs are sent, nothing more can move.
+  constexpr std::uint8_t kLastAck = 9, kClosing = 11;
+  std::erase_if(FStates, [&](const auto& entry) {
+    const TSocketState& state = entry.second;
+    if (state.Seen == generation) return false;
+    if (gone != nullptr && state.Owner && state.State != kLastAck && state.State != kClosing)
+      gone->push_back(state.Owner);
+    return true;
+  });
   FPrimed = true;
 }
 

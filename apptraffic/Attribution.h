@@ -2,19 +2,25 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
+#include "apptraffic/AppIdentity.h"
 #include "apptraffic/AppTraffic.h"
 #include "apptraffic/SockDiag.h"
 
 // What a socket had moved at the last dump, and its process once known.
+// Owner is the application that held it when last seen held: a socket its
+// program closed (no inode any more) keeps it to the end.
 struct TSocketState {
   std::uint32_t Inode = 0;
   std::uint64_t Received = 0;
   std::uint64_t Sent = 0;
   int Pid = 0;  // 0: not looked for yet; -1: looked for, held by no process we can read
   std::uint32_t Seen = 0;
+  std::uint8_t State = 0;
+  std::shared_ptr<const TAppIdentity> Owner;
 };
 
 // A socket that moved bytes since the last dump.
@@ -34,12 +40,18 @@ struct TMovedSocket {
 // - a socket that is gone adds nothing (what it moved after the last dump
 //   is no longer known), and is forgotten;
 // - counters that went down (a new socket behind a reused cookie and inode)
-//   take a new baseline.
+//   take a new baseline;
+// - a socket that lost its inode (its program closed it) is the same
+//   socket; one seen for the first time without an inode is nobody's
+//   (Pid -1), and what it moved stays in Other.
 class TSocketBaselines {
  public:
   // Takes a whole dump; moved gets the sockets that moved bytes, pointing
-  // into sockets and into the baselines (valid until the next call).
-  void Update(const std::vector<TTcpSocket>& sockets, std::vector<TMovedSocket>& moved);
+  // into sockets and into the baselines (valid until the next call). gone,
+  // when given, gets the owners of the sockets that left while they could
+  // still have moved bytes (not after both ends' FINs).
+  void Update(const std::vector<TTcpSocket>& sockets, std::vector<TMovedSocket>& moved,
+              std::vector<std::shared_ptr<const TAppIdentity>>* gone = nullptr);
   // A dump failed: sockets it would have shown for the first time may be
   // older than the next dump, so that one takes their baselines.
   void Miss() { FPrimed = false; }

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: MIT
-// The kernel's traffic per application: per Sample, one address dump, one
-// sock_diag dump each for IPv4 and IPv6 TCP, and /proc only for sockets
-// that moved bytes and whose process is not known yet.
+// The kernel's traffic per application. Each look (Poll, and each Sample's
+// own) is one sock_diag dump each for IPv4 and IPv6 TCP, filtered in the
+// kernel to the watched interfaces' addresses, and /proc only for sockets
+// that moved bytes and whose process is not known yet. Once a Sample: the
+// links and addresses (what the filter is made of), the names of the
+// programs that moved bytes (a rename or exec shows from then on), and,
+// when Other moved bytes, who held UDP sockets.
 #include "apptraffic/KernelAppTraffic.h"
 
 #include <linux/sock_diag.h>
@@ -11,12 +15,14 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "apptraffic/Addresses.h"
 #include "apptraffic/AppIdentity.h"
 #include "apptraffic/Attribution.h"
+#include "apptraffic/DiagFilter.h"
 #include "apptraffic/ProcScan.h"
 #include "apptraffic/SockDiag.h"
 #include "ifmeter/linux/Netlink.h"
@@ -26,11 +32,10 @@ TAppTrafficOptions::TAppTrafficOptions() : Uid(getuid()) {}
 
 namespace {
 
-std::vector<TAppUse> OtherOnly(TInterfaceBytes moved) {
-  TAppUse other;
-  other.Received = moved.Received;
-  other.Sent = moved.Sent;
-  return {other};
+using TOwner = std::shared_ptr<const TAppIdentity>;
+
+std::vector<std::string> Sorted(const std::set<std::string>& names) {
+  return {names.begin(), names.end()};
 }
 
 class TKernelAppTraffic final : public TAppTraffic {
@@ -42,59 +47,131 @@ class TKernelAppTraffic final : public TAppTraffic {
                options.DataDirs.empty() ? DataDirsFromEnvironment() : options.DataDirs,
                options.Languages.empty() ? LanguagesFromEnvironment() : options.Languages) {}
 
+  bool Poll(const std::vector<std::string>& interfaces) override {
+    if (!FPlacesKnown || interfaces != FInterfaces) {
+      if (!ReadPlaces(interfaces)) return false;
+    }
+    return Look() && FMovedNow;
+  }
+
   std::vector<TAppUse> Sample(const std::vector<std::string>& interfaces,
                               TInterfaceBytes moved) override {
-    if (!ReadSockets(interfaces)) {
-      // Without a whole dump no socket's bytes are known: start over.
-      FBaselines.Reset();
-      return OtherOnly(moved);
-    }
-    FBaselines.Update(FSockets, FMoved);
-    std::unordered_set<std::uint32_t> wanted;
-    for (const TMovedSocket& m : FMoved)
-      if (m.State->Pid == 0 && FPlaces.Watched(*m.Socket)) wanted.insert(m.Socket->Inode);
-    if (!wanted.empty()) FindProcesses(wanted);
-
-    std::map<std::string, TAppUse> apps;
-    for (const TMovedSocket& m : FMoved) {
-      if (m.State->Pid <= 0 || !FPlaces.Watched(*m.Socket)) continue;
-      const TAppIdentity* identity = Identity(m.State->Pid);
-      if (identity == nullptr) {
-        m.State->Pid = 0;  // its process left; whoever holds it now is looked for
-        continue;
-      }
-      TAppUse& app = apps[identity->Id];
-      if (app.Id.empty()) {
-        app.Id = identity->Id;
-        app.Name = identity->Name;
-        app.Icon = identity->Icon;
-      }
-      app.Received += m.Received;
-      app.Sent += m.Sent;
+    if (!ReadPlaces(interfaces) || !Look()) {
+      FPending.clear();
+      FClosedOf.clear();
+      TAppUse other;
+      other.Received = moved.Received;
+      other.Sent = moved.Sent;
+      return {other};
     }
     std::vector<TAppUse> rows;
-    rows.reserve(apps.size() + 1);
-    for (auto& [id, app] : apps) rows.push_back(std::move(app));
-    return BoundToInterfaces(std::move(rows), moved);
+    rows.reserve(FPending.size() + 1);
+    for (auto& [id, app] : FPending) rows.push_back(std::move(app));
+    FPending.clear();
+    rows = BoundToInterfaces(std::move(rows), moved);
+    TAppUse& other = rows.back();
+    if (other.Received != 0 || other.Sent != 0) {
+      other.ClosedOf = Sorted(FClosedOf);
+      other.UdpOf = UdpHolders();
+    }
+    FClosedOf.clear();
+    Rename();
+    return rows;
   }
 
   void Reset() override {
     FBaselines.Reset();
     FIdentities.clear();
+    FUdpOwners.clear();
+    FPending.clear();
+    FClosedOf.clear();
+    FPlacesKnown = false;
   }
 
  private:
-  bool ReadSockets(const std::vector<std::string>& interfaces) {
+  // The links, the addresses and the filters made of them.
+  bool ReadPlaces(const std::vector<std::string>& interfaces) {
+    FPlacesKnown = false;
     if (!FLinks.ListLinks(FLinkList) || !DumpAddresses(FRoute, FAddresses)) return false;
     FLinkNames.clear();
-    for (const ifmeter::TLinkInfo& link : FLinkList)
+    bool loopback = false;
+    std::vector<std::int32_t> watched;
+    for (const ifmeter::TLinkInfo& link : FLinkList) {
       FLinkNames.push_back({link.Index, link.Name, link.Loopback});
+      if (std::find(interfaces.begin(), interfaces.end(), link.Name) == interfaces.end()) continue;
+      watched.push_back(link.Index);
+      loopback = loopback || link.Loopback;
+    }
     FPlaces.Set(FAddresses, FLinkNames, interfaces);
+    FInterfaces = interfaces;
+    // Loopback carries every address of the machine: no filter narrows it.
+    FFiltered = !loopback;
+    if (FFiltered) {
+      std::vector<TAddress> own;
+      for (const TAddress& a : FAddresses)
+        if (std::find(watched.begin(), watched.end(), a.Index) != watched.end()) own.push_back(a);
+      FFilter4 = LocalAddressFilter(own, AF_INET);
+      FFilter6 = LocalAddressFilter(own, AF_INET6);
+      FUdpFilter4 = LocalAddressFilter(own, AF_INET, true);
+      FUdpFilter6 = LocalAddressFilter(own, AF_INET6, true);
+    }
+    FPlacesKnown = true;
+    return true;
+  }
+
+  bool Dump(int family, const std::vector<std::uint8_t>& filter, bool udp) {
+    // Filtered to no address at all: nothing of this family can be ours.
+    if (FFiltered && filter.empty()) return true;
+    const std::vector<std::uint8_t>& program = FFiltered ? filter : FNoFilter;
+    return udp ? DumpUdpSockets(FDiag, family, FSockets, program)
+               : DumpTcpSockets(FDiag, family, FSockets, program);
+  }
+
+  // One look at the TCP sockets: what each moved goes to its owner.
+  bool Look() {
     FSockets.clear();
-    if (!DumpTcpSockets(FDiag, AF_INET, FSockets) || !DumpTcpSockets(FDiag, AF_INET6, FSockets))
+    if (!Dump(AF_INET, FFilter4, false) || !Dump(AF_INET6, FFilter6, false)) {
+      // Without a whole dump no socket's bytes are known: start over.
+      FBaselines.Reset();
       return false;
+    }
     // Other users' sockets are theirs: they count in Other.
     std::erase_if(FSockets, [&](const TTcpSocket& s) { return s.Uid != FUid; });
+    FGone.clear();
+    FBaselines.Update(FSockets, FMoved, &FGone);
+    for (const TOwner& owner : FGone) FClosedOf.insert(owner->Name);
+    std::unordered_set<std::uint32_t> wanted;
+    bool moved = false;
+    for (const TMovedSocket& m : FMoved) {
+      if (!FPlaces.Watched(*m.Socket)) continue;
+      moved = true;
+      if (m.State->Pid == 0 && m.Socket->Inode != 0) wanted.insert(m.Socket->Inode);
+    }
+    if (!wanted.empty()) FindProcesses(wanted);
+
+    for (const TMovedSocket& m : FMoved) {
+      if (!FPlaces.Watched(*m.Socket)) continue;
+      TSocketState& state = *m.State;
+      // Still held: its process's present name. Closed: the last holder's.
+      if (m.Socket->Inode != 0 && state.Pid > 0) {
+        TOwner identity = Identity(state.Pid);
+        if (!identity) {
+          state.Pid = 0;  // its process left; whoever holds it now is looked for
+          continue;
+        }
+        state.Owner = std::move(identity);
+      }
+      if (!state.Owner) continue;
+      TAppUse& app = FPending[state.Owner->Id];
+      if (app.Id.empty()) {
+        app.Id = state.Owner->Id;
+        app.Name = state.Owner->Name;
+        app.Icon = state.Owner->Icon;
+      }
+      app.Received += m.Received;
+      app.Sent += m.Sent;
+    }
+    FMovedNow = moved;
     return true;
   }
 
@@ -113,7 +190,7 @@ class TKernelAppTraffic final : public TAppTraffic {
     for (const std::uint32_t inode : wanted)
       if (const auto it = FFound.find(inode); it != FFound.end()) FIdentities.erase(it->second);
     for (auto& [cookie, state] : FBaselines.States()) {
-      if (state.Pid > 0 && alive(state.Pid)) continue;
+      if (state.Inode == 0 || (state.Pid > 0 && alive(state.Pid))) continue;
       const auto it = FFound.find(state.Inode);
       if (it != FFound.end())
         state.Pid = it->second;
@@ -124,14 +201,70 @@ class TKernelAppTraffic final : public TAppTraffic {
     }
   }
 
-  const TAppIdentity* Identity(int pid) {
+  TOwner Identity(int pid) {
     auto it = FIdentities.find(pid);
     if (it == FIdentities.end()) {
       std::optional<TAppIdentity> identity = FNamer.Identify(pid);
       if (!identity) return nullptr;
-      it = FIdentities.emplace(pid, std::move(*identity)).first;
+      it = FIdentities.emplace(pid, std::make_shared<TAppIdentity>(std::move(*identity))).first;
     }
-    return &it->second;
+    return it->second;
+  }
+
+  // The processes named so far are named again: one that renamed itself or
+  // exec'd counts under its present name from the next look on. Those that
+  // left are forgotten.
+  void Rename() {
+    for (auto it = FIdentities.begin(); it != FIdentities.end();) {
+      std::optional<TAppIdentity> now = FNamer.Identify(it->first);
+      if (!now) {
+        it = FIdentities.erase(it);
+        continue;
+      }
+      if (now->Id != it->second->Id || now->Name != it->second->Name ||
+          now->Icon != it->second->Icon)
+        it->second = std::make_shared<TAppIdentity>(std::move(*now));
+      ++it;
+    }
+  }
+
+  // The names of the programs holding UDP sockets that may reach the
+  // watched interfaces (unbound ones too); each socket's holder is looked
+  // for once.
+  std::vector<std::string> UdpHolders() {
+    FSockets.clear();
+    if (!Dump(AF_INET, FUdpFilter4, true) || !Dump(AF_INET6, FUdpFilter6, true)) return {};
+    std::unordered_map<std::uint32_t, TOwner> owners;
+    std::unordered_set<std::uint32_t> wanted;
+    for (const TTcpSocket& s : FSockets) {
+      if (s.Uid != FUid) continue;
+      const bool unbound =
+          std::all_of(s.Local.begin(), s.Local.end(), [](auto b) { return b == 0; });
+      if (!unbound && !FPlaces.Watched(s)) continue;
+      if (const auto it = FUdpOwners.find(s.Inode); it != FUdpOwners.end())
+        owners.emplace(s.Inode, it->second);
+      else
+        wanted.insert(s.Inode);
+    }
+    if (!wanted.empty()) {
+      std::vector<int> first;
+      for (const auto& [pid, identity] : FIdentities) first.push_back(pid);
+      FScan.Scan(wanted, first, FFound, FAlive);
+      for (const std::uint32_t inode : wanted) {
+        const auto it = FFound.find(inode);
+        TOwner owner;
+        if (it != FFound.end()) {
+          if (std::optional<TAppIdentity> identity = FNamer.Identify(it->second))
+            owner = std::make_shared<TAppIdentity>(std::move(*identity));
+        }
+        owners.emplace(inode, std::move(owner));  // null: held by none of ours
+      }
+    }
+    FUdpOwners = std::move(owners);  // the sockets that left are forgotten
+    std::set<std::string> names;
+    for (const auto& [inode, owner] : FUdpOwners)
+      if (owner) names.insert(owner->Name);
+    return Sorted(names);
   }
 
   uid_t FUid;
@@ -141,14 +274,25 @@ class TKernelAppTraffic final : public TAppTraffic {
   TProcScan FScan;
   TAppNamer FNamer;
   TInterfaceMap FPlaces;
+  bool FPlacesKnown = false;
+  bool FMovedNow = false;
+  bool FFiltered = false;
+  std::vector<std::string> FInterfaces;
+  std::vector<std::uint8_t> FFilter4, FFilter6, FUdpFilter4, FUdpFilter6;
+  const std::vector<std::uint8_t> FNoFilter;
   TSocketBaselines FBaselines;
-  std::unordered_map<int, TAppIdentity> FIdentities;
-  // Kept from sample to sample so a steady machine allocates little.
+  std::unordered_map<int, TOwner> FIdentities;
+  std::unordered_map<std::uint32_t, TOwner> FUdpOwners;
+  // What the looks since the last Sample found, by application id.
+  std::map<std::string, TAppUse> FPending;
+  std::set<std::string> FClosedOf;
+  // Kept from look to look so a steady machine allocates little.
   std::vector<ifmeter::TLinkInfo> FLinkList;
   std::vector<TLinkName> FLinkNames;
   std::vector<TAddress> FAddresses;
   std::vector<TTcpSocket> FSockets;
   std::vector<TMovedSocket> FMoved;
+  std::vector<TOwner> FGone;
   std::unordered_map<std::uint32_t, int> FFound;
   std::vector<int> FAlive;
 };

@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QFile>
 
+#include "barfeed/BarTemplate.h"
 #include "core/NameText.h"
 #include "core/Settings.h"
 #include "ui/SharedOptions.h"
@@ -86,20 +87,27 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments,
   const QCommandLineOption once(
       QStringLiteral("once"),
       BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "1 間隔の後に 1 回だけ書いて終了します。")));
+  const QCommandLineOption formatOption(
+      QStringLiteral("format"),
+      BarTr(QT_TRANSLATE_NOOP(
+          "TBarCommandLine",
+          "テキストの書式: {down} {up} {total} (速度)、{today} {today_down} {today_up} "
+          "{month} (バイト数)、{interface}、{state} (up、down、gone)。")),
+      QStringLiteral("TEMPLATE"));
   const QCommandLineOption config(
       QStringLiteral("config"),
       BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "設定を通常の場所ではなく FILE から読みます。")),
       QStringLiteral("FILE"));
   for (const QCommandLineOption* o :
-       {&help, &bar, &iface, &interval, &bits, &bytes, &unit, &once, &config})
+       {&help, &bar, &iface, &interval, &bits, &bytes, &unit, &once, &formatOption, &config})
     parser.addOption(*o);
 
   TBarCommandLine result;
   const auto error = [&](const QString& what) {
     result.Action = TBarCommandLine::TAction::Error;
-    result.Text =
-        Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "%1: %2 ('%1 --help' を参照)"))
-            .arg(kProgram, what);
+    // The feed's options are listed by the feed's own help.
+    result.Text = BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "%1: %2 ('%1 --bar --help' を参照)"))
+                      .arg(kProgram, what);
     return result;
   };
   const bool parsed = parser.parse(arguments);
@@ -109,11 +117,15 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments,
     return error(ParseRefusal(
         parser, arguments,
         {QStringLiteral("bar"), QStringLiteral("interface"), QStringLiteral("interval"),
-         QStringLiteral("unit"), QStringLiteral("config")}));
+         QStringLiteral("unit"), QStringLiteral("format"), QStringLiteral("config")}));
   if (!parser.positionalArguments().isEmpty())
     return error(Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "余分な引数 '%1'。"))
                      .arg(parser.positionalArguments()[0]));
-  if (parser.isSet(help)) {
+  // "--bar --help" asks for this help: the parser takes "--help" for the
+  // format.
+  const bool helpAsFormat = parser.isSet(bar) && (parser.value(bar) == QLatin1String("--help") ||
+                                                  parser.value(bar) == QLatin1String("-h"));
+  if (parser.isSet(help) || helpAsFormat) {
     result.Action = TBarCommandLine::TAction::Help;
     QString text = parser.helpText();
     const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'));
@@ -173,6 +185,18 @@ TBarCommandLine ParseBarCommandLine(const QStringList& arguments,
     result.Unit = *pinned;
   }
   result.Once = parser.isSet(once);
+  if (parser.isSet(formatOption)) {
+    const QString value = parser.value(formatOption);
+    result.Template = value.toStdString();
+    if (value.isEmpty())
+      return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine", "'--format' の値が空です。")));
+    if (const std::optional<std::string> bad = BarTemplateError(result.Template))
+      return error(BarTr(QT_TRANSLATE_NOOP("TBarCommandLine",
+                                           "'--format' の '%1' は使えません (使えるのは "
+                                           "{down} {up} {total} {today} {today_down} "
+                                           "{today_up} {month} {interface} {state})。"))
+                       .arg(QString::fromStdString(*bad)));
+  }
   if (parser.isSet(config))
     if (const std::optional<QString> why = ConfigRefusal(file)) return error(*why);
   return result;

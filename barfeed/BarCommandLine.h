@@ -20,6 +20,7 @@ struct TBarCommandLine {
   std::optional<bool> Bits;              // --bits / --bytes; none: the settings'
   TRateUnit Unit = TRateUnit::Auto;      // --unit UNIT
   bool Once = false;
+  std::string Template;  // --format TEMPLATE (UTF-8); empty: the usual text
   // --config FILE in the file system's bytes (empty: not given); also for
   // Help and Error, whose language its Language= decides.
   std::string ConfigFile;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <utility>
 
@@ -13,6 +14,7 @@
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
 #include "links/Links.h"
+#include "router/RouterSource.h"
 #include "ui/Translations.h"
 
 namespace {
@@ -79,7 +81,16 @@ bool TBarFeed::AllPhysical() const {
   return IsAllPhysical(FSettings.AdapterName);
 }
 
+bool TBarFeed::Router() const {
+  return IsRouter(FSettings.AdapterName);
+}
+
 bool TBarFeed::Start() {
+  if (Router()) {
+    FReader.SetSource(MakeRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
+    FReader.Take(false, nullptr);
+    return true;
+  }
   TAdapterSelection& selection = FReader.Selection();
   selection.Choose(FSettings.Adapter, FSettings.AdapterName);
   selection.AdoptLegacyIndex();
@@ -93,6 +104,8 @@ bool TBarFeed::Start() {
 // As the window does: a change elsewhere costs the watched interface
 // nothing; another interface, or one re-created, starts a new measurement.
 void TBarFeed::NetworkChanged() {
+  // The router's own thread finds it again when it stops answering.
+  if (Router()) return;
   TAdapterSelection& selection = FReader.Selection();
   const bool same = selection.Refresh();
   if (AllPhysical()) return FReader.RefreshPhysical(FSettings.ExcludedAdapters);
@@ -125,12 +138,24 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   if (AllPhysical())
     name =
         Tr("THistoryKeeper", QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
+  else if (Router())
+    name = Tr("TrayTip", "ルーター（インターネット）");
   else if (FReader.Reading().Name.empty())
     name = Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェースなし"));
   else
     name = QString::fromStdString(PrintableName(FReader.Reading().Name));
   QString tip = name + QStringLiteral(" ↓ ") + Rate(s.RateIn, bits) + QStringLiteral(" ↑ ") +
                 Rate(s.RateOut, bits);
+  if (Router()) {
+    const TSourceReading& r = FReader.Reading();
+    QString detail = QString::fromStdString(FReader.Source().Describe());
+    if (r.State == TSourceState::NoData)
+      detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) +
+                (r.Problem ? ErrorText(*r.Problem) : QString());
+    else if (r.State == TSourceState::Down)
+      detail += QStringLiteral(": ") + Tr("TrayTip", "WAN のリンクが切れています");
+    if (!detail.isEmpty()) tip += QLatin1Char('\n') + detail;
+  }
   if (AllPhysical())
     for (const TMemberRates& m : FReader.Members())
       tip += QStringLiteral("\n  ") + QString::fromStdString(PrintableName(m.Name)) +
@@ -156,21 +181,57 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   return tip.toStdString();
 }
 
+// The group is there while it has a member; one interface, while the
+// library lists it, down as the kernel says.
+TLinkState TBarFeed::State() const {
+  if (AllPhysical()) return FReader.PhysicalNames().empty() ? TLinkState::Gone : TLinkState::Up;
+  const std::string& name = FReader.Reading().Name;
+  if (name.empty()) return TLinkState::Gone;
+  // A kernel name has no '/'; "." and ".." are no interface.
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return TLinkState::Up;
+  std::ifstream in("/sys/class/net/" + name + "/operstate");
+  std::string operstate;
+  if (!std::getline(in, operstate)) return TLinkState::Up;
+  return LinkStateFromOperState(operstate);
+}
+
 TBarUpdate TBarFeed::Update() {
   const TTrafficSample s = FReader.Take(AllPhysical(), nullptr);
   ReadHistory(FWallClock());
   TBarUpdate update;
   const bool bits = FSettings.UnitBps;
-  update.Text = BarRatesText(s.RateIn, s.RateOut, bits, FUnit);
-  update.ShortText = BarShortText(s.RateIn, s.RateOut, bits, FUnit);
+  const TLinkState state = State();
+  if (FTemplate.empty()) {
+    update.Text = BarRatesText(s.RateIn, s.RateOut, bits, FUnit);
+    update.ShortText = BarShortText(s.RateIn, s.RateOut, bits, FUnit);
+  } else {
+    TBarFields fields;
+    fields.Down = s.RateIn;
+    fields.Up = s.RateOut;
+    fields.Bits = bits;
+    fields.Unit = FUnit;
+    if (FFigures) {
+      fields.TodayDown = FFigures->Today.Received;
+      fields.TodayUp = FFigures->Today.Sent;
+      fields.Month = FFigures->ThisMonth.Received + FFigures->ThisMonth.Sent;
+    }
+    fields.Interface = AllPhysical() ? "physical" : FReader.Reading().Name;
+    fields.State = state;
+    update.Text = FillBarTemplate(FTemplate, fields, true);
+    update.ShortText = FillBarTemplate(FTemplate, fields, false);
+  }
   update.Tooltip = Tooltip(s);
-  update.Classes.push_back(ActivityClass(s.Activity));
+  // A link down or gone is not idle: it says so.
+  update.Classes.push_back(state == TLinkState::Up ? ActivityClass(s.Activity)
+                                                   : LinkStateName(state));
   // The allowance's last threshold is critical, any before it a warning.
   if (FFigures && FFigures->AllowancePastHighest)
     update.Classes.push_back("critical");
   else if (FFigures && FFigures->AllowanceLevel > 0)
     update.Classes.push_back("warning");
   update.Percentage = BarPercentage(s.UsageTotal);
-  update.Instance = AllPhysical() ? "physical" : PrintableName(FReader.Reading().Name);
+  update.Instance = AllPhysical() ? "physical"
+                    : Router()    ? "router"
+                                  : PrintableName(FReader.Reading().Name);
   return update;
 }

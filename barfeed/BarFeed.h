@@ -10,6 +10,7 @@
 #include "barfeed/BarCommandLine.h"
 #include "barfeed/BarFormat.h"
 #include "barfeed/BarHistory.h"
+#include "barfeed/BarTemplate.h"
 #include "core/Settings.h"
 #include "core/SettingsLocation.h"
 #include "measure/TrafficReader.h"
@@ -45,6 +46,8 @@ class TBarFeed {
   void Restart();
   // The text's unit (--unit): the rate's own by default.
   void SetUnit(TRateUnit unit) { FUnit = unit; }
+  // The text's layout (--format): the usual text when empty.
+  void SetTemplate(std::string templateText) { FTemplate = std::move(templateText); }
   // Samples and tells what to show.
   TBarUpdate Update();
 
@@ -53,12 +56,15 @@ class TBarFeed {
 
  private:
   bool AllPhysical() const;
+  bool Router() const;
   void ReadHistory(std::int64_t now);
   std::string Tooltip(const TTrafficSample& sample) const;
+  TLinkState State() const;
 
   TSettings FSettings;
   std::string FInterfaceOption;
   TRateUnit FUnit = TRateUnit::Auto;
+  std::string FTemplate;
   TTrafficSampler::TClock FClock;
   TWallClock FWallClock;
   TTrafficReader FReader;

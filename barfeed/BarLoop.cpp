@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "barfeed/BarLoop.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -81,17 +82,33 @@ void Wait(std::int64_t ms) {
   }
 }
 
+// SIGCONT continues the process even while blocked, and stays pending for
+// the signalfd: the feed learns that it was stopped.
 int SignalFd(sigset_t& set) {
   sigemptyset(&set);
-  sigaddset(&set, SIGUSR1);
-  sigaddset(&set, SIGUSR2);
+  sigaddset(&set, SIGCONT);
   ::sigprocmask(SIG_BLOCK, &set, nullptr);
   return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
 }
 
 }  // namespace
 
-int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
+bool HoldClosedStdout() {
+  if (::fcntl(STDOUT_FILENO, F_GETFD) >= 0) return false;
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0 && null != STDOUT_FILENO) {
+    ::dup2(null, STDOUT_FILENO);
+    ::close(null);
+  }
+  return true;
+}
+
+int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, bool stdoutClosed) {
+  if (stdoutClosed) {
+    Say(Tr("TBarFeed",
+           QT_TRANSLATE_NOOP("TBarFeed", "標準出力が閉じています: 書き込む先がありません。")));
+    return 1;
+  }
   // A reader that goes away is told by write's EPIPE, not by a signal.
   std::signal(SIGPIPE, SIG_IGN);
   // Ended by them at once, even where the feed was started ignoring them (a
@@ -117,6 +134,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   if (!line.Once) watch.emplace();
   TBarFeed feed(settings, line.Interface, HistoryPathBeside(location.Path));
   feed.SetUnit(line.Unit);
+  feed.SetTemplate(line.Template);
   if (!feed.Start()) {
     Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"))
             .arg(QString::fromStdString(PrintableName(line.Interface))));
@@ -124,7 +142,10 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   }
 
   if (line.Format == TBarFormat::I3bar) {
-    const TWritten written = WriteOut(I3barHeader(SIGUSR1, SIGUSR2));
+    // i3bar and swaybar signal the whole process group, and the `sh -c` they
+    // run the command in dies of any signal it does not handle: stopping
+    // and continuing is what every process of the group survives.
+    const TWritten written = WriteOut(I3barHeader(SIGSTOP, SIGCONT));
     if (written != TWritten::Ok) return WriteEnd(written);
   }
   if (line.Once) {
@@ -140,14 +161,11 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
   // error on its write end, so the feed ends without waiting for the next
   // update; other outputs report nothing here.
   pollfd fds[3] = {{STDOUT_FILENO, 0, 0}, {watch->Fd(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-  bool first = true, paused = false, changed = false;
+  bool first = true, changed = false;
   TClock::time_point next = TClock::now() + std::chrono::milliseconds(interval);
   for (;;) {
-    int timeout = -1;
-    if (!paused) {
-      const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - TClock::now()).count();
-      timeout = left > 0 ? static_cast<int>(left) : 0;
-    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(next - TClock::now()).count();
+    const int timeout = left > 0 ? static_cast<int>(left) : 0;
     const int ready = ::poll(fds, 3, timeout);
     if (ready < 0 && errno != EINTR) return WriteEnd(TWritten::Failed);
     if (ready > 0) {
@@ -156,18 +174,17 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location) {
       if (fds[1].revents & POLLIN) changed = watch->Drain() || changed;
       if (fds[2].revents & POLLIN) {
         signalfd_siginfo info{};
-        while (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
-          if (info.ssi_signo == SIGUSR1) paused = true;
-          if (info.ssi_signo == SIGUSR2 && paused) {
-            paused = false;
-            // What moved while stopped is no rate of now.
-            feed.Restart();
-            next = TClock::now() + std::chrono::milliseconds(interval);
-          }
+        bool continued = false;
+        while (::read(stopFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+          continued = true;
+        if (continued) {
+          // What moved while stopped is no rate of now.
+          feed.Restart();
+          next = TClock::now() + std::chrono::milliseconds(interval);
         }
       }
     }
-    if (paused || TClock::now() < next) continue;
+    if (TClock::now() < next) continue;
     // A late wake-up keeps the rhythm rather than catching up.
     next += std::chrono::milliseconds(interval);
     if (next <= TClock::now()) next = TClock::now() + std::chrono::milliseconds(interval);

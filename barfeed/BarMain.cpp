@@ -13,6 +13,7 @@
 #include "ui/Translations.h"
 
 int main(int argc, char** argv) {
+  const bool stdoutClosed = HoldClosedStdout();
   QCoreApplication core(argc, argv);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
@@ -33,5 +34,5 @@ int main(int argc, char** argv) {
     case TBarCommandLine::TAction::Run:
       break;
   }
-  return RunBarFeed(line, location);
+  return RunBarFeed(line, location, stdoutClosed);
 }

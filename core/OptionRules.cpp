@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
 
 #include "core/Settings.h"
@@ -11,8 +12,9 @@ namespace OptionRules {
 
 static_assert(int64_t{kKbpsMax} * kBytesPerKbps == kMaxFullScale);
 
-std::string AlphaLabel(int position) {
-  return std::to_string(position) + " ポイント";
+int AlphaPercent(int position) {
+  const int p = std::clamp(position, kAlphaMin, kAlphaMax);
+  return (p * 100 + kAlphaMax / 2) / kAlphaMax;
 }
 
 int IntervalToPosition(int32_t intervalMs) {
@@ -44,6 +46,40 @@ std::string IntervalSeconds(int32_t intervalMs, std::string_view decimalSeparato
   return text;
 }
 
+namespace {
+
+// Bytes per second in one unit of the box.
+double BytesPerUnit(TScaleUnit unit) {
+  return (unit.Giga ? 1e9 : 1e6) / (unit.Bits ? 8.0 : 1.0);
+}
+
+}  // namespace
+
+TScaleUnit FittingScaleUnit(int64_t bytesPerSecond, bool bits) {
+  const int64_t giga = bits ? 125'000'000 : 1'000'000'000;
+  return {bits, bytesPerSecond >= giga};
+}
+
+std::string ScaleUnitText(TScaleUnit unit) {
+  if (unit.Bits) return unit.Giga ? "Gbps" : "Mbps";
+  return unit.Giga ? "GB/s" : "MB/s";
+}
+
+double BytesToScale(int64_t bytesPerSecond, TScaleUnit unit) {
+  return static_cast<double>(bytesPerSecond) / BytesPerUnit(unit);
+}
+
+int64_t ScaleToBytes(double value, TScaleUnit unit) {
+  const double bytes = value * BytesPerUnit(unit);
+  if (!(bytes >= static_cast<double>(kBytesPerKbps))) return kBytesPerKbps;  // NaN too
+  if (bytes >= static_cast<double>(kMaxFullScale)) return kMaxFullScale;
+  return std::llround(bytes);
+}
+
+double ScaleMaximum(TScaleUnit unit) {
+  return BytesToScale(kMaxFullScale, unit);
+}
+
 int ClampGraphType(int32_t graphType) {
   return std::clamp(graphType, -1, 1);
 }
@@ -61,12 +97,27 @@ int32_t SpeedToKbps(int64_t speedBps) {
   return static_cast<int32_t>(std::clamp<int64_t>(speedBps / 1000, kKbpsMin, kKbpsMax));
 }
 
-std::string SpeedLabel(int64_t speedBps) {
+std::string SpeedLabel(int64_t speedBps, bool bits, std::string_view decimalSeparator) {
   if (speedBps <= 0) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%" PRId64 " Kbps (%" PRId64 " KB/s)", speedBps / 1000,
-                speedBps / 8000);
-  return text;
+  // In bytes a second, eight bits make one: the figure is kept in 1/8 bits.
+  const int64_t amount = bits ? speedBps : speedBps / 8;
+  const char* unit = bits ? "Kbps" : "KB/s";
+  int64_t scale = 1000;
+  if (amount >= 1'000'000'000) {
+    unit = bits ? "Gbps" : "GB/s";
+    scale = 1'000'000'000;
+  } else if (amount >= 1'000'000) {
+    unit = bits ? "Mbps" : "MB/s";
+    scale = 1'000'000;
+  }
+  const int64_t hundredths = amount / (scale / 100);
+  std::string text = std::to_string(hundredths / 100);
+  if (const int64_t rest = hundredths % 100; rest != 0) {
+    std::string decimals = std::to_string(rest + 100).substr(1);
+    if (decimals.back() == '0') decimals.pop_back();
+    text += std::string(decimalSeparator) + decimals;
+  }
+  return text + " " + unit;
 }
 
 std::string WifiRateLabel(int64_t bitrateBps, std::string_view decimalSeparator) {

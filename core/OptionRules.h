@@ -36,6 +36,9 @@ struct TOptionInformation {
   // The physical interfaces there are now, by name, for the dialog to offer
   // (it does not classify links itself). Only read by the dialog.
   std::vector<std::string> PhysicalAdapters = {};
+  // How the router is read now ("SNMP 192.168.1.1, eth0 (default route)"),
+  // for the dialog to show; empty before its first answer. Only read.
+  std::string RouterDescription = {};
 
   bool operator==(const TOptionInformation&) const = default;
 };
@@ -54,8 +57,29 @@ constexpr int32_t kKbpsMin = 1;
 constexpr int32_t kKbpsMax = 100'000'000;
 constexpr int32_t kBytesPerKbps = 125;
 
-// "200 ポイント"
-std::string AlphaLabel(int position);
+// A full scale's box shows it in the unit that fits: mega or giga, in bits
+// (Mbps, Gbps) or in bytes (MB/s, GB/s) as the meter shows rates, with three
+// decimals (1 Kbps, 1 Mbps, 1 KB/s or 1 MB/s). The stored value stays bytes
+// per second.
+struct TScaleUnit {
+  bool Bits = true;
+  bool Giga = false;
+  bool operator==(const TScaleUnit&) const = default;
+};
+inline constexpr int kScaleDecimals = 3;
+// Giga from 1 Gbit/s in bits, from 1 GB/s in bytes; mega below.
+TScaleUnit FittingScaleUnit(int64_t bytesPerSecond, bool bits);
+std::string ScaleUnitText(TScaleUnit unit);
+double BytesToScale(int64_t bytesPerSecond, TScaleUnit unit);
+// The box's figure as bytes per second, rounded, within 125 (1 Kbps) and
+// kMaxFullScale (100 Gbit/s).
+int64_t ScaleToBytes(double value, TScaleUnit unit);
+// The box's bounds in unit: 0.001 up to 100 Gbit/s.
+double ScaleMaximum(TScaleUnit unit);
+
+// The opacity of a track bar position (0 to 255) in whole percent, rounded,
+// the unit of the scale below it: 200 is 78 %.
+int AlphaPercent(int position);
 
 // Interval in ms to the trackbar position: div 100, clamped to 1..100.
 int IntervalToPosition(int32_t intervalMs);
@@ -77,9 +101,11 @@ int64_t KbpsToBytes(int64_t kbps);
 // Link speed (bits per second, Ifmeter_GetSpeed64) as the Kbps proposed for
 // every full-scale value.
 int32_t SpeedToKbps(int64_t speedBps);
-// "100000 Kbps (12500 KB/s)"; empty where the speed is unknown (0 or below),
+// The link speed in the meter's unit, in the unit that fits (1000-based):
+// "10 Gbps", "100 Mbps", "1.25 GB/s", "12.5 MB/s", "500 Kbps"; at most two
+// decimals, truncated, zeros dropped; empty where the speed is unknown (0 or below),
 // for the dialog to say so in its language.
-std::string SpeedLabel(int64_t speedBps);
+std::string SpeedLabel(int64_t speedBps, bool bits = true, std::string_view decimalSeparator = ".");
 // A Wi-Fi bitrate in Mbit/s to the tenth the kernel counts in, trailing
 // zero dropped: "866.7 Mbps", "54 Mbps"; empty for none (0 or below).
 std::string WifiRateLabel(int64_t bitrateBps, std::string_view decimalSeparator = ".");

@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -173,6 +174,10 @@ bool IsAllPhysical(const std::string& adapterName) {
   return adapterName == kAllPhysicalName;
 }
 
+bool IsRouter(const std::string& adapterName) {
+  return adapterName == kRouterName;
+}
+
 bool IsReservedAdapterName(const std::string& adapterName) {
   return !adapterName.empty() && adapterName.front() == ':';
 }
@@ -247,7 +252,22 @@ TSettings LoadSettings(const std::string& path,
         },
         key.Member);
   }
+  s.Router = ReadRouterSettings(ini);
   return s;
+}
+
+TRouterSettings ReadRouterSettings(const TIniFile& ini) {
+  constexpr const char* kRouter = "Router";
+  TRouterSettings r;
+  std::string protocol = ini.ReadString(kRouter, "Protocol", "upnp");
+  for (char& c : protocol) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (protocol == "snmp") r.Protocol = TRouterSettings::TProtocol::Snmp;
+  r.Address = CutString(ini.ReadString(kRouter, "Address", ""));
+  r.Community = CutString(ini.ReadString(kRouter, "Community", "public"));
+  const std::int32_t port = ini.ReadInteger(kRouter, "Port", 161);
+  r.Port = port >= 1 && port <= 65535 ? port : 161;
+  r.WanInterface = CutString(ini.ReadString(kRouter, "WanInterface", ""));
+  return r;
 }
 
 void SaveSettings(const std::string& path, const TSettings& s) {

@@ -48,6 +48,22 @@
 // Writing keeps the file's other sections, keys, comments and order, appends
 // missing keys, and replaces the file atomically: a failed write throws
 // EZDError naming the file and leaves the old file as it was.
+// Section Router: how the home router's counters are asked for, when
+// AdapterName is ":router". Only read: the meter never writes the section,
+// so the community stays as the user wrote it and goes nowhere else.
+struct TRouterSettings {
+  enum class TProtocol { Upnp, Snmp };
+  TProtocol Protocol = TProtocol::Upnp;  // "upnp" or "snmp"; anything else reads as upnp
+  std::string Address;                   // host name or address; empty: the default gateway
+  std::string Community = "public";      // SNMP v2c; a secret, never shown
+  std::int32_t Port = 161;               // SNMP; outside 1..65535 reads as 161
+  std::string WanInterface;              // SNMP: ifName or ifIndex; empty: chosen
+
+  bool operator==(const TRouterSettings&) const = default;
+};
+
+TRouterSettings ReadRouterSettings(const TIniFile& ini);
+
 struct TSettings {
   std::int32_t Top = 0;
   std::int32_t Left = 0;
@@ -67,6 +83,7 @@ struct TSettings {
   // then left out when writing). Above 4 reads as 4, below 1 as 0.
   std::int32_t Zoom = 0;
   std::vector<std::string> ExcludedAdapters = {};
+  TRouterSettings Router = {};
 
   bool operator==(const TSettings&) const = default;
 };
@@ -91,6 +108,8 @@ TSettings LoadSettings(const std::string& path,
 
 // Whether AdapterName chooses all physical interfaces.
 bool IsAllPhysical(const std::string& adapterName);
+// Whether AdapterName chooses the home router.
+bool IsRouter(const std::string& adapterName);
 // Whether AdapterName names no interface (it starts with ':', which the
 // kernel refuses in a name): all physical, or a newer version's choice.
 bool IsReservedAdapterName(const std::string& adapterName);

@@ -20,7 +20,18 @@ void TAppDayRecorder::Add(const std::string& interface, const std::string& day,
   FPending.push_back({interface, day, app, name, {received, sent}});
 }
 
+void TAppDayRecorder::AddSources(const std::string& interface, const std::string& day,
+                                 const std::string& kind, const std::vector<std::string>& names) {
+  for (const std::string& name : names) {
+    TSource source{interface, day, kind, name};
+    if (std::find(FSources.begin(), FSources.end(), source) == FSources.end())
+      FSources.push_back(std::move(source));
+  }
+}
+
 void TAppDayRecorder::Restore(const TAppDayRecorder& unwritten) {
+  for (const TSource& s : unwritten.FSources)
+    if (std::find(FSources.begin(), FSources.end(), s) == FSources.end()) FSources.push_back(s);
   for (const TPending& p : unwritten.FPending) {
     // The name added since is the newer one.
     const auto same = std::find_if(FPending.begin(), FPending.end(), [&](const TPending& q) {

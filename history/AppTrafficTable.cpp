@@ -14,6 +14,14 @@ void TAppTrafficTable::Prepare(sqlite3* db) {
                            "SELECT app, MAX(name), SUM(received), SUM(sent) FROM app_traffic "
                            "WHERE interface = ?1 AND day_local >= ?2 AND day_local <= ?3 "
                            "GROUP BY app ORDER BY SUM(received) + SUM(sent) DESC, app");
+  FAddSource =
+      TStatement(db,
+                 "INSERT OR IGNORE INTO app_other_sources(interface, day_local, kind, name) "
+                 "VALUES(?1, ?2, ?3, ?4)");
+  FSelectSources =
+      TStatement(db,
+                 "SELECT DISTINCT name FROM app_other_sources WHERE interface = ?1 "
+                 "AND kind = ?2 AND day_local >= ?3 AND day_local <= ?4 ORDER BY name");
   FSelectPreference = TStatement(db, "SELECT value FROM preferences WHERE name = ?1");
   FUpsertPreference = TStatement(db,
                                  "INSERT INTO preferences(name, value) VALUES(?1, ?2) "
@@ -21,7 +29,8 @@ void TAppTrafficTable::Prepare(sqlite3* db) {
 }
 
 void TAppTrafficTable::Close() {
-  for (TStatement* s : {&FAddDay, &FSelectDays, &FSelectPreference, &FUpsertPreference})
+  for (TStatement* s : {&FAddDay, &FSelectDays, &FSelectPreference, &FUpsertPreference, &FAddSource,
+                        &FSelectSources})
     *s = TStatement();
 }
 
@@ -34,6 +43,18 @@ void TAppTrafficTable::Add(const TAppDayRecorder& apps) {
         .Bind(5, a.Bytes.Received)
         .Bind(6, a.Bytes.Sent)
         .Run();
+  for (const TAppDayRecorder::TSource& s : apps.Sources())
+    FAddSource.Bind(1, s.Interface).Bind(2, s.Day).Bind(3, s.Kind).Bind(4, s.Name).Run();
+}
+
+std::vector<std::string> TAppTrafficTable::OtherSources(const std::string& interface,
+                                                        const std::string& kind,
+                                                        const std::string& firstDay,
+                                                        const std::string& lastDay) {
+  std::vector<std::string> names;
+  FSelectSources.Bind(1, interface).Bind(2, kind).Bind(3, firstDay).Bind(4, lastDay);
+  while (FSelectSources.Step()) names.push_back(FSelectSources.Text(0));
+  return names;
 }
 
 std::vector<TAppTotal> TAppTrafficTable::Totals(const std::string& interface,

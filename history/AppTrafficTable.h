@@ -29,10 +29,13 @@ class TAppTrafficTable {
   std::vector<TAppTotal> Totals(const std::string& interface, const std::string& firstDay,
                                 const std::string& lastDay);
 
+  // See THistoryStore::OtherSources.
+  std::vector<std::string> OtherSources(const std::string& interface, const std::string& kind,
+                                        const std::string& firstDay, const std::string& lastDay);
   // A preference's value; nullopt while never set.
   std::optional<std::int64_t> Preference(const std::string& name);
   void SetPreference(const std::string& name, std::int64_t value);
 
  private:
-  TStatement FAddDay, FSelectDays, FSelectPreference, FUpsertPreference;
+  TStatement FAddDay, FSelectDays, FSelectPreference, FUpsertPreference, FAddSource, FSelectSources;
 };

@@ -82,6 +82,33 @@ CREATE VIEW traffic_by_app_day(interface, day_local, app, received, sent) AS
   FROM app_traffic
   GROUP BY interface, day_local, name;
 )sql",
+    // Every link's counters as the last flush accounted for them, with the
+    // kernel's boot id, the network namespace (inode of /proc/self/ns/net)
+    // and the time (UTC, and seconds since the boot): the next writer
+    // counts what moved in between where it is the same interface of the
+    // same boot. Counters are unsigned 64-bit, stored bit for bit.
+    R"sql(
+CREATE TABLE link_counters(
+  name TEXT PRIMARY KEY,
+  kernel_index INTEGER NOT NULL,
+  address TEXT NOT NULL DEFAULT '',
+  received INTEGER NOT NULL,
+  sent INTEGER NOT NULL,
+  boot_id TEXT NOT NULL,
+  netns INTEGER NOT NULL,
+  seen_utc INTEGER NOT NULL,
+  boot_seconds INTEGER NOT NULL) WITHOUT ROWID;
+)sql",
+    // Who may be behind each day's Other: the programs that held UDP
+    // sockets, or whose connections closed unseen. Names only, no bytes.
+    R"sql(
+CREATE TABLE app_other_sources(
+  interface TEXT NOT NULL,
+  day_local TEXT NOT NULL,
+  kind TEXT NOT NULL CHECK(kind IN ('udp', 'closed')),
+  name TEXT NOT NULL,
+  PRIMARY KEY(interface, day_local, kind, name)) WITHOUT ROWID;
+)sql",
 };
 static_assert(std::size(kMigrations) == THistoryStore::kSchemaVersion);
 

@@ -5,6 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "history/BetweenRuns.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryTypes.h"
 #include "links/Links.h"
@@ -29,7 +30,8 @@
 // index, name or hardware address: re-created or renamed) or with a counter
 // that went down starts a new measurement for it, as the sampler does for
 // the watched one: that dump adds nothing, and its credit is dropped. The
-// first dump of a run is such a start for every interface.
+// first dump of a run is such a start for every interface (what moved since
+// the last run is the keeper's, from the counters it stored: Accounted).
 class TLinkTraffic {
  public:
   TLinkTraffic();
@@ -45,6 +47,21 @@ class TLinkTraffic {
   // proportion to time (all at nowUtc for a period longer than a quarter
   // hour: a suspend, say, where time says nothing of when bytes moved).
   void Dumped(const std::vector<TLink>& links, std::int64_t nowUtc, THistoryRecorder& recorder);
+
+  // The kernel deleted a link: final holds its last counters. Records at
+  // nowUtc what it moved since the dump that last showed it (this one's
+  // or the one before, should the deletion be heard only after a dump
+  // that no longer showed it) that its ticks did not; a direction whose
+  // final counter is lower than that dump's adds nothing (a veth's peer,
+  // which counts what it receives, is unhooked before the kernel tells).
+  // A link no dump showed adds nothing.
+  void Deleted(const TLink& final, std::int64_t nowUtc, THistoryRecorder& recorder);
+
+  // Every link of the last dump with the counters that the recorded bytes
+  // account for: the dump's, plus what the ticks got ahead of it (the
+  // credit) and recorded since. A writer that stores them with the bytes
+  // knows where the history stands against the kernel.
+  std::vector<TLinkMark> Accounted() const;
 
   // Forgets every interface: the next dump is a baseline.
   void Restart();
@@ -63,12 +80,16 @@ class TLinkTraffic {
     TTrafficTotals Credit;
   };
 
-  TTrafficTotals TickedFor(const TLink& link) const;
+  TTrafficTotals TickedFor(const std::string& name,
+                           const std::array<std::uint8_t, 6>& address) const;
   void Record(const TLink& link, const TTrafficTotals& bytes, std::int64_t nowUtc,
               THistoryRecorder& recorder) const;
 
   std::vector<TTicked> FTicked;
   std::unordered_map<std::int32_t, TSeen> FSeen, FNext;
+  // The links the last dump no longer showed, their ticks since the dump
+  // before in their credit, for a deletion heard late.
+  std::unordered_map<std::int32_t, TSeen> FGone;
   bool FHaveDump = false;
   std::int64_t FLastDumpUtc = 0;
 };

@@ -21,6 +21,7 @@
 #include "history/AppTrafficTable.h"
 #include "history/HistoryFileCheck.h"
 #include "history/HistorySchema.h"
+#include "history/LinkCountersTable.h"
 #include "history/LocalCalendar.h"
 #include "history/SqliteStatement.h"
 
@@ -75,6 +76,7 @@ struct THistoryStore::TImpl {
       SelectBuckets, SetPhysical;
   TAllowanceTable Allowances;
   TAppTrafficTable Apps;
+  TLinkCountersTable Links;
   std::map<std::pair<std::string, std::string>, std::int64_t> Ids;
   // What the interfaces table says of each stored interface's physical
   // flag, as this store last wrote or found it: an unchanged class costs
@@ -89,6 +91,7 @@ struct THistoryStore::TImpl {
       *s = TStatement();
     Allowances.Close();
     Apps.Close();
+    Links.Close();
     Ids.clear();
     Physical.clear();
     if (Db != nullptr) sqlite3_close_v2(Db);
@@ -164,6 +167,7 @@ struct THistoryStore::TImpl {
                                "AND slot >= ?2 AND slot < ?3 ORDER BY slot");
     Allowances.Prepare(Db);
     Apps.Prepare(Db);
+    Links.Prepare(Db);
     return found;
   }
 
@@ -361,8 +365,10 @@ void THistoryStore::TakeWriterLock() {
 }
 
 void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
-                          const TAppDayRecorder* apps) {
-  if (recorder.Empty() && recorder.Classes().empty() && (apps == nullptr || apps->Empty())) return;
+                          const TAppDayRecorder* apps, const TLinkCounters* links) {
+  if (recorder.Empty() && recorder.Classes().empty() && (apps == nullptr || apps->Empty()) &&
+      links == nullptr)
+    return;
   TImpl& db = *FImpl;
   std::map<std::pair<std::string, std::string>, std::int64_t> added;
   std::map<std::pair<std::string, std::string>, bool> classified;
@@ -389,6 +395,7 @@ void THistoryStore::Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
         if (sqlite3_changes(db.Db) > 0) classified.insert_or_assign(std::move(key), c.Physical);
       }
       if (apps != nullptr) db.Apps.Add(*apps);
+      if (links != nullptr) db.Links.Replace(links->Links, links->Run);
       db.Commit.Run();
     } catch (const ESqlite&) {
       db.Rollback.Reset();
@@ -512,11 +519,30 @@ void THistoryStore::SetGroupAllowance(const std::string& group,
   }
 }
 
+std::vector<std::string> THistoryStore::OtherSources(const std::string& interface,
+                                                     const std::string& kind,
+                                                     const std::string& firstDay,
+                                                     const std::string& lastDay) {
+  try {
+    return FImpl->Apps.OtherSources(interface, kind, firstDay, lastDay);
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
 std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,
                                                 const std::string& firstDay,
                                                 const std::string& lastDay) {
   try {
     return FImpl->Apps.Totals(interface, firstDay, lastDay);
+  } catch (const ESqlite& e) {
+    throw ReadFailure(FPath, e.Code);
+  }
+}
+
+std::vector<TStoredLinkMark> THistoryStore::LinkCounters() {
+  try {
+    return FImpl->Links.All();
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/Error.h"
+#include "history/BetweenRuns.h"
 #include "history/HistoryRecorder.h"
 #include "history/HistoryTypes.h"
 
@@ -60,7 +61,7 @@ class THistoryStore {
   // The default settings file's history; NAME.ini keeps NAME-history.sqlite3.
   static constexpr const char* kFileName = "Zindrel-history.sqlite3";
   static constexpr const char* kFileSuffix = "-history.sqlite3";
-  static constexpr int kSchemaVersion = 5;
+  static constexpr int kSchemaVersion = 7;
 
   // Opens the database at path for this store alone (where another store,
   // of this process or another, holds it, throws saying so), creating it
@@ -101,9 +102,12 @@ class THistoryStore {
   // Adds every pending bucket of the recorder to the stored one, and stores
   // its classes (physical or not) of the interfaces that have rows, in one
   // transaction: all of it or, on a failure (which throws), nothing. The
-  // applications' day totals (when given) go in with them.
+  // applications' day totals and the links' counters (when given) go in
+  // with them; the counters replace those stored.
   void Flush(const THistoryRecorder& recorder, std::int64_t nowUtc,
-             const TAppDayRecorder* apps = nullptr);
+             const TAppDayRecorder* apps = nullptr, const TLinkCounters* links = nullptr);
+  // The links' counters as the last flush that had them stored them.
+  std::vector<TStoredLinkMark> LinkCounters();
 
   // Every interface ever recorded, in the order first seen.
   std::vector<TStoredInterface> Interfaces();
@@ -133,6 +137,10 @@ class THistoryStore {
   // over the local days [firstDay, lastDay] ("YYYY-MM-DD"), most first.
   std::vector<TAppTotal> AppTotals(const std::string& interface, const std::string& firstDay,
                                    const std::string& lastDay);
+  // The programs that held UDP sockets (kind "udp") or whose connections
+  // closed unseen ("closed") over those days, behind Other: sorted names.
+  std::vector<std::string> OtherSources(const std::string& interface, const std::string& kind,
+                                        const std::string& firstDay, const std::string& lastDay);
   // Whether the user asked for traffic per application to be recorded
   // (off until asked).
   bool RecordApps();

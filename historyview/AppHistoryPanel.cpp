@@ -15,6 +15,7 @@
 #include "history/LocalCalendar.h"
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
+#include "historyview/OtherSources.h"
 #include "ui/PlainText.h"
 
 namespace {
@@ -138,11 +139,21 @@ void TAppHistoryPanel::ShowPeriod() {
       // The window's own reads tell the user; the list stays empty.
     }
   }
+  // Who may be behind Other over the period: names only, no bytes.
+  QString sources;
+  if (FStore != nullptr && !FLabel.empty() && at >= 0 && at < static_cast<int>(FPeriods.size())) {
+    const TAppPeriod& period = FPeriods[static_cast<std::size_t>(at)];
+    try {
+      sources = OtherSourcesText(FStore->OtherSources(FLabel, "udp", period.First, period.Last),
+                                 FStore->OtherSources(FLabel, "closed", period.First, period.Last));
+    } catch (const std::exception&) {
+    }
+  }
   ListView_Apps->clear();
   for (const TAppTotal& app : FShown) {
     auto* item = new QTreeWidgetItem(ListView_Apps);
     const bool other = app.App.empty();
-    item->setText(kName, other ? tr("その他")
+    item->setText(kName, other ? (sources.isEmpty() ? tr("その他") : sources)
                                : QString::fromStdString(app.Name.empty() ? app.App : app.Name));
     item->setText(kReceived, Bytes(app.Bytes.Received));
     item->setText(kSent, Bytes(app.Bytes.Sent));
@@ -152,7 +163,8 @@ void TAppHistoryPanel::ShowPeriod() {
     const QString tip =
         other ? tr("どのアプリのものか分からない通信 (UDP、ほかのユーザーやシステムのプログラム、"
                    "短い接続、プロトコルのオーバーヘッド) と、記録していなかった間の通信です。")
-              : PlainRichText(QString::fromStdString(app.App));
-    for (int column = 0; column < kColumns; ++column) item->setToolTip(column, tip);
+              : QString::fromStdString(app.App);
+    const QString full = other && !sources.isEmpty() ? sources + QLatin1Char('\n') + tip : tip;
+    for (int column = 0; column < kColumns; ++column) item->setToolTip(column, PlainTip(full));
   }
 }

@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -32,6 +33,11 @@ int THistoryKeeper::FlushIntervalFromEnvironment() {
   return static_cast<int>(ms);
 }
 
+std::string THistoryKeeper::BootIdPathFromEnvironment() {
+  const char* value = std::getenv("ZINDREL_BOOT_ID_FILE");
+  return value != nullptr && *value != '\0' ? value : kBootIdPath;
+}
+
 THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TClock clock,
                                QObject* parent)
     : QObject(parent),
@@ -44,6 +50,7 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
       FTimer(new QTimer(this)),
       FShared(std::make_shared<TShared>()) {
   FShared->Clock = FClock;
+  SetBoot(BootIdPathFromEnvironment());
   FShared->Post = [this](TShared::TResult result) {
     // Posted to this object's thread; Qt drops what is still queued when
     // the object goes.
@@ -92,6 +99,9 @@ THistoryKeeper::THistoryKeeper(std::string databasePath, int flushIntervalMs, TC
 }
 
 THistoryKeeper::~THistoryKeeper() {
+  // The notifier goes before the socket it watches.
+  delete FDeletionNotifier;
+  FDeletions.reset();
   StopWorker();
 }
 
@@ -121,6 +131,21 @@ void THistoryKeeper::SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNe
   FShared->LinkSource = std::move(source);
   FShared->Sysfs = std::move(sysfs);
   FShared->LinkTraffic.Restart();
+  FShared->CaughtUp = false;
+}
+
+void THistoryKeeper::SetBoot(std::string bootIdPath, TClock bootClock) {
+  FShared->BootIdPath = std::move(bootIdPath);
+  FShared->BootClock = bootClock ? std::move(bootClock) : TClock(BootSecondsNow);
+}
+
+void THistoryKeeper::LinksDeleted() {
+  FDeletions->Take(FDeleted);
+  if (FDeleted.empty()) return;
+  const std::int64_t now = FClock();
+  TShared& shared = *FShared;
+  std::lock_guard lock(shared.Lock);
+  for (const TLink& link : FDeleted) shared.LinkTraffic.Deleted(link, now, shared.Recorder);
 }
 
 void THistoryKeeper::SetRole(TRole role) {
@@ -134,6 +159,14 @@ bool THistoryKeeper::Open() {
   TShared& shared = *FShared;
   shared.Path = FPath;
   shared.Day = LocalDayOf(FClock());
+  shared.Here.BootId = ReadBootId(shared.BootIdPath);
+  shared.Here.Namespace = CurrentNetworkNamespace();
+  // Listening before the first dump: a link deleted after it is heard.
+  if (shared.LinkSource) FDeletions = shared.LinkSource->WatchDeletions();
+  if (FDeletions) {
+    FDeletionNotifier = new QSocketNotifier(FDeletions->Fd(), QSocketNotifier::Read, this);
+    connect(FDeletionNotifier, &QSocketNotifier::activated, this, &THistoryKeeper::LinksDeleted);
+  }
   // The worker owns the store from the start: it opens, checks and
   // migrates the file while the meter draws.
   shared.Worker = std::thread([keep = FShared] { keep->Run(); });

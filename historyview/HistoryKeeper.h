@@ -18,15 +18,17 @@
 #include "history/TrafficHistory.h"
 #include "links/Links.h"
 
+class QSocketNotifier;
 class QTimer;
 
 // The meter's traffic history at run time: the sampler's deltas recorded in
 // memory on each tick, every interface's bytes from one dump of all links
-// per flush (TLinkTraffic counts each byte once), written to the database
-// by a timer (once a minute) and at every ending, today's totals for the
-// tray tooltip, and the monthly allowance's notifications. A database that
-// cannot be used costs the meter nothing: one message, and the meter goes
-// on without history.
+// per flush (TLinkTraffic counts each byte once), what moved since the last
+// writer stored its counters (history/BetweenRuns.h) and the last bytes of
+// links the kernel deletes, written to the database by a timer (once a
+// minute) and at every ending, today's totals for the tray tooltip, and the
+// monthly allowance's notifications. A database that cannot be used costs
+// the meter nothing: one message, and the meter goes on without history.
 //
 // One worker thread owns the database connection and does every flush (the
 // links' dump included) and every read the flushes need, so a slow or
@@ -66,6 +68,12 @@ class THistoryKeeper : public QObject {
   // watched interface's ticks are recorded. Call before Open.
   void SetLinkSource(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs = TSysfsNet());
 
+  // Where the kernel's boot id is read, and the seconds since the boot
+  // (tests): ZINDREL_BOOT_ID_FILE where set, else the kernel's own; and
+  // CLOCK_BOOTTIME. Call before Open.
+  void SetBoot(std::string bootIdPath, TClock bootClock = {});
+  static std::string BootIdPathFromEnvironment();
+
   // Who keeps the history: the meter announces allowances, reads when
   // another writer holds the lock and takes over when it ends; a recorder
   // announces nothing (it has nobody to tell: the meter does it when it next
@@ -78,6 +86,10 @@ class THistoryKeeper : public QObject {
   // the links (the baseline), and starts the flush timer; returns at once.
   // A history that cannot be had this run is told by a Message later, and
   // Active turns false then.
+  // Where the writer took its first look at the links, it counts what each
+  // moved since the counters the last writer stored, where that can be
+  // known; from Open on, the links the kernel deletes are heard on this
+  // thread and their last bytes recorded.
   bool Open();
   // Waits up to timeoutMs for the worker's opening (which tests and tools
   // may want behind them), and delivers what it told; false when the time
@@ -176,6 +188,8 @@ class THistoryKeeper : public QObject {
 
  private:
   void StopWorker();
+  // The kernel deleted links: their last bytes, from their final counters.
+  void LinksDeleted();
   void Stop();
 
   std::string FPath;
@@ -190,6 +204,9 @@ class THistoryKeeper : public QObject {
   // What the tick and the worker share; the worker holds it too, so that
   // one that could not be waited for outlives this object safely.
   std::shared_ptr<TShared> FShared;
+  std::unique_ptr<ILinkDeletions> FDeletions;
+  QSocketNotifier* FDeletionNotifier = nullptr;
+  std::vector<TLink> FDeleted;
   // This thread's copy of SetAllPhysical's, for the window.
   bool FAllPhysicalShown = false;
   std::vector<std::string> FExcluded;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <unordered_map>
 #include <utility>
 
 #include "core/SettingsLocation.h"
@@ -36,9 +37,60 @@ void THistoryKeeper::TShared::DumpLinks() {
     classes[i].Physical = verdicts[i].Physical;
   }
   const std::int64_t now = Clock();
+  if (!CaughtUp) {
+    CountBetweenRuns(now);
+    CaughtUp = true;
+  }
   std::lock_guard lock(Lock);
   LinkTraffic.Dumped(Links, now, Recorder);
   Recorder.SetClasses(std::move(classes));
+}
+
+TRunMark THistoryKeeper::TShared::RunMark(std::int64_t now) const {
+  TRunMark run = Here;
+  run.Utc = now;
+  run.BootSeconds = BootClock();
+  return run;
+}
+
+void THistoryKeeper::TShared::CountBetweenRuns(std::int64_t now) {
+  std::vector<TStoredLinkMark> stored;
+  try {
+    stored = Store->LinkCounters();
+  } catch (const std::exception&) {
+    return;  // unreadable: nothing is known of the time between
+  }
+  const TRunMark here = RunMark(now);
+  // Names are unique in a namespace at any one time.
+  std::unordered_map<std::string, const TStoredLinkMark*> byName;
+  byName.reserve(stored.size());
+  for (const TStoredLinkMark& s : stored) byName.emplace(s.Link.Name, &s);
+  bool clockTold = false;
+  for (const TLink& link : Links) {
+    const auto it = byName.find(link.Name);
+    if (it == byName.end()) continue;
+    const TBetweenRuns found =
+        CompareWithStored(*it->second, link, here, Sysfs.SpeedMbps(link.Name));
+    switch (found.Verdict) {
+      case TBetweenRunsVerdict::Counted: {
+        std::lock_guard lock(Lock);
+        Recorder.Record(link.Name.c_str(), link.Address.data(), found.Bytes.Received,
+                        found.Bytes.Sent, now);
+        break;
+      }
+      case TBetweenRunsVerdict::TooMuch:
+        std::fprintf(stderr, "%s\n", RefusalText(link.Name, found).c_str());
+        break;
+      case TBetweenRunsVerdict::ClockStepped:
+        if (!std::exchange(clockTold, true))
+          std::fprintf(stderr,
+                       "Zindrel: the clock was changed since the history was last written; "
+                       "what moved in between is not counted\n");
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 THistoryKeeper::TShared::TToday THistoryKeeper::TShared::ReadToday() {
@@ -76,14 +128,25 @@ void THistoryKeeper::TShared::Publish(TToday today) {
 
 void THistoryKeeper::TShared::DoFlush(bool quiet) {
   DumpLinks();
+  TLinkCounters counters;
   {
     std::lock_guard lock(Lock);
     InFlight = Recorder;
     Recorder.ClearPending();
     Apps.Hand();
+    // With the bytes they account for. Until a dump was compared, nothing
+    // is known: stored counters of an older run would count again what
+    // this one's ticks record.
+    if (CaughtUp) counters.Links = LinkTraffic.Accounted();
   }
+  const std::int64_t now = Clock();
+  // Unchanged counters are not written again (the older time only widens
+  // the next writer's bound).
+  const bool storeLinks = !StoredLinks || counters.Links != *StoredLinks;
+  if (storeLinks) counters.Run = RunMark(now);
   try {
-    Store->Flush(InFlight, Clock(), &Apps.InFlight());
+    Store->Flush(InFlight, now, &Apps.InFlight(), storeLinks ? &counters : nullptr);
+    if (storeLinks) StoredLinks = std::move(counters.Links);
   } catch (const std::exception& e) {
     {
       std::lock_guard lock(Lock);
@@ -178,10 +241,12 @@ void THistoryKeeper::TShared::BecomeWriter(std::unique_ptr<THistoryStore> store,
   Store = std::move(store);
   if (takeOver) {
     // What the other writer stored ends at its last flush, before it let
-    // go of the lock: this writer counts from its own first dump on.
+    // go of the lock, with the counters it had come to: this writer's
+    // first dump counts what moved since then, as at any start.
     std::lock_guard lock(Lock);
     LinkTraffic.Restart();
     Recorder.ClearPending();
+    CaughtUp = false;
   }
   DumpLinks();
   Tell({TResult::RecordApps, {}, {}, recordApps});

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "history/BetweenRuns.h"
 #include "history/HistoryRecorder.h"
 #include "history/LinkTraffic.h"
 #include "history/LocalCalendar.h"
@@ -96,6 +97,15 @@ struct THistoryKeeper::TShared {
   std::unique_ptr<ILinkSource> LinkSource;
   TSysfsNet Sysfs;
   std::vector<TLink> Links;
+  // Where and when this writer runs (the boot id and namespace read at
+  // Open); whether a dump has been compared with the stored counters yet;
+  // the counters this writer's last flush stored (none yet: the table
+  // holds an older writer's).
+  std::string BootIdPath = kBootIdPath;
+  TClock BootClock;
+  TRunMark Here;
+  bool CaughtUp = false;
+  std::optional<std::vector<TLinkMark>> StoredLinks;
   bool WriteFailureTold = false;
   std::thread Worker;
 
@@ -110,6 +120,11 @@ struct THistoryKeeper::TShared {
   // while) and records what the ticks did not. A dump that fails adds
   // nothing; the next whole one spans both periods.
   void DumpLinks();
+  // At this writer's first whole dump: what each link moved since the
+  // counters the last writer stored, where it can be known (see
+  // history/BetweenRuns.h), recorded at now.
+  void CountBetweenRuns(std::int64_t now);
+  TRunMark RunMark(std::int64_t now) const;
 
   // Today's stored bytes of the watched interface, or of all physical
   // interfaces while the meter shows them, read from the database; the

@@ -8,11 +8,15 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSaveFile>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -94,9 +98,10 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   top->addWidget(legend);
 
   auto* totals = new QGridLayout;
+  // Two columns: three lines side by side are wider than a small screen.
   totals->addWidget(Label_Today, 0, 0);
   totals->addWidget(Label_ThisMonth, 0, 1);
-  totals->addWidget(Label_PreviousMonth, 0, 2);
+  totals->addWidget(Label_PreviousMonth, 1, 1);
 
   auto* allowance = new QGroupBox(tr("月間の上限"), this);
   CheckBox_Allowance = new QCheckBox(tr("上限を設ける(&L)"), allowance);
@@ -148,7 +153,10 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   buttons->addStretch(1);
   buttons->addWidget(Button_Close);
 
-  auto* layout = new QVBoxLayout(this);
+  // What does not fit the screen scrolls; the buttons stay in view.
+  auto* content = new QWidget;
+  auto* layout = new QVBoxLayout(content);
+  layout->setContentsMargins(0, 0, 0, 0);
   layout->addLayout(top);
   layout->addLayout(totals);
   layout->addWidget(new QLabel(tr("過去 30 日間 (1 日ごと)"), this));
@@ -157,11 +165,19 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   layout->addWidget(Chart_Hours, 1);
   layout->addWidget(allowance);
   layout->addWidget(Panel_Apps, 1);
-  layout->addLayout(buttons);
+  Scroll_Content = new QScrollArea(this);
+  Scroll_Content->setWidget(content);
+  Scroll_Content->setWidgetResizable(true);
+  Scroll_Content->setFrameShape(QFrame::NoFrame);
+  auto* outer = new QVBoxLayout(this);
+  outer->addWidget(Scroll_Content, 1);
+  outer->addLayout(buttons);
+  // Escape closes it, as it closes a dialog.
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
 
   const QString wide = QStringLiteral("999.99 MB");
-  // Each line as wide as its own widest figures: the three stand side by
-  // side, and together they must still fit a small screen.
+  // Each line as wide as its own widest figures, so that they never move.
   const QString month = QStringLiteral("0000-00");
   const std::pair<QLabel*, QString> lines[] = {{Label_Today, tr("今日")},
                                                {Label_ThisMonth, tr("今月 (%1)").arg(month)},
@@ -187,7 +203,21 @@ THistoryWindow::THistoryWindow(THistoryKeeper* keeper, QWidget* parent)
   connect(Edit_Thresholds, &QLineEdit::editingFinished, this, [this] { AllowanceChange(); });
   connect(Button_Export, &QPushButton::clicked, this, [this] { Button_ExportClick(); });
   connect(Button_Close, &QPushButton::clicked, this, &QWidget::close);
-  resize(760, 720);
+  resize(kHistoryWindowSize);
+}
+
+QSize FittingWindowSize(const QSize& wanted, const QRect& available) {
+  return wanted.boundedTo(QSize(std::max(available.width() - kWindowFrame.width(), 320),
+                                std::max(available.height() - kWindowFrame.height(), 240)));
+}
+
+void THistoryWindow::showEvent(QShowEvent* event) {
+  // At its first show, the screen it opens on decides its size.
+  if (!FSized && screen() != nullptr) {
+    FSized = true;
+    resize(FittingWindowSize(kHistoryWindowSize, screen()->availableGeometry()));
+  }
+  QWidget::showEvent(event);
 }
 
 std::int64_t THistoryWindow::SelectedId() const {
@@ -220,6 +250,10 @@ THistoryStore* THistoryWindow::Reader() {
   return FReader.get();
 }
 
+void THistoryWindow::ChooseWhatTheMeterShows() {
+  FChooseShown = true;
+}
+
 void THistoryWindow::Reload() {
   FillInterfaces();
   ShowSummary();
@@ -248,12 +282,21 @@ void THistoryWindow::FillInterfaces() {
   };
   // The same list: the box (and an open popup) stays as the user left it.
   const int entries = static_cast<int>(FInterfaces.size()) + (store != nullptr ? 1 : 0);
+  // Opened again: what the meter shows, as at first, whatever was chosen.
+  const bool choose = FChooseShown && store != nullptr;
+  if (choose) FChooseShown = false;
   if (std::equal(FInterfaces.begin(), FInterfaces.end(), before.begin(), before.end(), same) &&
-      ComboBox_Interface->count() == entries)
+      ComboBox_Interface->count() == entries) {
+    if (choose) {
+      FFilling = true;
+      ComboBox_Interface->setCurrentIndex(FKeeper->AllPhysicalShown() ? AllPhysicalEntry() : 0);
+      FFilling = false;
+    }
     return;
+  }
   // Chosen by the user only where there was something else to choose: alone
   // in the box (nothing stored yet), it was no choice.
-  const bool groupSelected = !before.empty() && ComboBox_Interface->count() > 0 &&
+  const bool groupSelected = !choose && !before.empty() && ComboBox_Interface->count() > 0 &&
                              ComboBox_Interface->currentIndex() == static_cast<int>(before.size());
 
   FFilling = true;
@@ -263,16 +306,18 @@ void THistoryWindow::FillInterfaces() {
     const TStoredInterface& it = FInterfaces[i];
     const bool shared = std::count_if(FInterfaces.begin(), FInterfaces.end(),
                                       [&](const auto& o) { return o.Name == it.Name; }) > 1;
-    QString text = QString::fromStdString(PrintableName(it.Name));
+    // The router's WAN port, stored under a name no interface can have.
+    QString text = it.Name == kRouterName ? tr("ルーター（インターネット）")
+                                          : QString::fromStdString(PrintableName(it.Name));
     if (shared && !it.Address.empty())
       text += QStringLiteral(" (%1)").arg(QString::fromStdString(it.Address));
     ComboBox_Interface->addItem(text);
-    if (it.Id == selected) select = static_cast<int>(i);
+    if (!choose && it.Id == selected) select = static_cast<int>(i);
   }
   // All physical interfaces last, chosen at first when the meter shows them.
   if (store != nullptr) {
     ComboBox_Interface->addItem(THistoryKeeper::AllPhysicalName());
-    if (groupSelected || (before.empty() && FKeeper->AllPhysicalShown()))
+    if (groupSelected || ((before.empty() || choose) && FKeeper->AllPhysicalShown()))
       select = AllPhysicalEntry();
   }
   ComboBox_Interface->setCurrentIndex(ComboBox_Interface->count() == 0 ? -1 : select);

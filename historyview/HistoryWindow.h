@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -17,6 +19,8 @@ class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
+class QShowEvent;
 class QSpinBox;
 class TAppHistoryPanel;
 class THistoryKeeper;
@@ -28,6 +32,14 @@ class TTrafficBars;
 // database's, read through a connection of its own (beside the keeper's
 // writer) and read again after every flush; an allowance set here is
 // written by the keeper.
+// The size the window asks for, and what a window manager's frame takes
+// around it at the most (a title bar and thin borders).
+inline constexpr QSize kHistoryWindowSize{760, 720};
+inline constexpr QSize kWindowFrame{8, 28};
+// The size that fits wanted, with its frame, into a screen's available area
+// (the screen less its panels), in the window's own pixels.
+QSize FittingWindowSize(const QSize& wanted, const QRect& available);
+
 class THistoryWindow : public QWidget {
   Q_OBJECT
 
@@ -41,6 +53,10 @@ class THistoryWindow : public QWidget {
   // Reads everything afresh, and again once the flush it asks the keeper
   // for is done.
   void Refresh();
+  // The next reading chooses what the meter shows (the interface it reads,
+  // or all physical interfaces), whatever was chosen before: a window
+  // opened again opens on the meter's interface.
+  void ChooseWhatTheMeterShows();
   // Reads everything afresh, keeping the interface chosen and any text the
   // user selected; the keeper's flushes call it while the window is shown.
   void Reload();
@@ -64,6 +80,7 @@ class THistoryWindow : public QWidget {
   TAppHistoryPanel* Panel_Apps = nullptr;
   QPushButton* Button_Export = nullptr;
   QPushButton* Button_Close = nullptr;
+  QScrollArea* Scroll_Content = nullptr;
 
   const THistorySummary& Summary() const { return FSummary; }
   // The interfaces listed, in the combo box's order; the combo's last entry
@@ -71,6 +88,9 @@ class THistoryWindow : public QWidget {
   const std::vector<TStoredInterface>& Interfaces() const { return FInterfaces; }
   int AllPhysicalEntry() const { return static_cast<int>(FInterfaces.size()); }
   bool AllPhysicalSelected() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ComboBox_InterfaceChange();
@@ -89,6 +109,8 @@ class THistoryWindow : public QWidget {
   std::vector<TStoredInterface> FInterfaces;
   THistorySummary FSummary;
   bool FFilling = false;
+  bool FSized = false;
+  bool FChooseShown = false;
   // The next Changed is read even while hidden: it answers this window.
   bool FAwaitingFlush = false;
 };

@@ -35,6 +35,18 @@ QSize TTrafficBars::sizeHint() const {
   return {640, 200};
 }
 
+// As wide as the widest of its labels in the font in use (a Japanese font's
+// digits are wider), and no narrower than the usual one, so that it moves
+// little from one scale to the next.
+int TTrafficBars::AxisWidth() const {
+  const QFontMetrics fm(font());
+  int widest = fm.horizontalAdvance(QStringLiteral("888 MB"));
+  for (int i = 0; i <= 2; ++i)
+    widest =
+        std::max(widest, fm.horizontalAdvance(QString::fromStdString(FormatBytes(FScale / 2 * i))));
+  return widest + 8;
+}
+
 QSize TTrafficBars::minimumSizeHint() const {
   return {320, 120};
 }
@@ -43,7 +55,7 @@ void TTrafficBars::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), palette().base());
   const QFontMetrics fm(font());
-  const int axisWidth = fm.horizontalAdvance(QStringLiteral("888 MB")) + 8;
+  const int axisWidth = AxisWidth();
   const int labelHeight = fm.height() + 4;
   const QRect plot(axisWidth, fm.height() / 2 + 2, width() - axisWidth - 6,
                    height() - labelHeight - fm.height() / 2 - 4);

@@ -26,6 +26,8 @@ class TTrafficBars : public QWidget {
   // The top of the value axis: the largest bar rounded up to 1, 2 or 5
   // times a power of ten.
   std::int64_t Scale() const { return FScale; }
+  // The width of the value axis' labels, their margin included.
+  int AxisWidth() const;
 
   static QColor ReceivedColor() { return QColor(0x1f, 0x77, 0xd0); }
   static QColor SentColor() { return QColor(0xf0, 0x8c, 0x1c); }

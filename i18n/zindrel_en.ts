@@ -225,6 +225,94 @@ No traffic history is recorded.</translation>
         <source>設定ファイル %1 は、ほかのユーザーのもの (ファイル、リンクまたはフォルダー) なので使いません。既定の設定で起動します。この設定ファイルには書き込みません。</source>
         <translation>The settings file %1 is not used: it, a link to it or its folder belongs to another user. Starting with the default settings; this settings file will not be written.</translation>
     </message>
+    <message>
+        <source>カーネルからカウンターを得られません</source>
+        <translation>The kernel gave no counters</translation>
+    </message>
+    <message>
+        <source>デフォルト ゲートウェイがありません</source>
+        <translation>There is no default gateway</translation>
+    </message>
+    <message>
+        <source>ルーターのアドレス %1 を解決できません</source>
+        <translation>The router&apos;s address %1 does not resolve</translation>
+    </message>
+    <message>
+        <source>ルーターの最初の応答を待っています</source>
+        <translation>Waiting for the router&apos;s first answer</translation>
+    </message>
+    <message>
+        <source>ルーターの応答に 1 秒以上かかりました</source>
+        <translation>The router took longer than 1 s to answer</translation>
+    </message>
+    <message>
+        <source>1 秒以内にルーターの応答がありません</source>
+        <translation>No answer from the router within 1 s</translation>
+    </message>
+    <message>
+        <source>%1 のポート %2 から 1 秒以内に SNMP の応答がありません (SNMP は有効ですか、コミュニティは正しいですか)</source>
+        <translation>No SNMP answer from %1 port %2 within 1 s (is SNMP on, and the community right?)</translation>
+    </message>
+    <message>
+        <source>%1 への SNMP の問い合わせに失敗しました</source>
+        <translation>The SNMP question to %1 failed</translation>
+    </message>
+    <message>
+        <source>%1 への SNMP セッションを開けません</source>
+        <translation>Cannot open an SNMP session to %1</translation>
+    </message>
+    <message>
+        <source>ルーターが SNMP の問い合わせを拒否しました: %1</source>
+        <translation>The router refused the SNMP question: %1</translation>
+    </message>
+    <message>
+        <source>ルーターに %1 という名前のインターフェースがありません</source>
+        <translation>The router has no interface named %1</translation>
+    </message>
+    <message>
+        <source>ルーターはインターフェースのカウンターを公開していません</source>
+        <translation>The router publishes no interface counters</translation>
+    </message>
+    <message>
+        <source>ルーターに %1 のカウンターがありません</source>
+        <translation>The router has no counters for %1</translation>
+    </message>
+    <message>
+        <source>%1 のルーターは UPnP の検索に応答しません</source>
+        <translation>The router at %1 does not answer UPnP discovery</translation>
+    </message>
+    <message>
+        <source>UPnP のルーターが応答しません</source>
+        <translation>No UPnP router answers</translation>
+    </message>
+    <message>
+        <source>%1 で応答した UPnP のルーターはありません</source>
+        <translation>No UPnP router answered on %1</translation>
+    </message>
+    <message>
+        <source>見つかった UPnP 機器は WAN のカウンターを持つインターネット ゲートウェイではありません</source>
+        <translation>The UPnP device found is no internet gateway with WAN counters</translation>
+    </message>
+    <message>
+        <source>%1 から UPnP の応答がありません</source>
+        <translation>No UPnP answer from %1</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答が長すぎます</source>
+        <translation>The router&apos;s UPnP answer is too long</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答 %1 はカウンターではありません</source>
+        <translation>The router&apos;s UPnP answer %1 is not a counter</translation>
+    </message>
+    <message>
+        <source>ルーターが UPnP のエラー %1 を返しました: %2</source>
+        <translation>The router answered UPnP error %1: %2</translation>
+    </message>
+    <message>
+        <source>ルーターの UPnP の応答に %1 がありません</source>
+        <translation>The router&apos;s UPnP answer holds no %1</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>
@@ -315,8 +403,12 @@ No traffic history is recorded.</translation>
         <translation>Since opened</translation>
     </message>
     <message>
-        <source>今日</source>
-        <translation>Today</translation>
+        <source>今日 (計測分)</source>
+        <translation>Today (measured)</translation>
+    </message>
+    <message>
+        <source>今日、このウィンドウを開いている間と履歴に記録している間に計測した分</source>
+        <translation>What was measured today while this window was open or the history recorded the applications</translation>
     </message>
     <message>
         <source>毎秒更新。このユーザーのプログラムの TCP 接続を数えます。</source>
@@ -329,6 +421,21 @@ No traffic history is recorded.</translation>
     <message>
         <source>その他</source>
         <translation>Other</translation>
+    </message>
+</context>
+<context>
+    <name>TOtherSources</name>
+    <message>
+        <source>その他: %1 の UDP と %2 の閉じた接続を含む</source>
+        <translation>Other: includes UDP of %1 and closed connections of %2</translation>
+    </message>
+    <message>
+        <source>その他: %1 の UDP を含む</source>
+        <translation>Other: includes UDP of %1</translation>
+    </message>
+    <message>
+        <source>その他: %1 の閉じた接続を含む</source>
+        <translation>Other: includes closed connections of %1</translation>
     </message>
 </context>
 <context>
@@ -401,6 +508,22 @@ No traffic history is recorded.</translation>
         <source>&apos;--interface&apos; の値 &apos;%1&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical だけです)。</source>
         <translation>Unknown name &apos;%1&apos; for &apos;--interface&apos; (the only name starting with &apos;:&apos; is :physical).</translation>
     </message>
+    <message>
+        <source>テキストの書式: {down} {up} {total} (速度)、{today} {today_down} {today_up} {month} (バイト数)、{interface}、{state} (up、down、gone)。</source>
+        <translation>The text&apos;s layout: {down} {up} {total} (rates), {today} {today_down} {today_up} {month} (bytes), {interface}, {state} (up, down, gone).</translation>
+    </message>
+    <message>
+        <source>%1: %2 (&apos;%1 --bar --help&apos; を参照)</source>
+        <translation>%1: %2 (see &apos;%1 --bar --help&apos;)</translation>
+    </message>
+    <message>
+        <source>&apos;--format&apos; の値が空です。</source>
+        <translation>The value of &apos;--format&apos; is empty.</translation>
+    </message>
+    <message>
+        <source>&apos;--format&apos; の &apos;%1&apos; は使えません (使えるのは {down} {up} {total} {today} {today_down} {today_up} {month} {interface} {state})。</source>
+        <translation>&apos;%1&apos; cannot be used in &apos;--format&apos; (use {down} {up} {total} {today} {today_down} {today_up} {month} {interface} {state}).</translation>
+    </message>
 </context>
 <context>
     <name>TBarFeed</name>
@@ -423,6 +546,10 @@ No traffic history is recorded.</translation>
     <message>
         <source>インターフェース &apos;%1&apos; が見つかりません。</source>
         <translation>Interface &apos;%1&apos; was not found.</translation>
+    </message>
+    <message>
+        <source>標準出力が閉じています: 書き込む先がありません。</source>
+        <translation>Standard output is closed: there is nowhere to write.</translation>
     </message>
 </context>
 <context>
@@ -617,6 +744,10 @@ No traffic history is recorded.</translation>
         <source>しきい値: %1 %、残り %2 日で 1 日あたり %3</source>
         <translation>Thresholds: %1 %; %3 a day left for %2 days</translation>
     </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
 </context>
 <context>
     <name>TMeterHistory</name>
@@ -685,7 +816,7 @@ No traffic history is recorded.</translation>
     </message>
     <message>
         <source>通信中のアプリ(&amp;P)...</source>
-        <translation>A&amp;pps Using the Network...</translation>
+        <translation>Apps &amp;Using the Network...</translation>
     </message>
 </context>
 <context>
@@ -816,7 +947,7 @@ No traffic history is recorded.</translation>
         <source>使い方: zindrel --totals [オプション]
 通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。
 
-  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース)
+  --interface NAME   NAME のインターフェースだけ (:physical: すべての物理インターフェース、:router: ルーター)
   --days N           直近 N 日の日ごとの合計
   --months N         直近 N か月の月ごとの合計
   --hours N          直近 N 時間の時間ごとの合計
@@ -833,7 +964,7 @@ No traffic history is recorded.</translation>
         <translation>Usage: zindrel --totals [options]
 Shows the totals of the traffic history (only reading it, also while a meter runs).
 
-  --interface NAME   only the interface NAME (:physical: all physical interfaces)
+  --interface NAME   only the interface NAME (:physical: all physical interfaces, :router: the router)
   --days N           the totals of each of the last N days
   --months N         the totals of each of the last N months
   --hours N          the totals of each of the last N hours
@@ -943,31 +1074,27 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Skin</translation>
     </message>
     <message>
-        <source>Max Speed :</source>
+        <source>リンク速度 :</source>
         <translation>Link speed:</translation>
     </message>
     <message>
-        <source>MTU :</source>
+        <source>最大転送単位 (MTU) :</source>
         <translation>MTU:</translation>
     </message>
     <message>
-        <source>MAC Address :</source>
+        <source>MAC アドレス :</source>
         <translation>MAC address:</translation>
     </message>
     <message>
-        <source>Kbps</source>
-        <translation>Kbps</translation>
-    </message>
-    <message>
-        <source>基準 (Total) :</source>
+        <source>基準 (合計) :</source>
         <translation>Total at 100%:</translation>
     </message>
     <message>
-        <source>基準 (Incoming) :</source>
+        <source>基準 (受信) :</source>
         <translation>Incoming at 100%:</translation>
     </message>
     <message>
-        <source>基準 (Outgoing) :</source>
+        <source>基準 (送信) :</source>
         <translation>Outgoing at 100%:</translation>
     </message>
     <message>
@@ -995,8 +1122,8 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <translation>Zindrel Options</translation>
     </message>
     <message>
-        <source>%1 ポイント</source>
-        <translation>%1 of 255</translation>
+        <source>%1 %</source>
+        <translation>%1%</translation>
     </message>
     <message>
         <source>%1 秒</source>
@@ -1054,6 +1181,14 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
         <source>すべての物理インターフェース</source>
         <translation>All physical interfaces</translation>
     </message>
+    <message>
+        <source>応答待ち</source>
+        <translation>Waiting for its answer</translation>
+    </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
 </context>
 <context>
     <name>TrayTip</name>
@@ -1068,6 +1203,14 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
     <message>
         <source>物理合計</source>
         <translation>All physical</translation>
+    </message>
+    <message>
+        <source>ルーター（インターネット）</source>
+        <translation>Router (internet)</translation>
+    </message>
+    <message>
+        <source>WAN のリンクが切れています</source>
+        <translation>the WAN link is down</translation>
     </message>
 </context>
 </TS>

@@ -1,19 +1,26 @@
 // SPDX-License-Identifier: MIT
 // The kernel's side of ILinkSource: one RTM_GETLINK dump per Read, and
 // RTM_GETSTATS requests for the few links of ReadSome, over one
-// NETLINK_ROUTE socket, opened once and kept.
+// NETLINK_ROUTE socket, opened once and kept; and the deletions, heard on a
+// socket of their own subscribed to the link notifications.
+#include <arpa/inet.h>
+#include <linux/filter.h>
 #include <linux/if_link.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
 #include <net/if.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "ifmeter/linux/NetlinkSocket.h"
 #include "links/LinkDump.h"
@@ -21,8 +28,68 @@
 
 namespace {
 
+class TKernelLinkDeletions final : public ILinkDeletions {
+ public:
+  TKernelLinkDeletions() {
+    FSocket = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (FSocket < 0) return;
+    // Only deletions wake the reader: a link's every other change (its
+    // state, its addresses) is a notification too. The kernel sends one
+    // message per link notification, so its header's type decides.
+    static sock_filter code[] = {
+        BPF_STMT(BPF_LD | BPF_H | BPF_ABS, offsetof(nlmsghdr, nlmsg_type)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, htons(RTM_DELLINK), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, 0xffffffff),
+        BPF_STMT(BPF_RET | BPF_K, 0),
+    };
+    const sock_fprog filter{static_cast<unsigned short>(std::size(code)), code};
+    // Without the filter every notification is read and passed over.
+    ::setsockopt(FSocket, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter);
+    sockaddr_nl local{};
+    local.nl_family = AF_NETLINK;
+    local.nl_groups = RTMGRP_LINK;
+    if (::bind(FSocket, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+      ::close(FSocket);
+      FSocket = -1;
+      return;
+    }
+    FBuffer.resize(kBufferSize);
+  }
+  ~TKernelLinkDeletions() override {
+    if (FSocket >= 0) ::close(FSocket);
+  }
+  TKernelLinkDeletions(const TKernelLinkDeletions&) = delete;
+  TKernelLinkDeletions& operator=(const TKernelLinkDeletions&) = delete;
+
+  int Fd() const override { return FSocket; }
+
+  void Take(std::vector<TLink>& deleted) override {
+    deleted.clear();
+    if (FSocket < 0) return;
+    for (;;) {
+      const ssize_t received = ::recv(FSocket, FBuffer.data(), FBuffer.size(), MSG_TRUNC);
+      if (received < 0 && (errno == EINTR || errno == ENOBUFS)) continue;
+      if (received <= 0) return;  // EAGAIN: nothing more waiting
+      const auto size = static_cast<std::size_t>(received);
+      ReadDeletedLinks(FBuffer.data(), std::min(size, FBuffer.size()), size > FBuffer.size(),
+                       deleted);
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBufferSize = 64 * 1024;
+  int FSocket = -1;
+  std::vector<char> FBuffer;
+};
+
 class TKernelLinkSource final : public ILinkSource {
  public:
+  std::unique_ptr<ILinkDeletions> WatchDeletions() override {
+    auto watch = std::make_unique<TKernelLinkDeletions>();
+    if (watch->Fd() < 0) return nullptr;
+    return watch;
+  }
+
   bool Read(std::vector<TLink>& links) override {
     if (!FSocket.IsOpen()) return false;
     for (int attempt = 0; attempt < ifmeter::kDumpAttempts; ++attempt) {

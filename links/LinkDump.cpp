@@ -39,7 +39,8 @@ std::string KindOf(const TAttribute& linkInfo) {
 }  // namespace
 
 bool ParseLinkMessage(const TMessage& message, TLink& link) {
-  if (message.Header.nlmsg_type != RTM_NEWLINK || message.PayloadSize < sizeof(ifinfomsg))
+  const auto type = message.Header.nlmsg_type;
+  if ((type != RTM_NEWLINK && type != RTM_DELLINK) || message.PayloadSize < sizeof(ifinfomsg))
     return false;
   ifinfomsg info;
   std::memcpy(&info, message.Payload, sizeof info);
@@ -99,7 +100,8 @@ bool ParseLinkMessage(const TMessage& message, TLink& link) {
 void TLinkDump::Feed(const char* data, std::size_t size, bool truncated) {
   FReader.Feed(data, size, truncated, [&](const TMessage& message) {
     TLink link;
-    if (ParseLinkMessage(message, link)) FLinks.push_back(std::move(link));
+    if (message.Header.nlmsg_type == RTM_NEWLINK && ParseLinkMessage(message, link))
+      FLinks.push_back(std::move(link));
   });
 }
 
@@ -127,4 +129,15 @@ TStatsAnswer ParseStatsMessage(const TMessage& message, std::int32_t& index,
   if (!found || header.ifindex == 0 || header.ifindex > INT32_MAX) return TStatsAnswer::Failed;
   index = static_cast<std::int32_t>(header.ifindex);
   return TStatsAnswer::Counters;
+}
+
+bool ReadDeletedLinks(const char* data, std::size_t size, bool truncated,
+                      std::vector<TLink>& deleted) {
+  const bool whole = ifmeter::ForEachMessage(data, size, [&](const TMessage& message) {
+    TLink link;
+    if (message.Header.nlmsg_type == RTM_DELLINK && ParseLinkMessage(message, link))
+      deleted.push_back(std::move(link));
+    return true;
+  });
+  return whole && !truncated;
 }

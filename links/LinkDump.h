@@ -34,11 +34,11 @@ class TLinkDump {
   std::vector<TLink> FLinks;
 };
 
-// One RTM_NEWLINK message into link. False for a message that is not one,
-// or that names no interface or carries no byte counters (IFLA_STATS64, else
-// the 32-bit IFLA_STATS): such a link is left out rather than read as zeros,
-// which would look like counters that went down. Attributes too short for
-// what they should hold are ignored.
+// One RTM_NEWLINK (or RTM_DELLINK) message into link. False for a message
+// that is neither, or that names no interface or carries no byte counters
+// (IFLA_STATS64, else the 32-bit IFLA_STATS): such a link is left out rather
+// than read as zeros, which would look like counters that went down.
+// Attributes too short for what they should hold are ignored.
 bool ParseLinkMessage(const ifmeter::TMessage& message, TLink& link);
 
 // What an answer to one RTM_GETSTATS request for IFLA_STATS_LINK_64 says.
@@ -52,3 +52,11 @@ enum class TStatsAnswer {
 // ignored, as in a link message.
 TStatsAnswer ParseStatsMessage(const ifmeter::TMessage& message, std::int32_t& index,
                                std::uint64_t& received, std::uint64_t& sent);
+
+// The links deleted in one datagram of route notifications (RTM_DELLINK,
+// with their final counters), appended to deleted; other notifications are
+// passed over. False when the datagram was cut short (truncated by the
+// socket, or a message longer than what arrived): what it held after the
+// cut is lost.
+bool ReadDeletedLinks(const char* data, std::size_t size, bool truncated,
+                      std::vector<TLink>& deleted);

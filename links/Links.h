@@ -27,6 +27,17 @@ struct TLink {
   bool operator==(const TLink&) const = default;
 };
 
+// The links the kernel deletes, each with its final counters, as its
+// notifications tell them (RTM_DELLINK). Fd becomes readable when one may
+// be waiting; Take hands over every one that arrived (never blocks), in
+// the order deleted. Notifications lost to a full socket are lost.
+class ILinkDeletions {
+ public:
+  virtual ~ILinkDeletions() = default;
+  virtual int Fd() const = 0;
+  virtual void Take(std::vector<TLink>& deleted) = 0;
+};
+
 // Where the links come from: the kernel (MakeKernelLinkSource), or a script
 // in tests. Read fills links with every interface, in kernel index order,
 // from one consistent dump; false (links untouched) when no whole answer came.
@@ -41,6 +52,10 @@ class ILinkSource {
   // asks for just those statistics; this one reads every link and keeps the
   // ones asked for.
   virtual bool ReadSome(const std::vector<std::int32_t>& indices, std::vector<TLink>& links);
+  // A watch of the deletions in the same namespace, independent of this
+  // source (its own socket: another thread may use it beside Read); none
+  // where the source tells none (a script) or the watch cannot be had.
+  virtual std::unique_ptr<ILinkDeletions> WatchDeletions() { return nullptr; }
 };
 std::unique_ptr<ILinkSource> MakeKernelLinkSource();
 
@@ -58,6 +73,9 @@ class TSysfsNet {
   bool HasEntry(const std::string& name) const;
   bool HasDevice(const std::string& name) const;
   bool IsWireless(const std::string& name) const;
+  // The link's speed as NAME/speed gives it, in Mbit/s; 0 where it says
+  // none (unknown, down, a virtual link that tells none).
+  std::uint64_t SpeedMbps(const std::string& name) const;
 
  private:
   std::string FRoot;
@@ -91,9 +109,14 @@ std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const T
 // so; a reader that finds another value starting with ':' follows the
 // default route.
 inline constexpr const char* kAllPhysicalName = ":physical";
+// The AdapterName value that chooses the home router's counters (its WAN
+// port, as the router publishes them): an interface of its own in the
+// history, never one of the physical ones.
+inline constexpr const char* kRouterName = ":router";
 
 // Every ':' name this version knows, one a line. A command line refuses any
 // other; a settings file keeps its forward-compatible reading.
 inline constexpr const char* kKnownReservedNames[] = {
     kAllPhysicalName,
+    kRouterName,
 };

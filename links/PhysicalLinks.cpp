@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <iterator>
 #include <string_view>
 #include <unordered_map>
@@ -67,6 +68,17 @@ bool TSysfsNet::HasDevice(const std::string& name) const {
 bool TSysfsNet::IsWireless(const std::string& name) const {
   return !name.empty() &&
          (Exists(FRoot + "/" + name + "/wireless") || Exists(FRoot + "/" + name + "/phy80211"));
+}
+
+std::uint64_t TSysfsNet::SpeedMbps(const std::string& name) const {
+  if (name.empty() || name.find('/') != std::string::npos) return 0;
+  std::FILE* file = std::fopen((FRoot + "/" + name + "/speed").c_str(), "re");
+  if (file == nullptr) return 0;
+  long long speed = 0;
+  // A link that is down, or tells none, reads as -1 or fails to read.
+  const bool read = std::fscanf(file, "%lld", &speed) == 1;
+  std::fclose(file);
+  return read && speed > 0 ? static_cast<std::uint64_t>(speed) : 0;
 }
 
 std::vector<TLinkVerdict> ClassifyLinks(const std::vector<TLink>& links, const TSysfsNet& sysfs) {

@@ -10,19 +10,24 @@ TTrafficSample TTrafficReader::Take(bool allPhysical, ITrafficSink* sink) {
   return allPhysical ? TakePhysicalSample() : TakeInterfaceSample(sink);
 }
 
-// Someone (the options dialog, a changed network) may have rebuilt the
-// library's list: the interface is found in it again, and counted on if it
-// is still the same one.
+// A polled source between two answers has nothing new: the last sample
+// stands and no byte goes to the sink twice.
 TTrafficSample TTrafficReader::TakeInterfaceSample(ITrafficSink* sink) {
-  if (!FSelection.Current() && !FSelection.Select()) FSampler.Restart();
-  FReading = StatsLibrary::Read(FSelection.Index());
-  const TTrafficSample s =
-      FSampler.Step(FReading.Name.c_str(), FReading.In, FReading.Out, FClock(), FReading.Fresh);
+  FReading = Source().Read();
+  if (!FReading.Same) FSampler.Restart();
+  if (FReading.Fresh && !FReading.New) return FLastSample;
+  FLastSample = FSampler.Step(FReading.Name.c_str(), FReading.In, FReading.Out,
+                              FReading.At ? *FReading.At : FClock(), FReading.Fresh);
   if (sink != nullptr) {
     const TTrafficDelta& moved = FSampler.LastDelta();
     sink->Record(FReading.Name.c_str(), FReading.Address.data(), moved.In, moved.Out);
   }
-  return s;
+  return FLastSample;
+}
+
+void TTrafficReader::SetSource(std::unique_ptr<ICounterSource> source) {
+  FOther = std::move(source);
+  FSampler.Restart();
 }
 
 // The members' counters alone (not a dump of every link); the sampler sees the members' running

@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QFont>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -74,12 +75,12 @@ QSlider* NewTrackBar(int min, int max, int position, QWidget* parent) {
   return bar;
 }
 
-QSpinBox* NewSpinEdit(QWidget* parent) {
-  auto* spin = new QSpinBox(parent);
-  spin->setRange(OptionRules::kKbpsMin, OptionRules::kKbpsMax);
+QDoubleSpinBox* NewSpinEdit(QWidget* parent) {
+  auto* spin = new QDoubleSpinBox(parent);
+  spin->setDecimals(OptionRules::kScaleDecimals);
+  spin->setRange(0.001, OptionRules::ScaleMaximum({}));
   spin->setSingleStep(1);
-  spin->setValue(1);
-  spin->setMinimumWidth(81);
+  spin->setMinimumWidth(100);
   return spin;
 }
 
@@ -176,11 +177,11 @@ TZDOptionWindow::TZDOptionWindow(const std::string& exeDir, QWidget* owner)
   connect(TrackBar_Alpha, &QSlider::valueChanged, this, &TZDOptionWindow::TrackBar_AlphaChange);
   connect(TrackBar_Interval, &QSlider::valueChanged, this,
           &TZDOptionWindow::TrackBar_IntervalChange);
-  connect(SpinEdit_MaxTransfer_Total, &QSpinBox::valueChanged, this,
+  connect(SpinEdit_MaxTransfer_Total, &QDoubleSpinBox::valueChanged, this,
           &TZDOptionWindow::SpinEdit_MaxTransfer_TotalChange);
-  connect(SpinEdit_MaxTransfer_In, &QSpinBox::valueChanged, this,
+  connect(SpinEdit_MaxTransfer_In, &QDoubleSpinBox::valueChanged, this,
           &TZDOptionWindow::SpinEdit_MaxTransfer_InChange);
-  connect(SpinEdit_MaxTransfer_Out, &QSpinBox::valueChanged, this,
+  connect(SpinEdit_MaxTransfer_Out, &QDoubleSpinBox::valueChanged, this,
           &TZDOptionWindow::SpinEdit_MaxTransfer_OutChange);
   connect(CheckBox_MaxTransfer_TotalAuto, &QCheckBox::toggled, this,
           &TZDOptionWindow::CheckBox_MaxTransfer_TotalAutoClick);
@@ -270,11 +271,11 @@ void TZDOptionWindow::BuildAdapterPage() {
   details->setContentsMargins(0, 0, 0, 0);
   details->setVerticalSpacing(4);
   details->setColumnStretch(1, 1);
-  Label_MaxSpeed = NewLabel(tr("Max Speed :"), d, Qt::AlignRight, 89);
+  Label_MaxSpeed = NewLabel(tr("リンク速度 :"), d, Qt::AlignRight, 89);
   Label_MaxSpeed_Value = NewLabel(QString(), d, Qt::AlignLeft, 161);
-  Label_MTU = NewLabel(tr("MTU :"), d, Qt::AlignRight, 89);
+  Label_MTU = NewLabel(tr("最大転送単位 (MTU) :"), d, Qt::AlignRight, 89);
   Label_MTU_Value = NewLabel(QString(), d, Qt::AlignLeft, 161);
-  Label_MAC = NewLabel(tr("MAC Address :"), d, Qt::AlignRight, 89);
+  Label_MAC = NewLabel(tr("MAC アドレス :"), d, Qt::AlignRight, 89);
   Label_MAC_Value = NewLabel(QString(), d, Qt::AlignLeft, 153);
   int row = 0;
   for (auto [label, value] :
@@ -304,11 +305,11 @@ void TZDOptionWindow::BuildAdapterPage() {
   auto* limits = new QGridLayout;
   limits->setVerticalSpacing(3);
   limits->setColumnStretch(4, 1);
-  auto limitRow = [&](const QString& text, QLabel*& label, QSpinBox*& spin, QLabel*& unit,
+  auto limitRow = [&](const QString& text, QLabel*& label, QDoubleSpinBox*& spin, QLabel*& unit,
                       QCheckBox*& automatic) {
     label = NewLabel(text, p, Qt::AlignRight, 89);
     spin = NewSpinEdit(p);
-    unit = NewLabel(tr("Kbps"), p, Qt::AlignLeft, 25);
+    unit = NewLabel(QStringLiteral("Mbps"), p, Qt::AlignLeft, 32);
     automatic = new QCheckBox(tr("自動"), p);
     automatic->setToolTip(tr("表示中の最大の速度に合わせて基準を自動で決めます"));
     limits->addWidget(label, row, 0);
@@ -317,11 +318,11 @@ void TZDOptionWindow::BuildAdapterPage() {
     limits->addWidget(automatic, row++, 3);
   };
   row = 0;
-  limitRow(tr("基準 (Total) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
+  limitRow(tr("基準 (合計) :"), Label_MaxTransfer_Total, SpinEdit_MaxTransfer_Total,
            Label_MaxTransfer_Total_Unit, CheckBox_MaxTransfer_TotalAuto);
-  limitRow(tr("基準 (Incoming) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
+  limitRow(tr("基準 (受信) :"), Label_MaxTransfer_In, SpinEdit_MaxTransfer_In,
            Label_MaxTransfer_In_Unit, CheckBox_MaxTransfer_InAuto);
-  limitRow(tr("基準 (Outgoing) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
+  limitRow(tr("基準 (送信) :"), Label_MaxTransfer_Out, SpinEdit_MaxTransfer_Out,
            Label_MaxTransfer_Out_Unit, CheckBox_MaxTransfer_OutAuto);
   page->addSpacing(10);
   page->addLayout(limits);
@@ -399,15 +400,17 @@ void TZDOptionWindow::InitSkinFolder() {
   FFolderListBox->SelectFolder(OptionInformation.SkinDirectory);
 }
 
+// The default route's interface, all physical interfaces, the router, then
+// the rest of the library's list.
 int TZDOptionWindow::LibraryIndex(int entry) const {
-  if (entry < 0 || entry == FAllPhysicalEntry) return -1;
-  return FAllPhysicalEntry >= 0 && entry > FAllPhysicalEntry ? entry - 1 : entry;
+  if (entry < 0 || entry == FAllPhysicalEntry || entry == RouterEntry()) return -1;
+  return FAllPhysicalEntry >= 0 && entry > FAllPhysicalEntry ? entry - 2 : entry;
 }
 
 int TZDOptionWindow::ComboEntry(int libraryIndex) const {
   if (FAllPhysicalEntry < 0) return -1;  // nothing listed
-  if (libraryIndex < 0 || libraryIndex >= ComboBox_Adapter->count() - 1) return -1;
-  return libraryIndex >= FAllPhysicalEntry ? libraryIndex + 1 : libraryIndex;
+  if (libraryIndex < 0 || libraryIndex >= ComboBox_Adapter->count() - 2) return -1;
+  return libraryIndex >= FAllPhysicalEntry ? libraryIndex + 2 : libraryIndex;
 }
 
 void TZDOptionWindow::InitAdapterPage() {
@@ -416,6 +419,8 @@ void TZDOptionWindow::InitAdapterPage() {
   int entry = -1;
   if (IsAllPhysical(name)) {
     entry = FAllPhysicalEntry;
+  } else if (IsRouter(name)) {
+    entry = RouterEntry();
   } else if (IsReservedAdapterName(name)) {
     // A newer version's choice: the meter follows the default route.
     entry = ComboEntry(0);
@@ -424,7 +429,7 @@ void TZDOptionWindow::InitAdapterPage() {
   } else {
     // An interface chosen by name is found by name, wherever it is listed now.
     for (int i = 0; i < ComboBox_Adapter->count(); ++i)
-      if (i != FAllPhysicalEntry && NameBytes(ComboBox_Adapter->itemData(i)) == name) entry = i;
+      if (LibraryIndex(i) >= 0 && NameBytes(ComboBox_Adapter->itemData(i)) == name) entry = i;
   }
   ComboBox_Adapter->setCurrentIndex(entry);
   // 0 (or below, from the file) is automatic. The boxes first: an automatic
@@ -432,14 +437,18 @@ void TZDOptionWindow::InitAdapterPage() {
   CheckBox_MaxTransfer_TotalAuto->setChecked(OptionInformation.MaxTransfer_Total <= 0);
   CheckBox_MaxTransfer_InAuto->setChecked(OptionInformation.MaxTransfer_In <= 0);
   CheckBox_MaxTransfer_OutAuto->setChecked(OptionInformation.MaxTransfer_Out <= 0);
-  for (auto [spin, value] :
-       {std::pair{SpinEdit_MaxTransfer_Total, OptionInformation.MaxTransfer_Total},
-        std::pair{SpinEdit_MaxTransfer_In, OptionInformation.MaxTransfer_In},
-        std::pair{SpinEdit_MaxTransfer_Out, OptionInformation.MaxTransfer_Out}}) {
-    if (value > 0) spin->setValue(OptionRules::BytesToKbps(value));
+  // Shown as stored, and kept so unless edited; past 100 Gbit/s the meter
+  // reads kMaxFullScale, and so it is stored.
+  for (int row = 0; row < 3; ++row) {
+    int64_t& value = MaxTransfer(row);
+    if (value > kMaxFullScale) value = kMaxFullScale;
+    if (value > 0) ShowScale(row, value);
   }
   const int shownIndex = LibraryIndex(ComboBox_Adapter->currentIndex());
-  ShowAdapterDetails(shownIndex, StatsLibrary::Describe(shownIndex));
+  if (entry >= 0 && entry == RouterEntry())
+    ShowRouterDetails();
+  else
+    ShowAdapterDetails(shownIndex, StatsLibrary::Describe(shownIndex));
   FillPhysical();
   ShowChoice();
   RadioGroup_Unit_Items->button(OptionRules::UnitIndex(OptionInformation.UnitBps))
@@ -448,7 +457,7 @@ void TZDOptionWindow::InitAdapterPage() {
 }
 
 void TZDOptionWindow::ShowAlpha() {
-  Label_CurrentAlpha->setText(tr("%1 ポイント").arg(TrackBar_Alpha->value()));
+  Label_CurrentAlpha->setText(tr("%1 %").arg(OptionRules::AlphaPercent(TrackBar_Alpha->value())));
 }
 
 void TZDOptionWindow::ShowInterval() {
@@ -463,8 +472,9 @@ void TZDOptionWindow::ShowAdapterDetails(int libraryIndex,
   // A Wi-Fi link has no fixed speed; the rate it negotiated now is shown
   // as such (and scales nothing).
   const int64_t wifi = speed > 0 ? 0 : StatsLibrary::WifiBitrate(libraryIndex);
+  FShownSpeed = speed;
   if (speed > 0) {
-    Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(speed)));
+    ShowSpeed();
   } else if (wifi > 0) {
     const std::string separator = QLocale().decimalPoint().toStdString();
     Label_MaxSpeed_Value->setText(
@@ -474,6 +484,15 @@ void TZDOptionWindow::ShowAdapterDetails(int libraryIndex,
   }
   Label_MTU_Value->setText(Text(OptionRules::MtuLabel(shown.Mtu)));
   Label_MAC_Value->setText(Text(OptionRules::MacLabel(shown.Address.data())));
+}
+
+// What the meter found of the router: how it is asked and its WAN port.
+void TZDOptionWindow::ShowRouterDetails() {
+  Label_MaxSpeed_Value->setText(OptionInformation.RouterDescription.empty()
+                                    ? tr("応答待ち")
+                                    : Text(OptionInformation.RouterDescription));
+  Label_MTU_Value->setText(QStringLiteral("-"));
+  Label_MAC_Value->setText(QStringLiteral("-"));
 }
 
 void TZDOptionWindow::ShowChoice() {
@@ -541,8 +560,10 @@ void TZDOptionWindow::Button_UpdateClick() {
   // Right after the default route's interface; with no interface listed,
   // nothing is.
   FAllPhysicalEntry = ComboBox_Adapter->count() > 0 ? 1 : -1;
-  if (FAllPhysicalEntry > 0)
+  if (FAllPhysicalEntry > 0) {
     ComboBox_Adapter->insertItem(FAllPhysicalEntry, tr("すべての物理インターフェース"));
+    ComboBox_Adapter->insertItem(RouterEntry(), tr("ルーター（インターネット）"));
+  }
   // Filling an empty combo selects its first entry; the list starts unselected.
   ComboBox_Adapter->setCurrentIndex(-1);
   ShowChoice();
@@ -560,6 +581,16 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
       box->setChecked(true);
     return;
   }
+  if (FAllPhysicalEntry >= 0 && ComboBox_Adapter->currentIndex() == RouterEntry()) {
+    // The router's line speed is not known here: automatic scales.
+    OptionInformation.Adapter = 0;
+    OptionInformation.AdapterName = kRouterName;
+    ShowRouterDetails();
+    for (QCheckBox* box : {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto,
+                           CheckBox_MaxTransfer_OutAuto})
+      box->setChecked(true);
+    return;
+  }
   OptionInformation.Adapter = LibraryIndex(ComboBox_Adapter->currentIndex());
   // The first entry is whichever interface carries the default route: it
   // is followed as such. Any other is remembered by its name.
@@ -572,62 +603,103 @@ void TZDOptionWindow::ComboBox_AdapterChange() {
   const int64_t speed = shown.Speed;
   // An unknown speed (Wi-Fi, virtual links) proposes the automatic scale,
   // whose box then shows the scale in use.
-  if (speed > 0) {
-    for (QSpinBox* spin :
-         {SpinEdit_MaxTransfer_Total, SpinEdit_MaxTransfer_In, SpinEdit_MaxTransfer_Out})
-      spin->setValue(OptionRules::SpeedToKbps(speed));
-  }
   for (QCheckBox* box :
        {CheckBox_MaxTransfer_TotalAuto, CheckBox_MaxTransfer_InAuto, CheckBox_MaxTransfer_OutAuto})
     box->setChecked(speed <= 0);
+  if (speed > 0) {
+    const int64_t bytes = std::clamp<int64_t>(speed / 8, OptionRules::kBytesPerKbps, kMaxFullScale);
+    for (int row = 0; row < 3; ++row) {
+      ShowScale(row, bytes);
+      MaxTransfer(row) = bytes;
+    }
+  }
+}
+
+QDoubleSpinBox* TZDOptionWindow::ScaleBox(int row) const {
+  return row == 0   ? SpinEdit_MaxTransfer_Total
+         : row == 1 ? SpinEdit_MaxTransfer_In
+                    : SpinEdit_MaxTransfer_Out;
+}
+
+int64_t& TZDOptionWindow::MaxTransfer(int row) {
+  return row == 0   ? OptionInformation.MaxTransfer_Total
+         : row == 1 ? OptionInformation.MaxTransfer_In
+                    : OptionInformation.MaxTransfer_Out;
+}
+
+// The box shows bytes in the unit that fits them and the meter's unit;
+// nothing is stored from it until the user edits it.
+void TZDOptionWindow::ShowScale(int row, int64_t bytes) {
+  const OptionRules::TScaleUnit unit =
+      OptionRules::FittingScaleUnit(bytes, OptionInformation.UnitBps);
+  FScaleUnit[row] = unit;
+  QDoubleSpinBox* spin = ScaleBox(row);
+  const QSignalBlocker quiet(spin);
+  spin->setRange(0.001, OptionRules::ScaleMaximum(unit));
+  spin->setValue(OptionRules::BytesToScale(bytes, unit));
+  QLabel* label = row == 0   ? Label_MaxTransfer_Total_Unit
+                  : row == 1 ? Label_MaxTransfer_In_Unit
+                             : Label_MaxTransfer_Out_Unit;
+  label->setText(QString::fromStdString(OptionRules::ScaleUnitText(unit)));
+}
+
+void TZDOptionWindow::ScaleEdited(int row) {
+  const QCheckBox* automatic = row == 0   ? CheckBox_MaxTransfer_TotalAuto
+                               : row == 1 ? CheckBox_MaxTransfer_InAuto
+                                          : CheckBox_MaxTransfer_OutAuto;
+  if (automatic->isChecked()) return;
+  MaxTransfer(row) = OptionRules::ScaleToBytes(ScaleBox(row)->value(), FScaleUnit[row]);
 }
 
 void TZDOptionWindow::SpinEdit_MaxTransfer_TotalChange() {
-  if (CheckBox_MaxTransfer_TotalAuto->isChecked()) return;
-  OptionInformation.MaxTransfer_Total =
-      OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_Total->value());
+  ScaleEdited(0);
 }
 
 void TZDOptionWindow::SpinEdit_MaxTransfer_InChange() {
-  if (CheckBox_MaxTransfer_InAuto->isChecked()) return;
-  OptionInformation.MaxTransfer_In = OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_In->value());
+  ScaleEdited(1);
 }
 
 void TZDOptionWindow::SpinEdit_MaxTransfer_OutChange() {
-  if (CheckBox_MaxTransfer_OutAuto->isChecked()) return;
-  OptionInformation.MaxTransfer_Out = OptionRules::KbpsToBytes(SpinEdit_MaxTransfer_Out->value());
+  ScaleEdited(2);
 }
 
-namespace {
-
-// Automatic stores 0, and the disabled spin edit shows the automatic scale
-// in use (when known); manual takes the Kbps the spin edit shows, so it
-// starts from that scale, and offers it for editing.
-void ApplyAutomatic(QCheckBox* box, QSpinBox* spin, int64_t& maxTransfer, int64_t autoScale) {
-  if (box->isChecked() && autoScale > 0) spin->setValue(OptionRules::BytesToKbps(autoScale));
-  maxTransfer = box->isChecked() ? 0 : OptionRules::KbpsToBytes(spin->value());
-  spin->setEnabled(!box->isChecked());
+// Automatic stores 0, and the disabled box shows the automatic scale in use
+// (when known); manual takes what the box shows, so it starts from that
+// scale, and offers it for editing.
+void TZDOptionWindow::ApplyAutomatic(int row, bool automatic, int64_t autoScale) {
+  if (automatic && autoScale > 0) ShowScale(row, autoScale);
+  MaxTransfer(row) =
+      automatic ? 0 : OptionRules::ScaleToBytes(ScaleBox(row)->value(), FScaleUnit[row]);
+  ScaleBox(row)->setEnabled(!automatic);
 }
-
-}  // namespace
 
 void TZDOptionWindow::CheckBox_MaxTransfer_TotalAutoClick() {
-  ApplyAutomatic(CheckBox_MaxTransfer_TotalAuto, SpinEdit_MaxTransfer_Total,
-                 OptionInformation.MaxTransfer_Total, OptionInformation.AutoScale_Total);
+  ApplyAutomatic(0, CheckBox_MaxTransfer_TotalAuto->isChecked(), OptionInformation.AutoScale_Total);
 }
 
 void TZDOptionWindow::CheckBox_MaxTransfer_InAutoClick() {
-  ApplyAutomatic(CheckBox_MaxTransfer_InAuto, SpinEdit_MaxTransfer_In,
-                 OptionInformation.MaxTransfer_In, OptionInformation.AutoScale_In);
+  ApplyAutomatic(1, CheckBox_MaxTransfer_InAuto->isChecked(), OptionInformation.AutoScale_In);
 }
 
 void TZDOptionWindow::CheckBox_MaxTransfer_OutAutoClick() {
-  ApplyAutomatic(CheckBox_MaxTransfer_OutAuto, SpinEdit_MaxTransfer_Out,
-                 OptionInformation.MaxTransfer_Out, OptionInformation.AutoScale_Out);
+  ApplyAutomatic(2, CheckBox_MaxTransfer_OutAuto->isChecked(), OptionInformation.AutoScale_Out);
 }
 
 void TZDOptionWindow::RadioGroup_UnitClick() {
   OptionInformation.UnitBps = OptionRules::UnitBpsFromIndex(RadioGroup_Unit_Items->checkedId());
+  if (FShownSpeed > 0) ShowSpeed();
+  // The same bytes, in the other unit.
+  for (int row = 0; row < 3; ++row) {
+    const int64_t stored = MaxTransfer(row);
+    ShowScale(row, stored > 0 ? stored
+                              : OptionRules::ScaleToBytes(ScaleBox(row)->value(), FScaleUnit[row]));
+  }
+}
+
+// In the unit the meter is set to show.
+void TZDOptionWindow::ShowSpeed() {
+  Label_MaxSpeed_Value->setText(Text(OptionRules::SpeedLabel(
+      FShownSpeed, OptionInformation.UnitBps, QLocale().decimalPoint().toStdString())));
 }
 
 void TZDOptionWindow::FormClose() {

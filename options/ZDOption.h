@@ -18,6 +18,7 @@ class QListWidgetItem;
 class QPushButton;
 class QRadioButton;
 class QSlider;
+class QDoubleSpinBox;
 class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
@@ -85,13 +86,13 @@ class TZDOptionWindow : public QDialog {
   QLabel* Label_MAC;
   QLabel* Label_MAC_Value;
   QLabel* Label_MaxTransfer_Total;
-  QSpinBox* SpinEdit_MaxTransfer_Total;
+  QDoubleSpinBox* SpinEdit_MaxTransfer_Total;
   QLabel* Label_MaxTransfer_Total_Unit;
   QLabel* Label_MaxTransfer_In;
-  QSpinBox* SpinEdit_MaxTransfer_In;
+  QDoubleSpinBox* SpinEdit_MaxTransfer_In;
   QLabel* Label_MaxTransfer_In_Unit;
   QLabel* Label_MaxTransfer_Out;
-  QSpinBox* SpinEdit_MaxTransfer_Out;
+  QDoubleSpinBox* SpinEdit_MaxTransfer_Out;
   QLabel* Label_MaxTransfer_Out_Unit;
   // "Automatic" beside each full-scale value: checked stores 0, a scale
   // that follows the traffic.
@@ -125,6 +126,8 @@ class TZDOptionWindow : public QDialog {
 
   // The combo's entry of "all physical interfaces" (-1 while none is listed).
   int AllPhysicalEntry() const { return FAllPhysicalEntry; }
+  // The router's entry, right after all physical interfaces; -1: none.
+  int RouterEntry() const { return FAllPhysicalEntry >= 0 ? FAllPhysicalEntry + 1 : -1; }
   // The library's index of a combo entry: -1 for none and for all physical.
   int LibraryIndex(int entry) const;
 
@@ -144,14 +147,23 @@ class TZDOptionWindow : public QDialog {
   void InitSkinFolder();
   void InitAdapterPage();
   void ShowAdapterDetails(int libraryIndex, const StatsLibrary::TInterfaceReading& shown);
+  void ShowRouterDetails();
   void ShowChoice();
   void FillPhysical();
   int ComboEntry(int libraryIndex) const;
   void ShowAlpha();
+  void ShowSpeed();
+  QDoubleSpinBox* ScaleBox(int row) const;  // 0 total, 1 in, 2 out
+  int64_t& MaxTransfer(int row);
+  void ShowScale(int row, int64_t bytes);
+  void ScaleEdited(int row);
+  void ApplyAutomatic(int row, bool automatic, int64_t autoScale);
   void ShowInterval();
 
   std::string FExeDir;
   TFolderListBox* FFolderListBox = nullptr;
   bool FClosing = false;
   int FAllPhysicalEntry = -1;
+  int64_t FShownSpeed = 0;                // the link speed shown, bit/s
+  OptionRules::TScaleUnit FScaleUnit[3];  // the unit each full-scale box shows
 };

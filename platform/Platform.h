@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QWidget;
@@ -24,6 +26,10 @@ class TPlatform {
   // On every show of the meter's window: keep it out of taskbars and pagers,
   // and have exposes repaint it from its frame rather than a stale store.
   virtual void WindowShown(QWidget* widget) = 0;
+  // Where widget's window is on the desktop as the windowing system has it
+  // now (Qt's pos() may lag behind the window manager); nothing where the
+  // platform cannot tell or places windows itself.
+  virtual std::optional<QPoint> WindowPosition(QWidget* widget) = 0;
 };
 
 // The platform for Qt's plugin name (QGuiApplication::platformName()):

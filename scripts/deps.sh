@@ -6,17 +6,19 @@
 # bench/peer_cost.sh needs: the X session tools, the peer meters it measures
 # against and the X tracer).
 # Safe to run again; uses sudo when not root. Packages whose install would
-# start a system service (Prometheus, node_exporter: the tests start their
-# own) are installed with services held back by a policy-rc.d of our own,
-# unless the machine has one already.
+# start a system service (Prometheus, node_exporter, snmpd, miniupnpd: the
+# tests start their own) are installed with services held back by a
+# policy-rc.d of our own, unless the machine has one already.
 set -euo pipefail
 
 # The build configures its test programs too, so GoogleTest is part of it.
 build=(build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-dev libxcb1-dev
-       libgtest-dev libgmock-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev)
+       libgtest-dev libgmock-dev qt6-l10n-tools qt6-translations-l10n libsqlite3-dev
+       libsnmp-dev libminiupnpc-dev)
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils x11-xserver-utils imagemagick fonts-vlgothic
       lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils
+      snmpd snmp miniupnpd miniupnpc i3-wm waybar dbus systemd
       prometheus prometheus-node-exporter python3-prometheus-client curl)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick

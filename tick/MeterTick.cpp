@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "tick/MeterTick.h"
 
+#include <QCoreApplication>
 #include <cstring>
 #include <utility>
+
+#include "router/RouterSource.h"
+#include "ui/Translations.h"
 
 TMeterTick::TMeterTick(TTrafficSampler::TClock clock)
     : FClock(clock ? std::move(clock) : TTrafficSampler::TClock([] {
@@ -17,6 +21,23 @@ void TMeterTick::Configure(const TSettings& settings) {
   Sampler().SetMaxTransfer(settings.MaxTransferTotal, settings.MaxTransferIn,
                            settings.MaxTransferOut);
   Sampler().SetUnitBits(settings.UnitBps);
+  // The router is asked from a thread of its own, made anew when how or how
+  // often to ask it changed.
+  if (IsRouter(settings.AdapterName)) {
+    const auto made = std::make_pair(settings.Router, EffectiveInterval(settings.Interval));
+    if (FRouterMade != made) {
+      FReader.SetSource(nullptr);
+      FReader.SetSource(MakeRouterSource(settings.Router, made.second));
+      FRouterMade = made;
+    }
+  } else if (FRouterMade) {
+    FReader.SetSource(nullptr);
+    FRouterMade.reset();
+  }
+}
+
+bool TMeterTick::Router() const {
+  return IsRouter(FSettings.AdapterName);
 }
 
 bool TMeterTick::AllPhysical() const {
@@ -48,10 +69,27 @@ TTickResult TMeterTick::Run() {
 
 std::optional<QString> TMeterTick::FollowTip() {
   const TTrafficSample& s = FLastSample;
+  if (Router()) {
+    const TSourceReading& r = FReader.Reading();
+    const QString how = QString::fromStdString(FReader.Source().Describe());
+    QString detail = how;
+    if (r.State == TSourceState::NoData)
+      detail = (how.isEmpty() ? QString() : how + QStringLiteral(": ")) +
+               (r.Problem ? ErrorText(*r.Problem) : QString());
+    else if (r.State == TSourceState::Down)
+      detail = how + QStringLiteral(": ") +
+               QCoreApplication::translate("TrayTip", "WAN のリンクが切れています");
+    return FTrayTip.FollowDetailed(RouterLabel(), detail, s.RateIn, s.RateOut, FSettings.UnitBps,
+                                   FToday);
+  }
   return AllPhysical() ? FTrayTip.FollowGroup(FReader.Members(), s.RateIn, s.RateOut,
                                               FSettings.UnitBps, FToday)
                        : FTrayTip.Follow(FReader.Reading().Name.c_str(), s.RateIn, s.RateOut,
                                          FSettings.UnitBps, FToday);
+}
+
+QString TMeterTick::RouterLabel() {
+  return QCoreApplication::translate("TrayTip", "ルーター（インターネット）");
 }
 
 TFrameUpdate TMeterTick::TakeFrame() {
@@ -109,6 +147,7 @@ void TMeterTick::FillOptions(TOptionInformation& info) {
   info.AutoScale_Out = Sampler().AutoOut().Scale();
   RefreshPhysical();
   info.PhysicalAdapters = PhysicalNames();
+  info.RouterDescription = Router() ? FReader.Source().Describe() : std::string();
 }
 
 // Classifying reads sysfs: the network watch asks for it when links come, go

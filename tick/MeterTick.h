@@ -74,9 +74,17 @@ class TMeterTick {
   // Finds the physical members again (the network changed); not on the tick.
   void RefreshPhysical();
   bool AllPhysical() const;
+  // Whether the meter reads the home router.
+  bool Router() const;
+  // The source read when not all physical interfaces.
+  const ICounterSource& Source() const { return FReader.Source(); }
+  const TSourceReading& Reading() const { return FReader.Reading(); }
   // What the options dialog shows of the tick: the automatic full scales in
   // use now, and the physical interfaces there are now (found afresh).
   void FillOptions(TOptionInformation& info);
+
+  // "ルーター（インターネット）", in the language in use.
+  static QString RouterLabel();
 
   TAdapterSelection& Selection() { return FReader.Selection(); }
   const TAdapterSelection& Selection() const { return FReader.Selection(); }
@@ -96,6 +104,8 @@ class TMeterTick {
   TTrafficSampler::TClock FClock;
   TTrafficReader FReader;
   TSettings FSettings;
+  // The router settings and interval the router source was made with.
+  std::optional<std::pair<TRouterSettings, std::int32_t>> FRouterMade;
   ITrafficSink* FSink = nullptr;
   bool FFirstTick = true;
 

@@ -10,12 +10,6 @@
 #include "measure/LinkSum.h"
 
 // What the tray icon's tooltip tells: the interface and its current rates.
-// What the tray shows of a tip at the most, in UTF-8 bytes.
-inline constexpr int kTrayTipBytes = 63;
-// All physical interfaces tell a line per member, which 63 bytes cannot
-// hold: the tip of the sum may take this many (the desktops' trays on Linux
-// have no fixed field).
-inline constexpr int kTrayTipGroupBytes = 255;
 
 // One member of all physical interfaces, under the summed line.
 struct TTrayTipMember {
@@ -33,11 +27,14 @@ struct TTrayTipParts {
   bool UnitBps = true;          // the meter's unit style
   QString Today;                // today's totals, a line of its own; empty: none
   bool NetworkFollowed = true;  // false: a line says the network is not followed
-  QString Settings = {};        // the settings file's name; empty: the usual file
+  QString Settings = {};        // SettingsFileName's; empty: the usual file
   // All physical interfaces: Interface is ignored, the first line is their
   // sum, and each member has a line below it (none: there is no member).
   bool Group = false;
   std::vector<TTrayTipMember> Members = {};
+  // A line below the rates (the router: how it is asked, or why it gives
+  // no data).
+  QString Detail = {};
 
   bool operator==(const TTrayTipParts&) const = default;
 };
@@ -45,14 +42,16 @@ struct TTrayTipParts {
 // "Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps", in the language in use; just
 // "Zindrel" without an interface; below it a line saying the network's
 // changes are not followed (when so), then today's totals. A meter of another
-// settings file than the usual one starts with its name: "[work.ini] ...".
-// The tray keeps the first 63 bytes: the title gives way first, then
-// today's totals, then the settings file's name.
-// For all physical interfaces: "Zindrel — 物理合計 ↓ … ↑ …", a line per
-// member ("eth0 ↓ … ↑ …"), then the notice and today's totals, in at most
-// kTrayTipGroupBytes: over that the title gives way, then the last members
-// (an "…" line says some are left out).
+// settings file than the usual one starts with its name:
+// "[~/work/Zindrel.ini] ...". For all physical interfaces:
+// "Zindrel — 物理合計 ↓ … ↑ …", a line per member ("eth0 ↓ … ↑ …"), then the
+// notice and today's totals. Nothing is cut: the trays of Linux desktops
+// show a tip of any length.
 QString TrayTipText(const TTrayTipParts& parts);
+
+// A settings file's name as the tip shows it: the whole path (two meters of
+// files named alike differ), the home folder written "~".
+QString SettingsFileName(const QString& absolutePath, const QString& home);
 
 // The tip as the figures move: a steady meter neither formats nor sets it.
 // The text is built only when one of the figures changed, and handed out
@@ -67,8 +66,10 @@ class TTrayTipFollower {
   // member's.
   std::optional<QString> FollowGroup(const std::vector<TMemberRates>& members, std::int64_t rateIn,
                                      std::int64_t rateOut, bool unitBps, const QString& today);
-  // The longest tip the last text may take, in bytes.
-  int MaxBytes() const { return FParts.Group ? kTrayTipGroupBytes : kTrayTipBytes; }
+  // The same for a source told by a label and a detail line (the router).
+  std::optional<QString> FollowDetailed(const QString& label, const QString& detail,
+                                        std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
+                                        const QString& today);
   // Whether the network's changes are followed; the next Follow tells it.
   void SetNetworkFollowed(bool followed);
   // The settings file's name to show (empty: the usual file, none shown);

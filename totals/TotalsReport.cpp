@@ -185,7 +185,9 @@ std::optional<TTotalsReport> BuildTotalsReport(THistoryStore& store, const TTota
   const bool anyPhysical =
       std::any_of(named.begin(), named.end(), [](const TNamed& n) { return n.Physical; });
   for (const TNamed& n : named)
-    if (!anyPhysical || n.Physical || AllowanceOf(store, n.Ids)) addNamed(n);
+    // The router is the provider's figure: listed whenever it was recorded.
+    if (!anyPhysical || n.Physical || n.Name == kRouterName || AllowanceOf(store, n.Ids))
+      addNamed(n);
   addGroup(false);
   return report;
 }

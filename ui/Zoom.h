@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QSize>
 
 class QPainter;
 
@@ -20,14 +21,27 @@ inline constexpr int kDefaultZoom = 1;
 // kMaxZoom is kMaxZoom.
 int ClampZoomSetting(int zoom);
 
+// Device pixels per skin pixel: zoom times the device pixel ratio, made a
+// whole number (the nearest, at least 1). At a ratio of 1.5 a pixel of 1.5
+// device pixels would give strokes of uneven width; 2 keeps them even.
+int DeviceZoom(int zoom, qreal ratio);
+// Whether zoom at ratio is whole already: the window's own pixels then hold
+// whole skin pixels, and no rounding is needed.
+bool WholeZoom(int zoom, qreal ratio);
+// The window's size (its own pixels) that shows skin at DeviceZoom,
+// rounded up: a part of a pixel left over shows the frame's edge.
+QSize ZoomedWindowSize(const QSize& skin, int zoom, qreal ratio);
+// The window pixels that show a rectangle of skin pixels at ratio.
+QRect ZoomRect(const QRect& skinRect, int zoom, qreal ratio);
+
 // A rectangle of skin pixels as the window pixels that show it.
 QRect ZoomRect(const QRect& skinRect, int zoom);
 // The skin pixels that a rectangle of window pixels touches.
 QRect UnzoomRect(const QRect& windowRect, int zoom);
 
 // Paints the part of frame that shows in area (window pixels) at zoom,
-// nearest-neighbour: each skin pixel lands on whole device pixels whatever
-// the painter's device pixel ratio.
+// nearest-neighbour: each skin pixel lands on DeviceZoom whole device pixels
+// whatever the painter's device pixel ratio.
 void DrawZoomed(QPainter& painter, const QImage& frame, const QRect& area, int zoom);
 
 // Paints what of area (window pixels) lies beyond the frame shown at zoom as

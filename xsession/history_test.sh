@@ -403,6 +403,86 @@ PY
   unset ZINDREL_HISTORY_FLUSH_MS
 }
 
+# Stopped, 50 MB sent, started again, the meter in a network namespace of
+# its own: a veth's rows hold what the kernel counted on it from the first
+# start to the last end, to the byte. After the boot id changed, what moved
+# in between is not counted, what moves after is.
+case_between_runs() {
+  if [ "$(id -u)" -ne 0 ] || ! command -v ip >/dev/null; then
+    echo "SKIP: a network namespace needs root and ip"
+    exit "$SKIP"
+  fi
+  NETNS="zindrel-between-$$"
+  ip netns add "$NETNS" || fail "cannot make a network namespace"
+  in_ns() { ip netns exec "$NETNS" "$@"; }
+  # No traffic of the kernel's own (IPv6 router solicitations, MLD).
+  in_ns sh -c 'for f in /proc/sys/net/ipv6/conf/default/disable_ipv6 \
+      /proc/sys/net/ipv6/conf/all/disable_ipv6; do [ ! -e $f ] || echo 1 >$f || exit 1; done &&
+    ip link add zba mtu 60000 type veth peer name zbb mtu 60000 &&
+    ip link set zba up && ip link set zbb up' || fail "cannot set up the veth pair"
+  counter() { in_ns cat "/sys/class/net/$1/statistics/$2"; }
+  # send BYTES: frames of 50000 bytes out of zba, to nobody in particular.
+  send() {
+    in_ns python3 - "$1" <<'PY'
+import socket, sys
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+s.bind(("zba", 0))
+frame = bytes([2, 0, 0, 0, 0, 9]) + s.getsockname()[4][:6] + bytes([0x88, 0xb5])
+for _ in range(int(sys.argv[1]) // 50000):
+    s.send(frame + bytes(50000 - len(frame)))
+PY
+  }
+  # A veth drops what it is given until its carrier is taken in.
+  carried() { send 50000 && [ "$(counter zba tx_bytes)" -gt 0 ]; }
+  wait_until 10 carried || fail "zba never carried a frame"
+
+  prepare_meter_dir
+  settings Left=100 Top=100 Interval=200
+  write_script "${BUSY_LINK[@]}"
+  export ZINDREL_HISTORY_FLUSH_MS=300
+  local db="$METER_DIR/$DB_NAME" sent0 received0 expected
+  stored_of() { sql "$db" "SELECT COALESCE(SUM(t.$2), 0) FROM traffic AS t JOIN interfaces AS i ON i.id = t.interface_id WHERE i.name = '$1'"; }
+  expect_stored() { [ "$(stored_of zba sent)" = "$1" ]; }
+  sent0=$(counter zba tx_bytes)
+  received0=$(counter zbb rx_bytes)
+
+  note "first run"
+  launch_meter ip netns exec "$NETNS"
+  wait_until 20 main_window >/dev/null || fail "no window; log: $(tail -3 "$WORK/meter.log")"
+  send 1000000 || fail "cannot send"
+  expected=$(($(counter zba tx_bytes) - sent0))
+  wait_until 10 expect_stored "$expected" || fail "the first run stored $(stored_of zba sent), not $expected"
+  stop_meter TERM
+
+  note "50 MB while no meter runs, then a second run"
+  send 50000000 || fail "cannot send"
+  launch_meter ip netns exec "$NETNS"
+  wait_until 20 main_window >/dev/null || fail "no window; log: $(tail -3 "$WORK/meter.log")"
+  expected=$(($(counter zba tx_bytes) - sent0))
+  wait_until 10 expect_stored "$expected" ||
+    fail "the second start stored $(stored_of zba sent) sent on zba, not the kernel's $expected"
+  stop_meter TERM
+  [ "$METER_STATUS" -eq 0 ] || fail "the meter exited with $METER_STATUS"
+  [ "$(stored_of zba sent)" = "$(($(counter zba tx_bytes) - sent0))" ] || fail "zba: $(stored_of zba sent) sent stored"
+  [ "$(stored_of zbb received)" = "$(($(counter zbb rx_bytes) - received0))" ] ||
+    fail "zbb: $(stored_of zbb received) received stored, the kernel counted $(($(counter zbb rx_bytes) - received0))"
+
+  note "another boot id"
+  printf '%s\n' 0f9e8d7c-6b5a-4948-8372-615243342516 >"$WORK/boot_id"
+  send 10000000 || fail "cannot send"
+  local before unseen
+  before=$(stored_of zba sent)
+  unseen=$(counter zba tx_bytes)
+  ZINDREL_BOOT_ID_FILE="$WORK/boot_id" launch_meter ip netns exec "$NETNS"
+  wait_until 20 main_window >/dev/null || fail "no window; log: $(tail -3 "$WORK/meter.log")"
+  send 1000000 || fail "cannot send"
+  expected=$((before + $(counter zba tx_bytes) - unseen))
+  wait_until 10 expect_stored "$expected" ||
+    fail "after another boot id $(stored_of zba sent) stored, not $expected (the 10 MB between are not the history's)"
+  stop_meter TERM
+  unset ZINDREL_HISTORY_FLUSH_MS
+}
+
 require_tools
 command -v python3 >/dev/null || { echo "SKIP: python3 is needed to read the database"; exit "$SKIP"; }
 [ -x "$ZINDREL" ] || fail "no program at $ZINDREL"

@@ -93,7 +93,7 @@ source "$(dirname "$0")/cases/network.sh"
 require_tools
 [ -x "$ZINDREL" ] || fail "no program at $ZINDREL"
 declare -F "case_$CASE" >/dev/null || fail "no such case: $CASE"
-[ "$CASE" = minimize_needs_tray ] && NO_TRAY=1
+case "$CASE" in minimize_needs_tray | place_without_tray) NO_TRAY=1 ;; esac
 start_session
 "case_$CASE"
 echo "PASS: $CASE"

@@ -66,6 +66,7 @@ METER_PREFIX=()  # a command the meter runs under (unshare, setpriv)
 METER_ARGS=()    # the meter's command line
 HELPER_PID=""    # another program a case runs beside the meter
 WATCHDOG_PID=""
+NETNS=""         # a network namespace a case made, removed at the end
 
 stop_pid() {
   local pid=$1
@@ -90,6 +91,7 @@ cleanup() {
   stop_pid "$TRAYER_PID"
   stop_pid "$OPENBOX_PID"
   stop_pid "$XVFB_PID"
+  [ -n "$NETNS" ] && ip netns del "$NETNS" 2>/dev/null
   if [ -n "$WORK" ]; then
     if [ "$status" -ne 0 ] && [ "$status" -ne "$SKIP" ]; then
       echo "Kept for a look: $WORK (logs, screenshots, the meter's folder)" >&2

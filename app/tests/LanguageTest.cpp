@@ -15,10 +15,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,7 +33,9 @@
 #include "app/MeterMenu.h"
 #include "app/ZDMain.h"
 #include "app/tests/MeterFolder.h"
+#include "appsview/AppsWindow.h"
 #include "history/TrafficHistory.h"
+#include "historyview/HistoryWindow.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "options/ZDOption.h"
 #include "ui/MessageBox.h"
@@ -165,6 +169,8 @@ TEST_P(Language, TheMenuSpeaksIt) {
       {window->PopupMenu()->MI_ZoomItems->actions()[3], {"400 %(&4)", "&400%"}},
       {window->PopupMenu()->MI_Autostart, {"ログイン時に起動(&L)", "Start at &Login"}},
       {window->PopupMenu()->MI_Option, {"オプション(&O)...", "&Options..."}},
+      {window->PopupMenu()->MI_History, {"通信量の履歴(&H)...", "Traffic &History..."}},
+      {window->PopupMenu()->MI_Apps, {"通信中のアプリ(&P)...", "Apps &Using the Network..."}},
       {window->PopupMenu()->MI_Version, {"バージョン(&V)...", "&About Zindrel..."}},
       {window->PopupMenu()->MI_Show, {"表示(&R)", "&Show Meter"}},
       {window->PopupMenu()->MI_Minimize, {"最小化(&N)", "Mi&nimize to Tray"}},
@@ -172,6 +178,29 @@ TEST_P(Language, TheMenuSpeaksIt) {
   };
   for (const auto& [action, text] : rows) EXPECT_EQ(action->text(), Pick(text));
   EXPECT_TRUE(Boxes.empty());
+}
+
+// Within each menu (the meter's, the tray's, and their submenus) every item
+// has a key of its own, so that one key press picks one item.
+TEST_P(Language, EveryMenusAcceleratorsAreUnique) {
+  auto window = Make();
+  QList<QMenu*> menus = window->findChildren<QMenu*>();
+  menus << window->PopupMenu();
+  for (QMenu* menu : menus) {
+    QStringList keys;
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const QString text = action->text();
+      qsizetype at = text.indexOf(QLatin1Char('&'));
+      while (at >= 0 && at + 1 < text.size() && text[at + 1] == QLatin1Char('&'))
+        at = text.indexOf(QLatin1Char('&'), at + 2);
+      ASSERT_TRUE(at >= 0 && at + 1 < text.size()) << "no key: " << text.toStdString();
+      const QString key = text.mid(at + 1, 1).toLower();
+      EXPECT_FALSE(keys.contains(key)) << key.toStdString() << " twice, in " << text.toStdString();
+      keys << key;
+    }
+  }
+  EXPECT_GE(menus.size(), 2);
 }
 
 TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
@@ -188,7 +217,7 @@ TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
       {dialog.Button_Cancel->text(), {"キャンセル(&C)", "&Cancel"}},
       {dialog.Button_OK->text(), {"更新(&A)", "&OK"}},
       {dialog.GroupBox_Alpha->title(), {"透明度", "Opacity"}},
-      {dialog.Label_CurrentAlpha->text(), {"200 ポイント", "200 of 255"}},
+      {dialog.Label_CurrentAlpha->text(), {"78 %", "78%"}},
       {dialog.Label_AlphaMin->text(), {"0%", "0%"}},
       {dialog.Label_AlphaMax->text(), {"100%", "100%"}},
       {dialog.GroupBox_Interval->title(), {"更新間隔", "Update Interval"}},
@@ -203,13 +232,13 @@ TEST_P(Language, TheOptionsDialogSpeaksItAndCutsNothingOff) {
       {dialog.ComboBox_Zoom->itemText(3), {"400 %", "400%"}},
       {dialog.ComboBox_Zoom->currentText(), {"200 %", "200%"}},
       {dialog.GroupBox_SkinFolder->title(), {"スキンのフォルダ", "Skin"}},
-      {dialog.Label_MaxSpeed->text(), {"Max Speed :", "Link speed:"}},
-      {dialog.Label_MTU->text(), {"MTU :", "MTU:"}},
-      {dialog.Label_MAC->text(), {"MAC Address :", "MAC address:"}},
-      {dialog.Label_MaxTransfer_Total->text(), {"基準 (Total) :", "Total at 100%:"}},
-      {dialog.Label_MaxTransfer_In->text(), {"基準 (Incoming) :", "Incoming at 100%:"}},
-      {dialog.Label_MaxTransfer_Out->text(), {"基準 (Outgoing) :", "Outgoing at 100%:"}},
-      {dialog.Label_MaxTransfer_Total_Unit->text(), {"Kbps", "Kbps"}},
+      {dialog.Label_MaxSpeed->text(), {"リンク速度 :", "Link speed:"}},
+      {dialog.Label_MTU->text(), {"最大転送単位 (MTU) :", "MTU:"}},
+      {dialog.Label_MAC->text(), {"MAC アドレス :", "MAC address:"}},
+      {dialog.Label_MaxTransfer_Total->text(), {"基準 (合計) :", "Total at 100%:"}},
+      {dialog.Label_MaxTransfer_In->text(), {"基準 (受信) :", "Incoming at 100%:"}},
+      {dialog.Label_MaxTransfer_Out->text(), {"基準 (送信) :", "Outgoing at 100%:"}},
+      {dialog.Label_MaxTransfer_Total_Unit->text(), {"MB/s", "MB/s"}},
       {dialog.CheckBox_MaxTransfer_TotalAuto->text(), {"自動", "Auto"}},
       {dialog.CheckBox_MaxTransfer_OutAuto->toolTip(),
        {"表示中の最大の速度に合わせて基準を自動で決めます",
@@ -265,6 +294,95 @@ TEST_P(Language, TheAboutDialogSpeaksItAndCutsNothingOff) {
   ShowVersionDialog(nullptr, "/proc/self/exe");
   EXPECT_TRUE(shown);
   EXPECT_TRUE(Boxes.empty());
+}
+
+// The texts a user sees of widget and its children: window titles, labels,
+// buttons, group titles, tabs, list headers, choices and tooltips.
+QStringList VisibleTexts(QWidget& widget) {
+  QStringList texts{widget.windowTitle(), widget.toolTip()};
+  for (QWidget* w : widget.findChildren<QWidget*>()) {
+    if (!w->isVisibleTo(&widget)) continue;
+    texts << w->toolTip();
+    if (auto* label = qobject_cast<QLabel*>(w)) texts << label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) texts << button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(w)) texts << group->title();
+    if (auto* tabs = qobject_cast<QTabBar*>(w))
+      for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+    if (auto* tree = qobject_cast<QTreeWidget*>(w))
+      for (int i = 0; i < tree->columnCount(); ++i)
+        texts << tree->headerItem()->text(i) << tree->headerItem()->toolTip(i);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+      for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+  }
+  texts.removeAll(QString());
+  return texts;
+}
+
+// Japanese: some kana or kanji, or nothing but figures, units, names and
+// marks. English: no kana or kanji at all.
+bool InLanguage(const QString& text, bool english) {
+  bool japanese = false;
+  for (const QChar c : text)
+    japanese = japanese || c.script() == QChar::Script_Han ||
+               c.script() == QChar::Script_Hiragana || c.script() == QChar::Script_Katakana;
+  if (english || japanese) return english != japanese;
+  // "Web" and "E-mail" are written so in Japanese; "eth" is the test's
+  // interface, "B" to "GB" and "bps" the units.
+  static const QStringList kWords = {"Zindrel", "bps", "Kbps", "Mbps", "Gbps", "B",
+                                     "kB",      "KB",  "MB",   "GB",   "TB",   "s",
+                                     "ms",      "Web", "E",    "mail", "eth",  "OK"};
+  for (const QString& word :
+       text.split(QRegularExpression(QStringLiteral("[^A-Za-z]+")), Qt::SkipEmptyParts))
+    if (!kWords.contains(word)) return false;
+  return true;
+}
+
+// Every window's visible texts, the menu's and the boxes' are in the
+// language in use (the version block's own texts aside: they are data).
+TEST_P(Language, EveryVisibleTextIsInIt) {
+  const auto expectAll = [&](const QStringList& texts, const char* where) {
+    for (const QString& text : texts)
+      EXPECT_TRUE(InLanguage(text, English())) << where << ": " << text.toStdString();
+  };
+  auto window = Make();
+  QStringList menu;
+  QList<QMenu*> menus = window->findChildren<QMenu*>();
+  menus << window->PopupMenu();
+  for (QMenu* m : menus)
+    for (QAction* action : m->actions()) menu << action->text() << action->toolTip();
+  expectAll(menu, "menu");
+
+  OptionInformation = TOptionInformation{};
+  TZDOptionWindow options(ExeDir);
+  options.show();
+  for (int page : {0, 1}) {
+    options.PageControl->setCurrentIndex(page);
+    QApplication::processEvents();
+    expectAll(VisibleTexts(options), "options");
+  }
+  options.hide();
+
+  window->PopupMenu()->MI_History->trigger();
+  THistoryWindow* history = window->findChild<THistoryWindow*>();
+  ASSERT_NE(history, nullptr);
+  expectAll(VisibleTexts(*history), "history");
+  history->close();
+  window->PopupMenu()->MI_Apps->trigger();
+  ASSERT_NE(window->AppsWindow(), nullptr);
+  expectAll(VisibleTexts(*window->AppsWindow()), "applications");
+  window->AppsWindow()->close();
+
+  OnNextModal([&](QWidget& widget) {
+    auto* dialog = qobject_cast<TVersionDialogWindow*>(&widget);
+    ASSERT_NE(dialog, nullptr);
+    for (QLabel* data :
+         {dialog->Label_FileDescription, dialog->Label_FileVersion, dialog->Label_URL,
+          dialog->Label_EmailAddress, dialog->Label_LegalCopyright})
+      data->hide();
+    expectAll(VisibleTexts(*dialog), "about");
+  });
+  ShowVersionDialog(nullptr, "/proc/self/exe");
+  for (const TBox& box : Boxes) expectAll({box.Title, box.Text}, "box");
 }
 
 TEST_P(Language, EveryErrorPathSpeaksIt) {

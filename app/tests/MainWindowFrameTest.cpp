@@ -55,7 +55,7 @@ TEST_F(MainWindow, TheTrayTipTellsTheFiguresAndIsSetOnlyWhenItsTextChanges) {
   EXPECT_EQ(window->TrayIcon()->Tip(), QStringLiteral("Zindrel — eth0 ↓ 12.34 Mbps ↑ 1.02 Mbps"));
 }
 
-TEST_F(MainWindow, TheTrayTipFollowsTheUnitAndKeepsItsFirst63Bytes) {
+TEST_F(MainWindow, TheTrayTipFollowsTheUnitAndKeepsItsWholeText) {
   IfmeterFake_Reset();
   IfmeterFake_AddInterface("無線接続網", nullptr, 100000000, 1500);  // 15 bytes
   Ifmeter_Initialize();
@@ -66,12 +66,12 @@ TEST_F(MainWindow, TheTrayTipFollowsTheUnitAndKeepsItsFirst63Bytes) {
   Tick(*window);
   EXPECT_EQ(window->TrayIcon()->Tip(),
             QStringLiteral("Zindrel — 無線接続網 ↓ 1.54 MB/s ↑ 2.00 KB/s"));
-  // A petabyte a second each way makes 67 bytes: the tray keeps 63.
+  // A petabyte a second each way makes 67 bytes, all kept.
   IfmeterFake_SetCounters(0, 1'540'000 + 1'000'000'000'000'000, 2'000 + 1'000'000'000'000'000);
   Tick(*window);
   const QByteArray full =
       QStringLiteral("Zindrel — 無線接続網 ↓ 1000000.00 GB/s ↑ 1000000.00 GB/s").toUtf8();
-  EXPECT_EQ(window->TrayIcon()->Tip().toUtf8(), full.left(63));
+  EXPECT_EQ(window->TrayIcon()->Tip().toUtf8(), full);
 }
 
 TEST_F(MainWindow, ShowingSamplesOnceAndPaintsDoNot) {

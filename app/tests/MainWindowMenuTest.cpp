@@ -3,11 +3,14 @@
 // marks, minimising to the tray, the login start and the history window.
 #include <QAbstractButton>
 #include <QButtonGroup>
+#include <QDir>
+#include <QFile>
 
 #include "app/tests/MainWindowFixture.h"
 #include "core/OptionRules.h"
 #include "history/TrafficHistory.h"
 #include "historyview/HistoryKeeper.h"
+#include "tick/TrayTip.h"
 
 namespace {
 
@@ -240,6 +243,8 @@ TEST_F(MainWindow, TheAppsItemOpensOneWindowThatRunsTheWatchWhileShown) {
   ASSERT_NE(apps, nullptr);
   EXPECT_TRUE(apps->isVisible());
   EXPECT_TRUE(window->AppWatch()->Running());
+  // Its looks follow the meter's tick, never faster than the meter can go.
+  EXPECT_GE(window->AppWatch()->TickMs(), kMinInterval);
   const int rows = apps->ListView_Apps->topLevelItemCount();
   ASSERT_GE(rows, 1);
   EXPECT_EQ(apps->ListView_Apps->topLevelItem(rows - 1)->text(TAppsWindow::kName),
@@ -464,9 +469,26 @@ TEST_F(MainWindow, TheFirstTipHasTodaysTotalsFromTheDatabase) {
   // The first tick's flush reads them, off this thread.
   ASSERT_TRUE(window->History()->FlushAndWait());
   const QString tip = window->TrayIcon()->Tip();
-  // The title gives way to today's line in the tray's 63 bytes.
-  EXPECT_TRUE(tip.startsWith(QStringLiteral("eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n今日 ↓ ")))
+  // The whole tip: the title, and today's line below it.
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n今日 ↓ ")))
       << tip.toStdString();
+}
+
+// Meters of two files named alike are told apart by their folders.
+TEST_F(MainWindow, TheTipsOfTwoSettingsFilesNamedAlikeDiffer) {
+  QStringList tips;
+  for (const char* folder : {"/a/", "/b/"}) {
+    TAppPaths paths{ExeDir, SettingsPath};
+    paths.ConfigOption = ExeDir + folder + "Zindrel.ini";
+    auto window = std::make_unique<TZDMainWindow>(paths);
+    Tick(*window);
+    tips << window->TrayIcon()->Tip();
+    const QString path = QFile::decodeName(QByteArray::fromStdString(paths.ConfigOption));
+    EXPECT_TRUE(tips.last().startsWith(QLatin1Char('[') + SettingsFileName(path, QDir::homePath()) +
+                                       QStringLiteral("] ")))
+        << tips.last().toStdString();
+  }
+  EXPECT_NE(tips[0], tips[1]);
 }
 
 }  // namespace

@@ -59,7 +59,11 @@ TEST_P(MainWindowLinkSpeed, ShowsStoresAndScalesTheTrueSpeed) {
     ASSERT_NE(dialog, nullptr);
     shown = true;
     EXPECT_EQ(dialog->Label_MaxSpeed_Value->text().toStdString(), c.SpeedText);
-    EXPECT_EQ(dialog->SpinEdit_MaxTransfer_In->value(), c.SpinKbps);
+    // The box shows the Kbps of the row in the unit that fits them.
+    const std::int64_t bytes = std::int64_t{c.SpinKbps} * OptionRules::kBytesPerKbps;
+    EXPECT_EQ(OptionRules::ScaleToBytes(dialog->SpinEdit_MaxTransfer_In->value(),
+                                        OptionRules::FittingScaleUnit(bytes, true)),
+              bytes);
     EXPECT_EQ(dialog->CheckBox_MaxTransfer_InAuto->isChecked(), c.Speed == 0);
     dialog->reject();
   });
@@ -72,28 +76,25 @@ TEST_P(MainWindowLinkSpeed, ShowsStoresAndScalesTheTrueSpeed) {
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, MainWindowLinkSpeed,
-    testing::Values(TLinkCase{"Fast100Mbit", 100'000'000, 0, "100000 Kbps (12500 KB/s)", 12'500'000,
-                              100'000, 100'000},
-                    TLinkCase{"Gigabit", 1'000'000'000, 0, "1000000 Kbps (125000 KB/s)",
-                              125'000'000, 10'000, 1'000'000},
-                    TLinkCase{"Past32Bits2500Mbit", 2'500'000'000, 0, "2500000 Kbps (312500 KB/s)",
-                              312'500'000, 4000, 2'500'000},
-                    TLinkCase{"Ten10Gbit", 10'000'000'000, 0, "10000000 Kbps (1250000 KB/s)",
-                              1'250'000'000, 1000, 10'000'000},
-                    TLinkCase{"Past32BitsOfBytes25Gbit", 25'000'000'000, 0,
-                              "25000000 Kbps (3125000 KB/s)", 3'125'000'000, 400, 25'000'000},
-                    TLinkCase{"Hundred100Gbit", 100'000'000'000, 0,
-                              "100000000 Kbps (12500000 KB/s)", 12'500'000'000, 100, 100'000'000},
-                    // Automatic, rounded in bits as the meter shows them: 1 Gbit/s is
-                    // 100 % of a 1 Gbit/s scale, and the box shows that scale.
-                    TLinkCase{"Unknown", 0, 0, "不明", 0, 10'000, 1'000'000},
-                    // Wi-Fi: the negotiated rate is shown as such, and the
-                    // scale stays automatic (the rate moves with the radio).
-                    TLinkCase{"WifiNegotiated", 0, 866'700'000,
-                              "866.7 Mbps（Wi-Fi、ネゴシエート値）", 0, 10'000, 1'000'000},
-                    // A link with a speed of its own shows that alone.
-                    TLinkCase{"SpeedBeforeBitrate", 1'000'000'000, 54'000'000,
-                              "1000000 Kbps (125000 KB/s)", 125'000'000, 10'000, 1'000'000}),
+    testing::Values(
+        TLinkCase{"Fast100Mbit", 100'000'000, 0, "100 Mbps", 12'500'000, 100'000, 100'000},
+        TLinkCase{"Gigabit", 1'000'000'000, 0, "1 Gbps", 125'000'000, 10'000, 1'000'000},
+        TLinkCase{"Past32Bits2500Mbit", 2'500'000'000, 0, "2.5 Gbps", 312'500'000, 4000, 2'500'000},
+        TLinkCase{"Ten10Gbit", 10'000'000'000, 0, "10 Gbps", 1'250'000'000, 1000, 10'000'000},
+        TLinkCase{"Past32BitsOfBytes25Gbit", 25'000'000'000, 0, "25 Gbps", 3'125'000'000, 400,
+                  25'000'000},
+        TLinkCase{"Hundred100Gbit", 100'000'000'000, 0, "100 Gbps", 12'500'000'000, 100,
+                  100'000'000},
+        // Automatic, rounded in bits as the meter shows them: 1 Gbit/s is
+        // 100 % of a 1 Gbit/s scale, and the box shows that scale.
+        TLinkCase{"Unknown", 0, 0, "不明", 0, 10'000, 1'000'000},
+        // Wi-Fi: the negotiated rate is shown as such, and the
+        // scale stays automatic (the rate moves with the radio).
+        TLinkCase{"WifiNegotiated", 0, 866'700'000, "866.7 Mbps（Wi-Fi、ネゴシエート値）", 0,
+                  10'000, 1'000'000},
+        // A link with a speed of its own shows that alone.
+        TLinkCase{"SpeedBeforeBitrate", 1'000'000'000, 54'000'000, "1 Gbps", 125'000'000, 10'000,
+                  1'000'000}),
     [](const testing::TestParamInfo<TLinkCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(MainWindow, FirstRunWritesEveryDefaultAtDestruction) {

@@ -172,30 +172,43 @@ void PrintTo(const TipCase& c, std::ostream* os) {
 
 class TaskTrayTip : public testing::TestWithParam<TipCase> {};
 
-TEST_P(TaskTrayTip, KeepsAtMost63BytesOfWholeCharacters) {
+TEST_P(TaskTrayTip, KeepsTheWholeTextUpToANul) {
   QWidget owner;
   TTaskTrayIcon tray(&owner);
   tray.SetTip(GetParam().written);
   EXPECT_EQ(tray.Tip(), GetParam().kept);
-  EXPECT_LE(tray.Tip().toUtf8().size(), TTaskTrayIcon::kMaxTipBytes);
 }
 
 const QString kKana = QString::fromUtf8("ア");  // three bytes of UTF-8
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaskTrayTip,
-    testing::Values(
-        TipCase{"Short", QStringLiteral("Zindrel"), QStringLiteral("Zindrel")},
-        TipCase{"Empty", QString(), QString()},
-        TipCase{"Exactly63", QString(63, QLatin1Char('a')), QString(63, QLatin1Char('a'))},
-        TipCase{"Ascii64CutTo63", QString(64, QLatin1Char('a')), QString(63, QLatin1Char('a'))},
-        // 21 kana are 63 bytes: all fit; a 22nd would not.
-        TipCase{"KanaFit", kKana.repeated(22), kKana.repeated(21)},
-        // 1 + 3 x 21 = 64 bytes: the last kana would be cut in two, so it goes.
-        TipCase{"KanaNotSplit", QStringLiteral("a") + kKana.repeated(21),
-                QStringLiteral("a") + kKana.repeated(20)},
-        TipCase{"StopsAtNul", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"),
-                QStringLiteral("ab")}));
+    testing::Values(TipCase{"Short", QStringLiteral("Zindrel"), QStringLiteral("Zindrel")},
+                    TipCase{"Empty", QString(), QString()},
+                    // Another platform's tray held 63 bytes; these hold any length.
+                    TipCase{"Ascii64", QString(64, QLatin1Char('a')),
+                            QString(64, QLatin1Char('a'))},
+                    TipCase{"KanaAndLines", kKana.repeated(40) + QStringLiteral("\nToday ↓ 1 GB"),
+                            kKana.repeated(40) + QStringLiteral("\nToday ↓ 1 GB")},
+                    TipCase{"StopsAtNul", QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"),
+                            QStringLiteral("ab")}));
+
+// A StatusNotifierItem host draws the exported menu itself: a right click
+// opens nothing here, and a left click still runs its command.
+TEST_F(TaskTrayIcon, AHostThatDrawsTheMenuGetsItExported) {
+  TTaskTrayIcon tray(&owner);
+  tray.SetTrayProbe({[] { return true; }, [] { return true; }, [] { return true; }});
+  QMenu menu;
+  menu.addAction(QStringLiteral("item"));
+  tray.SetRMenu(&menu);
+  EXPECT_TRUE(tray.HostDrawsMenu());
+  int leftClicks = 0;
+  tray.SetOnLeftClick([&] { ++leftClicks; });
+  tray.WMTrayCallback(QSystemTrayIcon::Context);
+  EXPECT_FALSE(menu.isVisible());
+  tray.WMTrayCallback(QSystemTrayIcon::Trigger);
+  EXPECT_EQ(leftClicks, 1);
+}
 
 TEST_F(TaskTrayIcon, RightPressOpensRMenuAndOtherClicksDoNothing) {
   TTaskTrayIcon tray(&owner);

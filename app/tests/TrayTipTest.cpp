@@ -55,18 +55,18 @@ INSTANTIATE_TEST_SUITE_P(
                     TTipCase{"TodayBelowTheRates",
                              {QStringLiteral("lo"), 0, 0, false, QStringLiteral("↓ 5 MB ↑ 1 MB")},
                              "Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s\n↓ 5 MB ↑ 1 MB"},
-                    // Over the tray's 63 bytes, the title gives way to them.
-                    TTipCase{"TitleGivesWayToToday",
+                    // Past another platform's 63 bytes: the whole text still.
+                    TTipCase{"TitleKeptWithToday",
                              {QStringLiteral("wlan0"), 1'542'500, 127'500, true,
                               QStringLiteral("Today ↓ 1.23 GB ↑ 45 MB")},
-                             "wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps\nToday ↓ 1.23 GB ↑ 45 MB"},
+                             "Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps\nToday ↓ 1.23 GB ↑ 45 MB"},
                     TTipCase{"TodayWithoutAnInterface",
                              {QString(), 0, 0, true, QStringLiteral("Today ↓ 1 GB ↑ 2 MB")},
                              "Zindrel\nToday ↓ 1 GB ↑ 2 MB"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A meter of another settings file starts its tip with the file's name,
-// which outlasts the title and today's totals within the tray's 63 bytes.
+// and keeps the title, the notice and today's totals beside it.
 TEST(TrayTip, NamesASettingsFileOtherThanTheUsualOne) {
   struct TSettingsCase {
     const char* Name;
@@ -74,25 +74,29 @@ TEST(TrayTip, NamesASettingsFileOtherThanTheUsualOne) {
     const char* Expected;
   };
   const QString today = QStringLiteral("Today ↓ 1 GB ↑ 2 MB");
-  const QString work = QStringLiteral("work.ini");
+  const QString work = QStringLiteral("~/a/work.ini");
   const TSettingsCase cases[] = {
-      {"NoInterface", {QString(), 0, 0, true, {}, true, work}, "[work.ini] Zindrel"},
-      {"Fits",
+      {"NoInterface", {QString(), 0, 0, true, {}, true, work}, "[~/a/work.ini] Zindrel"},
+      {"Rates",
        {QStringLiteral("lo"), 0, 0, false, {}, true, work},
-       "[work.ini] Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s"},
-      {"TitleGivesWayFirst",
-       {QStringLiteral("lo"), 0, 0, false, QStringLiteral("↓ 1 GB ↑ 2 MB"), true, work},
-       "[work.ini] lo ↓ 0.00 KB/s ↑ 0.00 KB/s\n↓ 1 GB ↑ 2 MB"},
-      {"TodayGivesWay",
+       "[~/a/work.ini] Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s"},
+      // What was cut at 63 bytes before: today's totals are kept.
+      {"TodayKept",
        {QStringLiteral("wlan0"), 1'542'500, 127'500, true, today, true, work},
-       "[work.ini] wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps"},
-      {"LongNameCutShort",
-       {QStringLiteral("eth0"), 0, 0, true, {}, true, QStringLiteral("a-very-long-name.ini")},
-       "[a-very-long…] Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"},
-      // The notice of something wrong outlasts the name.
-      {"NameGivesWayToTheNotice",
-       {QStringLiteral("wlan0"), 1'542'500, 127'500, true, {}, false, work},
-       "wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps\nNetwork changes not followed"},
+       "[~/a/work.ini] Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps\nToday ↓ 1 GB ↑ 2 MB"},
+      {"NoticeAndToday",
+       {QStringLiteral("wlan0"), 1'542'500, 127'500, true, today, false, work},
+       "[~/a/work.ini] Zindrel — wlan0 ↓ 12.34 Mbps ↑ 1.02 Mbps\n"
+       "Network changes not followed\nToday ↓ 1 GB ↑ 2 MB"},
+      {"LongNameWhole",
+       {QStringLiteral("eth0"),
+        0,
+        0,
+        true,
+        {},
+        true,
+        QStringLiteral("/srv/meters/a-long-name.ini")},
+       "[/srv/meters/a-long-name.ini] Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"},
   };
   UseLanguage(kLanguageEnglish);
   for (const TSettingsCase& c : cases)
@@ -103,8 +107,31 @@ TEST(TrayTip, NamesASettingsFileOtherThanTheUsualOne) {
   follower.SetSettingsName(work);
   const std::optional<QString> tip = follower.Follow("lo", 0, 0, false, {});
   ASSERT_TRUE(tip.has_value());
-  EXPECT_EQ(tip->toStdString(), "[work.ini] Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s");
+  EXPECT_EQ(tip->toStdString(), "[~/a/work.ini] Zindrel — lo ↓ 0.00 KB/s ↑ 0.00 KB/s");
   ClearLanguage();
+}
+
+// Two files named alike in two folders give two names; the home folder is
+// written "~" only where the path is inside it.
+TEST(TrayTip, NamesTheSettingsFileByItsPath) {
+  struct TNameCase {
+    const char* Path;
+    const char* Home;
+    const char* Expected;
+  };
+  const TNameCase cases[] = {
+      {"/home/u/a/Zindrel.ini", "/home/u", "~/a/Zindrel.ini"},
+      {"/home/u/b/Zindrel.ini", "/home/u/", "~/b/Zindrel.ini"},
+      // A folder whose name starts like the home folder's is not inside it.
+      {"/home/u2/Zindrel.ini", "/home/u", "/home/u2/Zindrel.ini"},
+      {"/etc/zindrel/work.ini", "/home/u", "/etc/zindrel/work.ini"},
+      {"/etc/zindrel/work.ini", "/", "/etc/zindrel/work.ini"},
+      {"/srv/work.ini", "", "/srv/work.ini"},
+  };
+  for (const TNameCase& c : cases)
+    EXPECT_EQ(SettingsFileName(QString::fromUtf8(c.Path), QString::fromUtf8(c.Home)).toStdString(),
+              c.Expected)
+        << c.Path << " in " << c.Home;
 }
 
 // One row: the figures of a tick, and the tip it hands out (nullptr: none,
@@ -153,7 +180,7 @@ TEST(TrayTipFollower, HandsOutATextOnlyWhenItReadsDifferently) {
 }
 
 // A meter that cannot follow the network says so in its tip, below the
-// rates; over the tray's 63 bytes the title gives way, then today's totals.
+// rates, above today's totals.
 TEST(TrayTip, TellsWhenTheNetworkIsNotFollowed) {
   struct TNoticeCase {
     const char* Name;
@@ -167,14 +194,14 @@ TEST(TrayTip, TellsWhenTheNetworkIsNotFollowed) {
        {QString(), 0, 0, true, {}, false},
        "Zindrel\nNetwork changes not followed",
        "Zindrel\n回線の変化を追えず"},
-      {"TitleGivesWay",
+      {"BelowTheRates",
        {QStringLiteral("eth0"), 0, 0, true, {}, false},
-       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed",
-       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n回線の変化を追えず"},
-      {"TodayGivesWayToo",
+       "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed",
+       "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n回線の変化を追えず"},
+      {"AboveToday",
        {QStringLiteral("eth0"), 0, 0, true, today, false},
-       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed",
-       "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n回線の変化を追えず"},
+       "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed\nToday ↓ 1 GB ↑ 2 MB",
+       "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\n回線の変化を追えず\nToday ↓ 1 GB ↑ 2 MB"},
   };
   for (const TNoticeCase& c : cases) {
     UseLanguage(kLanguageEnglish);
@@ -191,12 +218,13 @@ TEST(TrayTip, TellsWhenTheNetworkIsNotFollowed) {
   follower.SetNetworkFollowed(false);
   const std::optional<QString> tip = follower.Follow("eth0", 0, 0, true, {});
   ASSERT_TRUE(tip.has_value());
-  EXPECT_EQ(tip->toStdString(), "eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed");
+  EXPECT_EQ(tip->toStdString(),
+            "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps\nNetwork changes not followed");
   ClearLanguage();
 }
 
 // All physical interfaces: their sum first, then one line per member;
-// today's totals (the sum's) below. The tip may take more than 63 bytes.
+// today's totals (the sum's) below.
 TEST(TrayTip, AllPhysicalGivesTheSumThenEachMember) {
   TTrayTipParts parts;
   parts.Group = true;
@@ -221,18 +249,17 @@ TEST(TrayTip, AllPhysicalGivesTheSumThenEachMember) {
   parts.Members.clear();
   EXPECT_EQ(TrayTipText(parts).toStdString(), "Zindrel — All physical ↓ 12.34 Mbps ↑ 1.02 Mbps");
 
-  // Too many for the tip: the title goes, then the last members, and an
-  // ellipsis says that some are left out.
+  // Many members, past what another platform's tray held: every one is
+  // told, the title and today's totals too.
   UseLanguage(kLanguageJapanese);
   parts.RateIn = parts.RateOut = 0;
+  parts.Today = QStringLiteral("Today ↓ 1 GB ↑ 2 MB");
   for (int i = 0; i < 8; ++i) parts.Members.push_back({QStringLiteral("eth%1").arg(i), 0, 0});
-  const QString tip = TrayTipText(parts);
-  EXPECT_LE(tip.toUtf8().size(), kTrayTipGroupBytes);
-  const QStringList lines = tip.split(QLatin1Char('\n'));
-  ASSERT_EQ(lines.size(), 8) << tip.toStdString();
-  EXPECT_EQ(lines.front().toStdString(), "物理合計 ↓ 0.00 Kbps ↑ 0.00 Kbps");
-  EXPECT_EQ(lines[6].toStdString(), "eth5 ↓ 0.00 Kbps ↑ 0.00 Kbps");
-  EXPECT_EQ(lines.back().toStdString(), "…");
+  const QStringList lines = TrayTipText(parts).split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 10);
+  EXPECT_EQ(lines.front().toStdString(), "Zindrel — 物理合計 ↓ 0.00 Kbps ↑ 0.00 Kbps");
+  EXPECT_EQ(lines[8].toStdString(), "eth7 ↓ 0.00 Kbps ↑ 0.00 Kbps");
+  EXPECT_EQ(lines.back().toStdString(), "Today ↓ 1 GB ↑ 2 MB");
   ClearLanguage();
 }
 
@@ -243,7 +270,6 @@ TEST(TrayTipFollower, FollowsTheMembersOfAllPhysical) {
   TTrayTipFollower follower;
   std::vector<TMemberRates> members = {{2, "eth0", 1000, 0}, {3, "wlan0", 0, 0}};
   ASSERT_TRUE(follower.FollowGroup(members, 1000, 0, false, {}).has_value());
-  EXPECT_EQ(follower.MaxBytes(), kTrayTipGroupBytes);
   EXPECT_FALSE(follower.FollowGroup(members, 1000, 0, false, {}).has_value());
   members[1].RateOut = 2000;
   const std::optional<QString> moved = follower.FollowGroup(members, 1000, 2000, false, {});
@@ -255,7 +281,6 @@ TEST(TrayTipFollower, FollowsTheMembersOfAllPhysical) {
   const std::optional<QString> one = follower.Follow("eth0", 1000, 0, false, {});
   ASSERT_TRUE(one.has_value());
   EXPECT_EQ(one->toStdString(), "Zindrel — eth0 ↓ 1.00 KB/s ↑ 0.00 KB/s");
-  EXPECT_EQ(follower.MaxBytes(), kTrayTipBytes);
   ClearLanguage();
 }
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -158,6 +159,101 @@ TEST_F(AppWatchNetns, TheRecordedDayGivesEachTcpProcessItsBytesAndOtherTheRest) 
   const TLocalSpan span = LocalDayOf(started);
   EXPECT_EQ(sum, store.Totals(*id, span.Start, span.End));
   EXPECT_GT(sum.Both(), std::int64_t{kAlphaUp + kAlphaDown + kBetaUp + kBetaDown});
+}
+
+// The day's programs behind Other, of one kind.
+std::vector<std::string> OtherSources(const std::string& path, const std::string& kind,
+                                      const std::string& day) {
+  THistoryStore store(path, THistoryStore::kReadOnly);
+  return store.OtherSources(probes::kCard, kind, day, day);
+}
+
+// Five programs as a user runs them, each counting its own bytes in the
+// recorded day: an upload; a download that closes the moment it ends
+// (curl from a server paced as a distant one is); a long-lived connection
+// that idles (0 bytes, not the SYN's 1), then bursts, then renames itself
+// and bursts again (the second burst under its new name); 200 short
+// connections, ten at a time, each held a few looks; a UDP sender, named
+// under Other.
+TEST_F(AppWatchNetns, EachOfFiveProgramsKeepsItsOwnBytes) {
+  constexpr std::uint32_t kUp = 3'000'000, kFetch = 2'000'000;
+  constexpr std::uint32_t kLongUp = 200'000, kLongDown = 1'500'000;
+  constexpr std::uint32_t kShortUp = 1000, kShortDown = 5000, kShorts = 200;
+  constexpr std::uint32_t kDatagram = 1200, kDatagrams = 4000;
+  constexpr int kTickMs = 20;
+
+  TScratchDir dir;
+  const std::int64_t started = UtcNow();
+  THistoryKeeper keeper(dir.File(THistoryStore::kFileName), 3'600'000);
+  keeper.SetLinkSource(MakeKernelLinkSource());
+  ASSERT_TRUE(keeper.Open());
+  TAppWatch watch(MakeKernelAppTraffic(), nullptr, [] {
+    return TWatchedInterfaces{probes::kCard, {probes::kCard}};
+  });
+  watch.SetTickMs(kTickMs);
+  RecordThrough(watch, keeper);
+  keeper.SetRecordingApps(true);
+  ASSERT_TRUE(watch.Threaded());
+  int samples = 0;
+  QObject::connect(&watch, &TAppWatch::Sampled, [&] { ++samples; });
+  ASSERT_TRUE(SampleUntil(watch, [&] { return samples >= 1; })) << "the baselines";
+
+  // Connected after the baselines: their handshakes are new to the watch.
+  TProbe upload(probes::Tcp("probe-up", kUp, 1));
+  TProbe fetch(probes::Fetch("probe-fetch", kFetch));
+  TProbe lasting(probes::Tcp("probe-long", kLongUp, kLongDown));
+  TProbe shorts(probes::Short("probe-short", kShortUp, kShortDown, kShorts, 3 * kTickMs, 10));
+  TProbe datagrams(probes::Udp("probe-udp", kDatagram, kDatagrams));
+  TProbe* all[] = {&upload, &fetch, &lasting, &shorts, &datagrams};
+  for (TProbe* probe : all) ASSERT_EQ(probe->Line(), "ready");
+
+  // Connected and idle for two intervals: no row, not even a byte.
+  const int idle = samples;
+  ASSERT_TRUE(SampleUntil(watch, [&] { return samples >= idle + 2; }));
+  EXPECT_EQ(watch.Today("probe-long").Received + watch.Today("probe-long").Sent, 0u);
+  EXPECT_EQ(watch.Today("probe-up").Received + watch.Today("probe-up").Sent, 0u);
+
+  for (TProbe* probe : all) ASSERT_TRUE(probe->Go());
+  for (TProbe* probe : all) ASSERT_EQ(probe->Line(), "done");
+  // Renamed once its burst is counted (a quiet interval), the long-lived
+  // program bursts again under its new name.
+  int done = samples;
+  ASSERT_TRUE(SampleUntil(watch, [&] { return samples > done && Quiet(watch.Last()); }));
+  ASSERT_EQ(lasting.Say("rename probe-renamed"), "renamed");
+  done = samples;
+  ASSERT_TRUE(SampleUntil(watch, [&] { return samples >= done + 2; }));
+  ASSERT_EQ(lasting.Say("go"), "done");
+  done = samples;
+  ASSERT_TRUE(SampleUntil(watch, [&] { return samples > done && Quiet(watch.Last()); }));
+  ASSERT_TRUE(keeper.FlushAndWait());
+  const std::string day = LocalDateText(started);
+  if (LocalDateText(UtcNow()) != day) GTEST_SKIP() << "the day ended during the test";
+
+  const std::map<std::string, TTrafficTotals> rows = DayRows(keeper.DatabasePath(), "vcard", day);
+  const double request = probes::kRequestBytes;
+  const struct {
+    const char* App;
+    double Received, Sent, Tolerance;
+  } expected[] = {
+      {"probe-up", 1, kUp + request, 0.01},
+      {"probe-fetch", kFetch, request, 0.01},
+      {"probe-long", kLongDown, kLongUp + request, 0.01},
+      {"probe-renamed", kLongDown, kLongUp + request, 0.01},
+      {"probe-short", double{kShortDown} * kShorts, (kShortUp + request) * kShorts, 0.05},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.App);
+    ASSERT_EQ(rows.count(e.App), 1u);
+    const TTrafficTotals& row = rows.at(e.App);
+    EXPECT_NEAR(static_cast<double>(row.Received), e.Received, e.Received * e.Tolerance + 1);
+    EXPECT_NEAR(static_cast<double>(row.Sent), e.Sent, e.Sent * e.Tolerance + 1);
+  }
+  EXPECT_EQ(rows.size(), std::size(expected) + 1) << "the five, the renamed and Other";
+  ASSERT_EQ(rows.count(""), 1u);
+  EXPECT_GE(rows.at("").Sent, std::int64_t{kDatagram} * kDatagrams) << "the datagrams";
+  const std::vector<std::string> udp = OtherSources(keeper.DatabasePath(), "udp", day);
+  EXPECT_NE(std::find(udp.begin(), udp.end(), "probe-udp"), udp.end());
+  EXPECT_EQ(udp.size(), 1u) << "no other program of ours held a UDP socket";
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QTimer>
 #include <memory>
 
 #include "appsview/tests/FakeAppTraffic.h"
@@ -25,6 +24,7 @@ class AppWatch : public testing::Test {
 
   AppWatch() {
     Watch.SetClocks([this] { return Ms; }, [this] { return Utc; });
+    Watch.SetManual(true);
     Links->Links = {LinkOf("lo", 5, 5), LinkOf("eth0", 1000, 100), LinkOf("wlan0", 70, 7)};
   }
   // One second later, with the links' counters as given.
@@ -48,7 +48,6 @@ TEST_F(AppWatch, CostsNothingWhileNeitherShownNorRecording) {
   // Shown, then closed again: the timer goes with it.
   Watch.SetViewed(true);
   EXPECT_TRUE(Watch.Running());
-  EXPECT_EQ(Watch.Timer()->interval(), 1000);
   Watch.SetViewed(false);
   EXPECT_FALSE(Watch.Running());
   const std::size_t samples = Log->Samples.size();

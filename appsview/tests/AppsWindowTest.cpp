@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTextDocument>
+
 #include <QTreeWidget>
 #include <algorithm>
 #include <iterator>
@@ -31,6 +33,7 @@ class AppsWindow : public testing::Test {
 
   AppsWindow() {
     Watch.SetClocks([this] { return Ms; }, [] { return std::int64_t{1'700'000'000}; });
+    Watch.SetManual(true);
     Links->Links = {LinkOf("eth0", 0, 0)};
   }
   // One interval of ms milliseconds, answered with rows.
@@ -48,6 +51,16 @@ class AppsWindow : public testing::Test {
 };
 
 using TColumnTexts = std::vector<std::string>;
+
+// What a tooltip shows a reader: its text as Qt renders it.
+QString Shown(const QString& tip) {
+  QTextDocument document;
+  if (Qt::mightBeRichText(tip))
+    document.setHtml(tip);
+  else
+    document.setPlainText(tip);
+  return document.toPlainText().replace(QChar::LineSeparator, QLatin1Char('\n'));
+}
 
 TEST_F(AppsWindow, SortsByRateWithOtherLastAndCountsSinceOpening) {
   Window.show();
@@ -74,7 +87,7 @@ TEST_F(AppsWindow, SortsByRateWithOtherLastAndCountsSinceOpening) {
   EXPECT_EQ(Column(TAppsWindow::kReceived), (TColumnTexts{"6.00 KB/s", "0.00 KB/s", "1.00 KB/s"}));
 
   const QTreeWidgetItem* other = Window.ListView_Apps->topLevelItem(2);
-  EXPECT_EQ(other->toolTip(TAppsWindow::kName), TAppsWindow::OtherExplanation());
+  EXPECT_EQ(Shown(other->toolTip(TAppsWindow::kName)), TAppsWindow::OtherExplanation());
   EXPECT_TRUE(other->toolTip(TAppsWindow::kName).contains(QStringLiteral("UDP")));
 }
 
@@ -94,6 +107,31 @@ TEST_F(AppsWindow, NamesThatLookLikeMarkupShowAsWritten) {
                 std::end(names))
         << shown.toStdString();
   }
+}
+
+// Who is behind Other, since the window opened, in its row and its tooltip;
+// a program's name is shown as it is, markup and all.
+TEST_F(AppsWindow, OtherNamesTheProgramsBehindItAsPlainText) {
+  Window.show();
+  TAppUse other = AppOf("", "", 5000, 100);
+  other.UdpOf = {"<b>discord</b>", "firefox"};
+  Interval({AppOf("curl", "curl", 10, 0), other});
+  other.UdpOf = {"firefox"};
+  other.ClosedOf = {"curl"};
+  Interval({other});
+  const std::string expected = "その他: <b>discord</b>, firefox の UDP と curl の閉じた接続を含む";
+  EXPECT_EQ(Column(TAppsWindow::kName).back(), expected);
+  const QTreeWidgetItem* row =
+      Window.ListView_Apps->topLevelItem(Window.ListView_Apps->topLevelItemCount() - 1);
+  for (int column = 0; column < TAppsWindow::kColumns; ++column) {
+    const QString tip = Shown(row->toolTip(column));
+    EXPECT_TRUE(tip.startsWith(QString::fromStdString(expected))) << tip.toStdString();
+    EXPECT_TRUE(tip.endsWith(TAppsWindow::OtherExplanation()));
+  }
+  // The same names the next time the window opens only if they come again.
+  Window.close();
+  Window.show();
+  EXPECT_EQ(Column(TAppsWindow::kName), TColumnTexts{"その他"});
 }
 
 TEST_F(AppsWindow, ClosingStopsTheWatchAndReopeningCountsAfresh) {

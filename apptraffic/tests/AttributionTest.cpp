@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -54,8 +55,53 @@ TEST(Attribution, EachSocketGivesWhatItMovedSinceTheLastDump) {
   EXPECT_EQ(Update(baselines, {Tcp(1, 10, 901, 900), Tcp(5, 50, 9, 9)}), (TDeltas{{1, {1, 0}}}));
 }
 
+// A socket its program closed (no inode any more) is the same socket: its
+// owner stays and its last bytes count; one first seen closed is nobody's;
+// the owners of sockets that left before both FINs are told.
+TEST(Attribution, AClosedSocketKeepsItsOwnerAndOneFirstSeenClosedHasNone) {
+  TSocketBaselines baselines;
+  EXPECT_EQ(Update(baselines, {}), TDeltas{});
+  auto owner = std::make_shared<TAppIdentity>(TAppIdentity{"curl", "curl", ""});
+  EXPECT_EQ(Update(baselines, {Tcp(1, 10, 100, 10), Tcp(2, 20, 5, 5)}),
+            (TDeltas{{1, {100, 10}}, {2, {5, 5}}}));
+  baselines.States()[1].Pid = 77;
+  baselines.States()[1].Owner = owner;
+  baselines.States()[2].Owner = owner;
+  TTcpSocket closed = Tcp(1, 0, 400, 10);
+  closed.State = 4;  // FIN_WAIT1
+  TTcpSocket firstSeenClosed = Tcp(3, 0, 9, 9);
+  std::vector<TMovedSocket> moved;
+  std::vector<std::shared_ptr<const TAppIdentity>> gone;
+  const std::vector<TTcpSocket> dump = {closed, firstSeenClosed};  // moved points into it
+  baselines.Update(dump, moved, &gone);
+  ASSERT_EQ(moved.size(), 2u);
+  for (const TMovedSocket& m : moved) {
+    if (m.Socket->Cookie == 1) {
+      EXPECT_EQ(m.Received, 300u) << "its last bytes, with its owner";
+      EXPECT_EQ(m.State->Owner, owner);
+      EXPECT_EQ(m.State->Inode, 0u);
+    } else {
+      EXPECT_EQ(m.State->Pid, -1) << "nobody's";
+      EXPECT_EQ(m.State->Owner, nullptr);
+    }
+  }
+  ASSERT_EQ(gone.size(), 1u) << "socket 2 left between two looks";
+  EXPECT_EQ(gone[0], owner);
+  // Leaving after both FINs (LAST_ACK) it moved everything it had.
+  TTcpSocket lastAck = closed;
+  lastAck.State = 9;
+  baselines.Update({lastAck}, moved, &gone);
+  gone.clear();
+  baselines.Update({}, moved, &gone);
+  EXPECT_TRUE(gone.empty());
+}
+
 TAppUse App(const char* id, std::uint64_t received, std::uint64_t sent) {
-  return {id, id, "", received, sent};
+  TAppUse app;
+  app.Id = app.Name = id;
+  app.Received = received;
+  app.Sent = sent;
+  return app;
 }
 
 TEST(Attribution, RowsAddUpToWhatTheInterfacesMoved) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "apptraffic/tests/ProcFixture.h"
@@ -21,17 +22,30 @@ namespace {
 // Both ends of a loopback TCP connection.
 struct TConnection {
   int Connecting = -1, Accepted = -1;
-  TConnection() {
-    const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    EXPECT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  // Over 127.0.0.1, or ::1 (where there is none, Connecting stays -1).
+  explicit TConnection(int family = AF_INET) {
+    const int server = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_storage address{};
+    socklen_t length = family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6);
+    if (family == AF_INET) {
+      auto* in = reinterpret_cast<sockaddr_in*>(&address);
+      in->sin_family = AF_INET;
+      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    } else {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+      in6->sin6_family = AF_INET6;
+      in6->sin6_addr = in6addr_loopback;
+    }
+    auto* where = reinterpret_cast<sockaddr*>(&address);
+    if (bind(server, where, length) != 0) {
+      EXPECT_EQ(family, AF_INET6) << "IPv4 loopback is always there";
+      close(server);
+      return;
+    }
     EXPECT_EQ(listen(server, 1), 0);
-    EXPECT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-    Connecting = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    EXPECT_EQ(connect(Connecting, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(getsockname(server, where, &length), 0);
+    Connecting = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    EXPECT_EQ(connect(Connecting, where, length), 0);
     Accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
     close(server);
   }
@@ -150,6 +164,60 @@ TEST(KernelAppTraffic, AProcessWithANewSocketIsNamedAfresh) {
   ASSERT_EQ(rows.size(), 2u);
   EXPECT_EQ(rows[0].Id, "wget");
   EXPECT_EQ(rows[0].Sent, 3000u);
+}
+
+// Between the Samples, looks at the tick keep what a connection moved before
+// it closed with its program; a program that renames itself counts under
+// its new name from the next Sample on; an IPv6 connection opened while the
+// looks left IPv6 out (the last whole look found none) counts from zero.
+TEST(KernelAppTraffic, LooksBetweenSamplesKeepAClosedConnectionsBytesWithItsProgram) {
+  TProcFixture proc;
+  TAppTrafficOptions options;
+  options.ProcRoot = proc.Proc();
+  options.DataDirs = {proc.Data()};
+  auto traffic = MakeKernelAppTraffic(options);
+  const TInterfaceBytes moved{1'000'000, 1'000'000};
+  traffic->Sample({"lo"}, moved);
+  const auto row = [](const std::vector<TAppUse>& rows, const std::string& id) -> TAppUse {
+    for (const TAppUse& r : rows)
+      if (r.Id == id) return r;
+    return {};
+  };
+
+  auto closing = std::make_unique<TConnection>();
+  proc.Add(20, "0::/\n", "fetcher", "/usr/bin/fetcher", {{5, Socket(Inode(closing->Connecting))}});
+  closing->Move(true, 4000, 1);
+  EXPECT_TRUE(traffic->Poll({"lo"}));
+  closing->Move(true, 1000, 1);
+  EXPECT_TRUE(traffic->Poll({"lo"}));
+  closing.reset();  // gone before the Sample: its bytes were seen
+  EXPECT_FALSE(traffic->Poll({"lo"})) << "nothing moved since";
+  std::vector<TAppUse> rows = traffic->Sample({"lo"}, moved);
+  EXPECT_EQ(row(rows, "fetcher").Sent, 5000u);
+
+  TConnection renaming;
+  proc.Add(21, "0::/\n", "before", "/usr/bin/before", {{5, Socket(Inode(renaming.Connecting))}});
+  renaming.Move(true, 700, 1);
+  rows = traffic->Sample({"lo"}, moved);
+  EXPECT_EQ(row(rows, "before").Sent, 700u);
+  std::filesystem::remove_all(proc.Proc() + "/21");
+  proc.Add(21, "0::/\n", "after", "/usr/bin/before", {{5, Socket(Inode(renaming.Connecting))}});
+  renaming.Move(true, 50, 1);
+  rows = traffic->Sample({"lo"}, moved);
+  EXPECT_EQ(row(rows, "before").Sent, 50u) << "named again at the end of this Sample";
+  renaming.Move(true, 60, 1);
+  rows = traffic->Sample({"lo"}, moved);
+  EXPECT_EQ(row(rows, "after").Sent, 60u);
+  EXPECT_EQ(row(rows, "before").Sent, 0u);
+
+  TConnection v6(AF_INET6);
+  if (v6.Connecting < 0) GTEST_SKIP() << "no IPv6 loopback here";
+  proc.Add(22, "0::/\n", "six", "/usr/bin/six", {{5, Socket(Inode(v6.Connecting))}});
+  v6.Move(true, 3000, 1);
+  traffic->Poll({"lo"});
+  v6.Move(true, 500, 1);
+  rows = traffic->Sample({"lo"}, moved);
+  EXPECT_EQ(row(rows, "six").Sent, 3500u);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
@@ -34,11 +35,12 @@ bool ReadAll(int fd, char* data, std::size_t size) {
   return true;
 }
 
-// One connection of the server: the request, its upload, then the download.
-void Serve(int fd) {
+// One connection of the server: each request, its upload, then the
+// download (paced: kPacedRate bytes a second, as from a distant server).
+void Serve(int fd, bool paced) {
   std::uint32_t request[2];
-  if (ReadAll(fd, reinterpret_cast<char*>(request), sizeof request)) {
-    std::vector<char> buffer(64 * 1024, 's');
+  while (ReadAll(fd, reinterpret_cast<char*>(request), sizeof request)) {
+    std::vector<char> buffer(paced ? kPacedRate / 100 : 64 * 1024, 's');
     for (std::uint32_t left = ntohl(request[0]); left > 0;) {
       const ssize_t n = recv(fd, buffer.data(), left < buffer.size() ? left : buffer.size(), 0);
       if (n <= 0) break;
@@ -49,11 +51,31 @@ void Serve(int fd) {
           send(fd, buffer.data(), left < buffer.size() ? left : buffer.size(), MSG_NOSIGNAL);
       if (n <= 0) break;
       left -= static_cast<std::uint32_t>(n);
-    }
-    while (recv(fd, buffer.data(), buffer.size(), 0) > 0) {
+      if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
   close(fd);
+}
+
+int Listen(std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  inet_pton(AF_INET, kPeer, &address.sin_addr);
+  address.sin_port = htons(port);
+  const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int on = 1;
+  setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(tcp, 256) != 0)
+    return -1;
+  return tcp;
+}
+
+[[noreturn]] void Accept(int listening, bool paced) {
+  for (;;) {
+    const int fd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0) std::thread(Serve, fd, paced).detach();
+  }
 }
 
 // The server, in a child process that joins the peer namespace; its pid,
@@ -69,16 +91,11 @@ pid_t StartServer(int peerPid) {
     const std::string ns = "/proc/" + std::to_string(peerPid) + "/ns/net";
     const int nsFd = open(ns.c_str(), O_RDONLY | O_CLOEXEC);
     if (nsFd < 0 || setns(nsFd, CLONE_NEWNET) != 0) _exit(1);
+    const int tcp = Listen(kTcpPort), paced = Listen(kPacedPort);
+    if (tcp < 0 || paced < 0) _exit(1);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     inet_pton(AF_INET, kPeer, &address.sin_addr);
-    address.sin_port = htons(kTcpPort);
-    const int tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int on = 1;
-    setsockopt(tcp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (bind(tcp, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(tcp, 64) != 0)
-      _exit(1);
     address.sin_port = htons(kUdpPort);
     const int udp = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (bind(udp, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) _exit(1);
@@ -89,10 +106,8 @@ pid_t StartServer(int peerPid) {
       while (recv(udp, datagram, sizeof datagram, 0) >= 0) {
       }
     }).detach();
-    for (;;) {
-      const int fd = accept4(tcp, nullptr, nullptr, SOCK_CLOEXEC);
-      if (fd >= 0) std::thread(Serve, fd).detach();
-    }
+    std::thread(Accept, paced, true).detach();
+    Accept(tcp, false);
   }
   close(ready[1]);
   char ok = 'n';
@@ -209,8 +224,19 @@ std::vector<std::string> Udp(const std::string& name, std::uint32_t size, std::u
 }
 
 std::vector<std::string> Short(const std::string& name, std::uint32_t up, std::uint32_t down,
-                               std::uint32_t count) {
-  return Args(name, "short", kTcpPort, {up, down, count});
+                               std::uint32_t count, std::uint32_t holdMs, std::uint32_t parallel) {
+  return Args(name, "short", kTcpPort, {up, down, count, holdMs, parallel});
+}
+
+std::vector<std::string> Fetch(const std::string& name, std::uint32_t down) {
+  return Args(name, "fetch", kPacedPort, {0, down});
+}
+
+std::string TProbe::Say(const std::string& line) {
+  const std::string text = line + "\n";
+  if (FIn < 0 || write(FIn, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+    return {};
+  return Line();
 }
 
 TProbesTest::TProbesTest() = default;

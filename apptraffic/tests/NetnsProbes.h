@@ -19,7 +19,9 @@ namespace probes {
 
 inline constexpr const char* kPeer = "10.9.0.2";
 inline constexpr const char* kCard = "vcard";
-inline constexpr std::uint16_t kTcpPort = 5000, kUdpPort = 5001;
+inline constexpr std::uint16_t kTcpPort = 5000, kUdpPort = 5001, kPacedPort = 5002;
+// What the paced port sends a second: a download from a distant server.
+inline constexpr std::uint32_t kPacedRate = 500'000;
 // What each TCP exchange sends beyond its upload: the request.
 inline constexpr std::uint32_t kRequestBytes = 8;
 
@@ -34,8 +36,9 @@ std::string SetUpPair(const TNetnsSandbox& sandbox);
 
 // The server in the peer namespace: each TCP connection reads a request of
 // two 32-bit numbers in network order (UP, DOWN), then UP bytes, and
-// answers with DOWN bytes; UDP datagrams are read and dropped. Killed with
-// this object.
+// answers with DOWN bytes, for each request until the connection closes
+// (on kPacedPort at kPacedRate); UDP datagrams are read and dropped. Killed
+// with this object.
 class TServer {
  public:
   explicit TServer(const TNetnsSandbox& sandbox);
@@ -61,6 +64,8 @@ class TProbe {
   // The probe's next line (blocks until it writes one, or exits).
   std::string Line();
   bool Go();
+  // Sends a command line ("go", "rename NAME") and returns the answer.
+  std::string Say(const std::string& line);
 
  private:
   pid_t FPid = -1;
@@ -72,10 +77,14 @@ class TProbe {
 std::vector<std::string> Tcp(const std::string& name, std::uint32_t up, std::uint32_t down);
 // ... that sends `count` UDP datagrams of `size` bytes.
 std::vector<std::string> Udp(const std::string& name, std::uint32_t size, std::uint32_t count);
-// ... that moves `up` and `down` bytes over each of `count` connections
-// opened and closed one after the other.
+// ... that moves `up` and `down` bytes over each of `count` connections,
+// `parallel` at a time, each held `holdMs` after its exchange, then closed.
 std::vector<std::string> Short(const std::string& name, std::uint32_t up, std::uint32_t down,
-                               std::uint32_t count);
+                               std::uint32_t count, std::uint32_t holdMs = 0,
+                               std::uint32_t parallel = 1);
+// ... that connects on go, downloads `down` bytes from the paced port and
+// closes at once, as curl does.
+std::vector<std::string> Fetch(const std::string& name, std::uint32_t down);
 
 // A test with the pair and the server up (skipped where probes cannot run);
 // both go with the test.

@@ -3,13 +3,17 @@
 // process of its own under the name it is given:
 //   apptraffic_probe NAME tcp HOST PORT UP DOWN
 //   apptraffic_probe NAME udp HOST PORT SIZE COUNT
-//   apptraffic_probe NAME short HOST PORT UP DOWN COUNT
+//   apptraffic_probe NAME short HOST PORT UP DOWN COUNT [HOLDMS [PARALLEL]]
+//   apptraffic_probe NAME fetch HOST PORT UP DOWN
 // tcp connects first; each waits for "go" on stdin, then sends UP bytes and
-// reads DOWN (tcp: over its one connection; short: over COUNT connections
-// opened and closed one after the other) or sends COUNT datagrams of SIZE,
-// writes "done" and stays until stdin closes. The server reads a request of
-// two 32-bit numbers in network order (UP, DOWN), then UP bytes, and
-// answers with DOWN bytes.
+// reads DOWN (tcp: over its one connection; short: over COUNT connections,
+// PARALLEL at a time, each held HOLDMS after its exchange, then closed;
+// fetch: over a connection opened then and closed at once) or sends COUNT
+// datagrams of SIZE, writes "done" and stays until stdin closes. tcp then
+// takes more lines: "go" moves the volume again, "rename NEW" renames the
+// process (prctl) and says "renamed". The server reads a request of two
+// 32-bit numbers in network order (UP, DOWN), then UP bytes, and answers
+// with DOWN bytes.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/prctl.h>
@@ -82,8 +86,23 @@ void AwaitGo() {
 }
 
 void AwaitEnd() {
-  char line[16];
+  char line[64];
   while (std::fgets(line, sizeof line, stdin) != nullptr) {
+  }
+}
+
+// tcp's commands after its first volume, until stdin closes.
+void Commands(int fd, std::uint32_t up, std::uint32_t down) {
+  char line[64];
+  while (std::fgets(line, sizeof line, stdin) != nullptr) {
+    if (std::strncmp(line, "go", 2) == 0) {
+      Exchange(fd, up, down);
+      Say("done");
+    } else if (std::strncmp(line, "rename ", 7) == 0) {
+      line[std::strcspn(line, "\n")] = '\0';
+      prctl(PR_SET_NAME, line + 7);
+      Say("renamed");
+    }
   }
 }
 
@@ -106,8 +125,16 @@ int main(int argc, char** argv) {
     AwaitGo();
     Exchange(fd, number(5), number(6));
     Say("done");
-    AwaitEnd();
+    Commands(fd, number(5), number(6));
     close(fd);
+  } else if (mode == "fetch") {
+    Say("ready");
+    AwaitGo();
+    const int fd = Connect(address);
+    Exchange(fd, number(5), number(6));
+    close(fd);
+    Say("done");
+    AwaitEnd();
   } else if (mode == "udp") {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) Fail("socket");
@@ -125,10 +152,14 @@ int main(int argc, char** argv) {
   } else if (mode == "short" && argc >= 8) {
     Say("ready");
     AwaitGo();
-    for (std::uint32_t i = 0; i < number(7); ++i) {
-      const int fd = Connect(address);
-      Exchange(fd, number(5), number(6));
-      close(fd);
+    const std::uint32_t hold = argc >= 9 ? number(8) : 0;
+    const std::uint32_t parallel = argc >= 10 && number(9) > 0 ? number(9) : 1;
+    for (std::uint32_t i = 0; i < number(7);) {
+      std::vector<int> fds;
+      for (; i < number(7) && fds.size() < parallel; ++i) fds.push_back(Connect(address));
+      for (const int fd : fds) Exchange(fd, number(5), number(6));
+      if (hold > 0) usleep(hold * 1000);
+      for (const int fd : fds) close(fd);
     }
     Say("done");
     AwaitEnd();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "apptraffic/DiagFilter.h"
 #include "ifmeter/linux/NetlinkSocket.h"
 #include "ifmeter/tests/NetlinkFixtures.h"
 
@@ -26,7 +27,8 @@ using namespace netlink_fixtures;
 
 struct TSpec {
   std::uint32_t Inode = 0;
-  std::uint64_t Received = 0, Sent = 0;
+  std::uint64_t Received = 0, Sent = 0, Acked = 0, Retransmitted = 0;
+  std::uint8_t State = 1;
   std::size_t InfoSize = sizeof(tcp_info);  // 0: no INET_DIAG_INFO
   bool Mapped = false;                      // an IPv4-mapped IPv6 socket
 };
@@ -34,7 +36,7 @@ struct TSpec {
 TBytes SocketPayload(const TSpec& spec) {
   inet_diag_msg diag{};
   diag.idiag_family = spec.Mapped ? AF_INET6 : AF_INET;
-  diag.idiag_state = 1;
+  diag.idiag_state = spec.State;
   diag.idiag_uid = 1000 + spec.Inode;
   diag.idiag_inode = spec.Inode;
   diag.id.idiag_cookie[0] = spec.Inode * 7;
@@ -51,7 +53,9 @@ TBytes SocketPayload(const TSpec& spec) {
   if (spec.InfoSize > 0) {
     tcp_info info{};
     info.tcpi_bytes_received = spec.Received;
-    info.tcpi_bytes_acked = spec.Sent;
+    info.tcpi_bytes_acked = spec.Acked;
+    info.tcpi_bytes_sent = spec.Sent;
+    info.tcpi_bytes_retrans = spec.Retransmitted;
     TBytes all = Bytes(info);
     all.resize(spec.InfoSize);
     payload = Join({payload, Attribute(INET_DIAG_INFO, all)});
@@ -141,10 +145,10 @@ TEST(SockDiag, DumpsAreTakenWholeOrAskedForAgain) {
         Message(NLMSG_ERROR, 0, 3, Bytes(-ENOENT)), Message(NLMSG_ERROR, 0, 4, Bytes(-ENOENT))},
        true,
        {}},
-      {"a socket without a file (inode 0) is left out",
+      {"a socket its program closed (no file, inode 0) is kept for its bytes",
        {Join({Socket(1, {.Inode = 0}), Socket(1, {.Inode = 7})}), Done(1)},
        true,
-       {7}},
+       {0, 7}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Why);
@@ -177,27 +181,49 @@ TEST(SockDiag, AsksForTcpWithItsInfoInTheStatesThatCarryBytes) {
   EXPECT_EQ(request.sdiag_family, AF_INET6);
   EXPECT_EQ(request.sdiag_protocol, IPPROTO_TCP);
   EXPECT_EQ(request.idiag_ext, 1u << (INET_DIAG_INFO - 1));
-  // Established, SYN_SENT, FIN_WAIT1/2, CLOSE, CLOSE_WAIT, LAST_ACK, CLOSING.
-  EXPECT_EQ(request.idiag_states, (1u << 1) | (1u << 2) | (1u << 4) | (1u << 5) | (1u << 7) |
-                                      (1u << 8) | (1u << 9) | (1u << 11));
+  // Established, FIN_WAIT1/2, CLOSE, CLOSE_WAIT, LAST_ACK, CLOSING.
+  EXPECT_EQ(request.idiag_states,
+            (1u << 1) | (1u << 4) | (1u << 5) | (1u << 7) | (1u << 8) | (1u << 9) | (1u << 11));
 }
 
-TEST(SockDiag, ReadsTheCountersWhereTheKernelsTcpInfoHoldsThem) {
+TEST(SockDiag, ReadsThePayloadWhereTheKernelsTcpInfoHoldsIt) {
   const std::size_t needed = offsetof(tcp_info, tcpi_bytes_received) + 8;
+  const std::size_t withoutSent = offsetof(tcp_info, tcpi_bytes_sent);
+  enum : std::uint8_t { kEstablished = 1, kFinWait2 = 5, kCloseWait = 8, kLastAck = 9 };
   struct TRow {
     const char* Why;
     TSpec Spec;
     bool HasBytes;
     std::uint64_t Received, Sent;
   } rows[] = {
-      {"today's tcp_info",
-       {.Inode = 1, .Received = 5'000'000'000, .Sent = 7},
+      {"today's tcp_info: what was sent, each byte once",
+       {.Inode = 1, .Received = 5'000'000'000, .Sent = 9, .Acked = 8, .Retransmitted = 2},
        true,
        5'000'000'000,
        7},
-      {"just long enough", {.Inode = 1, .Received = 3, .Sent = 4, .InfoSize = needed}, true, 3, 4},
+      {"the peer's FIN is in bytes_received once it came",
+       {.Inode = 1, .Received = 11, .Sent = 3, .State = kCloseWait},
+       true,
+       10,
+       3},
+      {"... and after ours was sent",
+       {.Inode = 1, .Received = 11, .Sent = 3, .State = kLastAck},
+       true,
+       10,
+       3},
+      {"before 4.19 the acknowledged count stands in",
+       {.Inode = 1, .Received = 3, .Acked = 4, .InfoSize = withoutSent},
+       true,
+       3,
+       4},
+      {"... less our FIN once acknowledged",
+       {.Inode = 1, .Received = 3, .Acked = 5, .State = kFinWait2, .InfoSize = withoutSent},
+       true,
+       3,
+       4},
+      {"just long enough", {.Inode = 1, .Received = 3, .Acked = 4, .InfoSize = needed}, true, 3, 4},
       {"an old kernel's, without the counters",
-       {.Inode = 1, .Received = 3, .Sent = 4, .InfoSize = needed - 1},
+       {.Inode = 1, .Received = 3, .Acked = 4, .InfoSize = needed - 1},
        false,
        0,
        0},
@@ -293,9 +319,8 @@ TEST(SockDiag, TheKernelGivesEachEndItsPayload) {
     ASSERT_NE(serverEnd, nullptr);
     EXPECT_EQ(find(server), nullptr) << "a listening socket carries no bytes";
     EXPECT_TRUE(clientEnd->HasBytes);
-    // The acknowledged count is of sequence space, where the connecting
-    // end's SYN takes one.
-    EXPECT_EQ(clientEnd->Sent, payload.size() + 1);
+    // Payload only: the connecting end's SYN is not in it.
+    EXPECT_EQ(clientEnd->Sent, payload.size());
     EXPECT_EQ(clientEnd->Received, 2u);
     EXPECT_EQ(serverEnd->Received, payload.size());
     EXPECT_EQ(serverEnd->Sent, 2u);
@@ -305,6 +330,160 @@ TEST(SockDiag, TheKernelGivesEachEndItsPayload) {
     EXPECT_EQ(clientEnd->Local, serverEnd->Remote);
     for (int fd : {client, accepted, server}) close(fd);
   }
+}
+
+// The kernel's control, not payload: the connecting end's SYN and each FIN
+// take sequence space its counters partly hold; an idle connection moved
+// nothing, and a half-closed or closed one what it carried.
+using TBoth = std::pair<std::uint64_t, std::uint64_t>;
+
+TEST(SockDiag, AConnectionsPayloadLeavesOutItsSynAndFins) {
+  const int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(listen(server, 1), 0);
+  ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+  const int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  const int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+  close(server);
+  const auto inode = [](int fd) {
+    struct stat st {};
+    EXPECT_EQ(fstat(fd, &st), 0);
+    return static_cast<std::uint32_t>(st.st_ino);
+  };
+  const std::uint32_t clientInode = inode(client), serverInode = inode(accepted);
+  ifmeter::TNetlinkSocket netlink(NETLINK_SOCK_DIAG);
+  ASSERT_TRUE(netlink.IsOpen());
+  std::uint64_t clientCookie = 0;
+  const auto dump = [&] {
+    std::vector<TTcpSocket> sockets;
+    EXPECT_TRUE(DumpTcpSockets(netlink, AF_INET, sockets));
+    return sockets;
+  };
+  const auto find = [](const std::vector<TTcpSocket>& sockets, auto match) -> TTcpSocket {
+    for (const TTcpSocket& s : sockets)
+      if (match(s)) return s;
+    ADD_FAILURE() << "not in the dump";
+    return {};
+  };
+  const auto byInode = [](std::uint32_t i) {
+    return [i](const TTcpSocket& s) { return s.Inode == i; };
+  };
+
+  std::vector<TTcpSocket> sockets = dump();
+  TTcpSocket c = find(sockets, byInode(clientInode)), a = find(sockets, byInode(serverInode));
+  clientCookie = c.Cookie;
+  EXPECT_EQ(TBoth(c.Received, c.Sent), TBoth(0, 0)) << "idle: nothing";
+  EXPECT_EQ(TBoth(a.Received, a.Sent), TBoth(0, 0));
+
+  char buffer[200];
+  ASSERT_EQ(send(client, buffer, 100, 0), 100);
+  ASSERT_EQ(recv(accepted, buffer, 100, MSG_WAITALL), 100);
+  ASSERT_EQ(send(accepted, buffer, 7, 0), 7);
+  ASSERT_EQ(recv(client, buffer, 7, MSG_WAITALL), 7);
+  sockets = dump();
+  c = find(sockets, byInode(clientInode));
+  a = find(sockets, byInode(serverInode));
+  EXPECT_EQ(TBoth(c.Received, c.Sent), TBoth(7, 100));
+  EXPECT_EQ(TBoth(a.Received, a.Sent), TBoth(100, 7));
+
+  // The client's FIN: once the server read its end, the server is in
+  // CLOSE_WAIT.
+  ASSERT_EQ(shutdown(client, SHUT_WR), 0);
+  ASSERT_EQ(recv(accepted, buffer, 1, 0), 0);
+  sockets = dump();
+  c = find(sockets, byInode(clientInode));
+  a = find(sockets, byInode(serverInode));
+  EXPECT_EQ(a.State, 8) << "CLOSE_WAIT";
+  EXPECT_EQ(TBoth(c.Received, c.Sent), TBoth(7, 100));
+  EXPECT_EQ(TBoth(a.Received, a.Sent), TBoth(100, 7));
+
+  // Closed by its program, the client's end stays, without a file, with
+  // the same cookie and its payload.
+  close(client);
+  sockets = dump();
+  c = find(sockets, [&](const TTcpSocket& s) { return s.Cookie == clientCookie; });
+  EXPECT_EQ(c.Inode, 0u);
+  // FIN_WAIT1 until the server's acknowledgment, which may be delayed.
+  EXPECT_TRUE(c.State == 4 || c.State == 5) << int{c.State};
+  EXPECT_TRUE(c.HasBytes);
+  EXPECT_EQ(TBoth(c.Received, c.Sent), TBoth(7, 100));
+  close(accepted);
+}
+
+// The kernel runs the address filter: a loopback connection passes where
+// its address is asked for (among many, through the chain of jumps; as an
+// IPv4-mapped socket in an IPv6 dump too), and is dropped where it is not.
+TEST(SockDiag, TheKernelKeepsOnlyTheSocketsOnTheAddressesAsked) {
+  const auto v4 = [](std::uint8_t a, std::uint8_t b, std::uint8_t c, std::uint8_t d) {
+    TAddress address;
+    address.V4 = true;
+    address.Bytes = {a, b, c, d};
+    return address;
+  };
+  TAddress v6Other;
+  v6Other.Bytes = {0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::vector<TAddress> many;
+  for (int i = 0; i < 300; ++i)
+    many.push_back(v4(198, 51, static_cast<std::uint8_t>(i / 250), static_cast<std::uint8_t>(i)));
+  many.push_back(v4(127, 0, 0, 1));
+  many.push_back(v6Other);
+  const struct {
+    const char* Why;
+    std::vector<TAddress> Addresses;
+    bool Mapped;  // an IPv6 socket talking IPv4, in the IPv6 dump
+    bool Kept;
+  } rows[] = {
+      {"its address", {v4(127, 0, 0, 1)}, false, true},
+      {"another address", {v4(192, 0, 2, 1), v6Other}, false, false},
+      {"its address, the last of 302", many, false, true},
+      {"mapped, its IPv4 address", {v4(127, 0, 0, 1)}, true, true},
+      {"mapped, another", {v4(192, 0, 2, 1), v6Other}, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Why);
+    const int family = row.Mapped ? AF_INET6 : AF_INET;
+    sockaddr_storage address{};
+    socklen_t length = row.Mapped ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (row.Mapped) {
+      auto* in6 = reinterpret_cast<sockaddr_in6*>(&address);
+      in6->sin6_family = AF_INET6;
+      ASSERT_EQ(inet_pton(AF_INET6, "::ffff:127.0.0.1", &in6->sin6_addr), 1);
+    } else {
+      auto* in = reinterpret_cast<sockaddr_in*>(&address);
+      in->sin_family = AF_INET;
+      in->sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    const int server = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (bind(server, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      close(server);
+      GTEST_SKIP() << "no IPv6 here";
+    }
+    ASSERT_EQ(listen(server, 1), 0);
+    ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    const int client = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), length), 0);
+    const int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    struct stat st {};
+    ASSERT_EQ(fstat(client, &st), 0);
+
+    const std::vector<std::uint8_t> filter = LocalAddressFilter(row.Addresses, family);
+    ASSERT_FALSE(filter.empty());
+    ifmeter::TNetlinkSocket netlink(NETLINK_SOCK_DIAG);
+    std::vector<TTcpSocket> sockets;
+    ASSERT_TRUE(DumpTcpSockets(netlink, family, sockets, filter)) << "the kernel took the filter";
+    const bool found = std::any_of(sockets.begin(), sockets.end(),
+                                   [&](const TTcpSocket& s) { return s.Inode == st.st_ino; });
+    EXPECT_EQ(found, row.Kept);
+    for (int fd : {client, accepted, server}) close(fd);
+  }
+  // No address of the family: nothing to ask for.
+  EXPECT_TRUE(LocalAddressFilter({v6Other}, AF_INET).empty());
 }
 
 }  // namespace

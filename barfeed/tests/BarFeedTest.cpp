@@ -71,13 +71,14 @@ TEST(BarFeed, AnInterfaceTheCommandLineNamesMustBeThere) {
   StatsLibrary::Open();
   TBarFeed missing(TSettings{}, "wlan9", "/nonexistent/h.sqlite3");
   EXPECT_FALSE(missing.Start());
-  // The settings' choice may be absent: the feed shows nothing moving.
+  // The settings' choice may be absent: the feed runs, and says it is gone
+  // rather than idle.
   TSettings settings;
   settings.AdapterName = "wlan9";
   TBarFeed chosen(settings, "", "/nonexistent/h.sqlite3");
   ASSERT_TRUE(chosen.Start());
   const TBarUpdate update = chosen.Update();
-  EXPECT_EQ(update.Classes, std::vector<std::string>{"idle"});
+  EXPECT_EQ(update.Classes, std::vector<std::string>{"gone"});
   EXPECT_EQ(update.Instance, "");
   StatsLibrary::Close();
   IfmeterFake_Reset();

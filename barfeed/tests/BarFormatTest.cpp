@@ -163,7 +163,7 @@ TEST(BarFormat, WaybarGetsMarkupThatShowsANameAsItIs) {
 }
 
 TEST(BarFormat, TheI3barStreamIsTheHeaderThenAnEndlessArray) {
-  std::string stream = I3barHeader(10, 12);
+  std::string stream = I3barHeader(19, 18);
   const std::size_t headerEnd = stream.find('\n');
   QJsonParseError error{};
   const QJsonObject header =
@@ -171,8 +171,8 @@ TEST(BarFormat, TheI3barStreamIsTheHeaderThenAnEndlessArray) {
           .object();
   ASSERT_EQ(error.error, QJsonParseError::NoError);
   EXPECT_EQ(header["version"].toInt(), 1);
-  EXPECT_EQ(header["stop_signal"].toInt(), 10);
-  EXPECT_EQ(header["cont_signal"].toInt(), 12);
+  EXPECT_EQ(header["stop_signal"].toInt(), 19);
+  EXPECT_EQ(header["cont_signal"].toInt(), 18);
   EXPECT_EQ(header["click_events"], QJsonValue(false));
   for (int i = 0; i < 3; ++i) {
     stream += I3barUpdate(Sample(), i == 0);

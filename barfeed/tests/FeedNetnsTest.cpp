@@ -170,4 +170,44 @@ TEST(FeedNetns, FollowsTheDefaultRouteAsItMoves) {
   EXPECT_EQ(feed.Errors(), "");
 }
 
+// The watched link goes down, then away: the class and {state} say so at
+// the next updates, where an idle link would read "idle".
+TEST(FeedNetns, TellsALinkDownThenGone) {
+  const std::string why = TNetnsSandbox::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  TNetnsSandbox sandbox;
+  ASSERT_EQ(sandbox.Error(), "");
+  if (!sandbox.HasOwnSysfs()) GTEST_SKIP() << "no sysfs of the namespace's own";
+  ASSERT_TRUE(
+      TNetnsSandbox::Run("ip link add vcard type veth peer name vpeer && ip link set vpeer up && "
+                         "ip link set vcard up"));
+  TScratch dir;
+  TFeedProcess feed({"--bar", "waybar", "--interval", "100", "--interface", "vcard", "--format",
+                     "{interface} {state}", "--config", dir.Path() + "/Zindrel.ini"});
+  const auto next = [&](const char* state) {
+    // The kernel's notice comes within a few updates.
+    QJsonObject o;
+    for (int i = 0; i < 50; ++i) {
+      const std::optional<std::string> line = feed.ReadLine();
+      if (!line) break;
+      o = QJsonDocument::fromJson(QByteArray::fromStdString(*line)).object();
+      if (o["text"].toString().endsWith(QString::fromUtf8(state))) break;
+    }
+    return o;
+  };
+  QJsonObject o = next("up");
+  EXPECT_EQ(o["text"].toString(), QStringLiteral("vcard up"));
+  EXPECT_NE(o["class"].toArray().at(0).toString(), QStringLiteral("down"));
+  ASSERT_TRUE(TNetnsSandbox::Run("ip link set vcard down"));
+  o = next("down");
+  EXPECT_EQ(o["text"].toString(), QStringLiteral("vcard down"));
+  EXPECT_EQ(o["class"].toArray().at(0).toString(), QStringLiteral("down"));
+  ASSERT_TRUE(TNetnsSandbox::Run("ip link del vcard"));
+  o = next("gone");
+  EXPECT_TRUE(o["text"].toString().endsWith(QStringLiteral("gone")))
+      << o["text"].toString().toStdString();
+  EXPECT_EQ(o["class"].toArray().at(0).toString(), QStringLiteral("gone"));
+  EXPECT_EQ(feed.Stop(), SIGTERM);
+}
+
 }  // namespace

@@ -84,6 +84,10 @@ exec 3<"$WORK/fifo"
 IFS= read -r -t 20 header <&3 || fail "i3bar: no header"
 stop=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["stop_signal"])' "$header")
 cont=$(python3 -c 'import json, sys; print(json.loads(sys.argv[1])["cont_signal"])' "$header")
+# The bar signals its whole process group, the shell it ran the command in
+# too: only stopping and continuing leave that shell alive.
+[ "$stop" -eq "$(kill -l STOP)" ] && [ "$cont" -eq "$(kill -l CONT)" ] ||
+  fail "i3bar: stop signal $stop, continue signal $cont"
 IFS= read -r -t 20 _ <&3 && IFS= read -r -t 20 _ <&3 || fail "i3bar: no updates"
 kill -s "$stop" "$FEED_PID"
 # What was on its way when the signal came, then a second (ten intervals)
@@ -141,7 +145,32 @@ done <<'CASES'
 --bar plain --unit T|'T'
 --bar plain --unit|'--unit'
 --bar plain extra|'extra'
+--bar plain --format {speed}|'{speed}'
+--bar plain --format {down|'{down'
+--bar plain --format down}|'}'
+--bar plain --format|'--format'
 CASES
+
+# An option's error points at the help that lists the feed's options, and
+# that help lists them.
+for args in "--bar json" "--bar plain --unit T" "--bar plain --format {speed}"; do
+  read -ra argv <<<"$args"
+  "${nodisplay[@]}" LANGUAGE=en "$BIN/Zindrel" "${CONFIG[@]}" "${argv[@]}" 2>"$WORK/err" >/dev/null
+  grep -qF "'zindrel --bar --help'" "$WORK/err" || fail "$args: '$(cat "$WORK/err")' names no help"
+done
+help=$("${nodisplay[@]}" LANGUAGE=en "$BIN/Zindrel" "${CONFIG[@]}" --bar --help) ||
+  fail "--bar --help failed: '$help'"
+for option in --interface --interval --bits --bytes --unit --once --format --config; do
+  grep -q -- "$option" <<<"$help" || fail "--bar --help lists no $option: '$help'"
+done
+
+# A standard output closed at start is told in words, status 1.
+"${nodisplay[@]}" LANGUAGE=en "$BIN/Zindrel" --bar plain --once --interval 100 "${CONFIG[@]}" \
+  >&- 2>"$WORK/err"
+status=$?
+[ "$status" -eq 1 ] && [ "$(wc -l <"$WORK/err")" -eq 1 ] && grep -q "closed" "$WORK/err" &&
+  ! grep -q "Invalid argument" "$WORK/err" ||
+  fail "closed stdout: status $status, err '$(cat "$WORK/err")'"
 
 # Nothing was written beside the settings: no settings file, no lock, no history.
 [ -z "$(ls -A "$WORK/settings")" ] || fail "files were made: $(ls -A "$WORK/settings")"

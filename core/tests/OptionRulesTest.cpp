@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 
 using namespace OptionRules;
@@ -29,9 +30,13 @@ TEST(OptionRules, IntervalPositionsAndLabels) {
   EXPECT_EQ(IntervalLabel(1250), "1.25 秒");
 }
 
-TEST(OptionRules, AlphaLabelShowsTheRawValue) {
-  EXPECT_EQ(AlphaLabel(0), "0 ポイント");
-  EXPECT_EQ(AlphaLabel(200), "200 ポイント");
+// The scale below the track bar reads 0 % to 100 %: the figure above it too.
+TEST(OptionRules, AlphaIsShownInPercent) {
+  EXPECT_EQ(AlphaPercent(0), 0);
+  EXPECT_EQ(AlphaPercent(200), 78);
+  EXPECT_EQ(AlphaPercent(128), 50);
+  EXPECT_EQ(AlphaPercent(254), 100);  // 99.6 rounds up
+  EXPECT_EQ(AlphaPercent(255), 100);
 }
 
 TEST(OptionRules, GraphTypeClampsToTheRadioGroup) {
@@ -79,10 +84,52 @@ TEST(OptionRules, KbpsToBytesNeverWraps) {
   EXPECT_EQ(KbpsToBytes(-5), 125);
 }
 
+// A full scale in the unit that fits, and back to the same bytes.
+TEST(OptionRules, FullScalesInTheUnitThatFits) {
+  struct TScaleCase {
+    std::int64_t Bytes;
+    bool Bits;
+    const char* Unit;
+    double Shown;
+  };
+  for (const TScaleCase c :
+       {TScaleCase{12'500'000, true, "Mbps", 100}, TScaleCase{124'999'875, true, "Mbps", 999.999},
+        TScaleCase{125'000'000, true, "Gbps", 1}, TScaleCase{1'250'000'000, true, "Gbps", 10},
+        TScaleCase{12'500'000'000, true, "Gbps", 100}, TScaleCase{1'250'000, false, "MB/s", 1.25},
+        TScaleCase{999'999'000, false, "MB/s", 999.999},
+        TScaleCase{3'125'000'000, false, "GB/s", 3.125}, TScaleCase{125, true, "Mbps", 0.001}}) {
+    const TScaleUnit unit = FittingScaleUnit(c.Bytes, c.Bits);
+    EXPECT_EQ(ScaleUnitText(unit), c.Unit) << c.Bytes;
+    EXPECT_DOUBLE_EQ(BytesToScale(c.Bytes, unit), c.Shown) << c.Bytes;
+    EXPECT_EQ(ScaleToBytes(c.Shown, unit), c.Bytes) << c.Bytes;
+  }
+  // Within 1 Kbps and 100 Gbit/s, whatever is typed.
+  EXPECT_EQ(ScaleToBytes(0, {true, false}), 125);
+  EXPECT_EQ(ScaleToBytes(-3, {true, true}), 125);
+  EXPECT_EQ(ScaleToBytes(1e300, {false, true}), 12'500'000'000);
+  EXPECT_EQ(ScaleToBytes(std::nan(""), {true, false}), 125);
+  EXPECT_DOUBLE_EQ(ScaleMaximum({true, false}), 100'000);
+  EXPECT_DOUBLE_EQ(ScaleMaximum({false, true}), 12.5);
+}
+
 TEST(OptionRules, AdapterDetails) {
-  EXPECT_EQ(SpeedLabel(100'000'000), "100000 Kbps (12500 KB/s)");
-  EXPECT_EQ(SpeedLabel(999), "0 Kbps (0 KB/s)");
-  EXPECT_EQ(SpeedLabel(10'000'000'000), "10000000 Kbps (1250000 KB/s)");
+  // The unit that fits, in bits or in bytes as the meter shows them.
+  struct TSpeedCase {
+    std::int64_t Bps;
+    const char* Bits;
+    const char* Bytes;
+  };
+  for (const TSpeedCase c : {TSpeedCase{10'000'000'000, "10 Gbps", "1.25 GB/s"},
+                             TSpeedCase{1'000'000'000, "1 Gbps", "125 MB/s"},
+                             TSpeedCase{2'500'000'000, "2.5 Gbps", "312.5 MB/s"},
+                             TSpeedCase{100'000'000, "100 Mbps", "12.5 MB/s"},
+                             TSpeedCase{10'000'000, "10 Mbps", "1.25 MB/s"},
+                             TSpeedCase{100'000'000'000, "100 Gbps", "12.5 GB/s"},
+                             TSpeedCase{999, "0.99 Kbps", "0.12 KB/s"}}) {
+    EXPECT_EQ(SpeedLabel(c.Bps, true), c.Bits) << c.Bps;
+    EXPECT_EQ(SpeedLabel(c.Bps, false), c.Bytes) << c.Bps;
+  }
+  EXPECT_EQ(SpeedLabel(2'500'000'000, true, ","), "2,5 Gbps");
   EXPECT_EQ(SpeedLabel(0), "");  // unknown: the dialog says so in words
   EXPECT_EQ(WifiRateLabel(866'700'000), "866.7 Mbps");
   EXPECT_EQ(WifiRateLabel(54'000'000), "54 Mbps");

@@ -255,6 +255,33 @@ TEST_F(SettingsFile, WhatIsSavedLoadsBack) {
   EXPECT_EQ(LoadSettings(FPath, Speed(0)), s);
 }
 
+// Section Router is only read: its defaults, its values, and a save that
+// leaves it (community included) and the file's mode as they were.
+TEST_F(SettingsFile, RouterSectionIsReadAndNeverRewritten) {
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)).Router, TRouterSettings{});
+  const std::string section =
+      "[Router]\nProtocol=SNMP\nAddress=gw.lan\nCommunity=s3cret word\nPort=70000\n"
+      "WanInterface=eth0.2\n";
+  WriteFile(FPath, "[Main]\nAdapterName=:router\n" + section);
+  ASSERT_EQ(::chmod(FPath.c_str(), 0600), 0);
+  TSettings s = LoadSettings(FPath, Speed(0));
+  EXPECT_TRUE(IsRouter(s.AdapterName));
+  EXPECT_EQ(s.Router.Protocol, TRouterSettings::TProtocol::Snmp);
+  EXPECT_EQ(s.Router.Address, "gw.lan");
+  EXPECT_EQ(s.Router.Community, "s3cret word");
+  EXPECT_EQ(s.Router.Port, 161);  // out of range: the default
+  EXPECT_EQ(s.Router.WanInterface, "eth0.2");
+  s.Router.Community = "changed in memory";
+  SaveSettings(FPath, s);
+  EXPECT_NE(ReadAll(FPath).find(section), std::string::npos) << ReadAll(FPath);
+  struct stat info {};
+  ASSERT_EQ(::stat(FPath.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  WriteFile(FPath, "[Router]\nProtocol=carrier-pigeon\nPort=1\n");
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)).Router.Protocol, TRouterSettings::TProtocol::Upnp);
+  EXPECT_EQ(LoadSettings(FPath, Speed(0)).Router.Port, 1);
+}
+
 // The exclusions go out as one line of names and come back; a list that
 // was emptied leaves the key empty (an old list must not come back), and a
 // file that never had one gets none.

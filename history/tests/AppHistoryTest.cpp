@@ -73,6 +73,35 @@ TEST_F(AppHistory, AFirstVersionFileKeepsItsRowsAndGainsTheApplications) {
   EXPECT_TRUE(store.AppTotals("wlan0", "2024-05-01", "2024-05-31").empty());
 }
 
+// Who is behind Other: a list per interface, day and kind, each name once,
+// kept through a failed flush, and nothing of bytes.
+TEST_F(AppHistory, OthersSourcesAreListedPerDayOnceEach) {
+  THistoryStore store(Path, Now);
+  TAppDayRecorder apps;
+  apps.AddSources("eth0", "2024-05-01", "udp", {"firefox", "discord"});
+  apps.AddSources("eth0", "2024-05-01", "udp", {"firefox"});
+  apps.AddSources("eth0", "2024-05-01", "closed", {"curl"});
+  apps.AddSources("eth0", "2024-05-02", "udp", {"zoom"});
+  apps.AddSources("wlan0", "2024-05-01", "udp", {"<b>markup</b>"});
+  EXPECT_FALSE(apps.Empty()) << "names alone are worth a flush";
+  // A flush that failed gives its copy back beside what came since.
+  TAppDayRecorder since;
+  since.AddSources("eth0", "2024-05-01", "udp", {"firefox", "signal"});
+  since.Restore(apps);
+  store.Flush(THistoryRecorder(), Now, &since);
+  store.Flush(THistoryRecorder(), Now + 60, &apps);  // written twice: still once each
+
+  EXPECT_EQ(store.OtherSources("eth0", "udp", "2024-05-01", "2024-05-01"),
+            (std::vector<std::string>{"discord", "firefox", "signal"}));
+  EXPECT_EQ(store.OtherSources("eth0", "udp", "2024-05-01", "2024-05-31"),
+            (std::vector<std::string>{"discord", "firefox", "signal", "zoom"}));
+  EXPECT_EQ(store.OtherSources("eth0", "closed", "2024-05-01", "2024-05-31"),
+            std::vector<std::string>{"curl"});
+  EXPECT_EQ(store.OtherSources("wlan0", "udp", "2024-05-01", "2024-05-01"),
+            std::vector<std::string>{"<b>markup</b>"});
+  EXPECT_TRUE(store.AppTotals("eth0", "2024-05-01", "2024-05-31").empty()) << "no bytes invented";
+}
+
 // Other is the interface's total less the named applications, so that the
 // rows add up to it, and never negative.
 TEST(AppRanking, NamedByUseThenOtherMakingUpTheTotal) {

@@ -37,10 +37,11 @@ TLink Wifi(std::uint64_t received, std::uint64_t sent = 0) {
   return Link(3, "wlan0", received, sent, kWifiAddress);
 }
 
-// One step of a script: a tick of the watched interface, or a dump.
+// One step of a script: a tick of the watched interface, a dump, or the
+// kernel telling of a deleted link.
 struct TStep {
-  enum { kTick, kDump } What;
-  std::vector<TLink> Links;             // kDump; kTick: the one watched interface
+  enum { kTick, kDump, kDelete } What;
+  std::vector<TLink> Links;  // kDump; kTick: the one watched; kDelete: its final counters
   std::int64_t Received = 0, Sent = 0;  // kTick: what it counted
 };
 TStep Tick(const TLink& watched, std::int64_t received, std::int64_t sent = 0) {
@@ -48,6 +49,9 @@ TStep Tick(const TLink& watched, std::int64_t received, std::int64_t sent = 0) {
 }
 TStep Dump(std::vector<TLink> links) {
   return {TStep::kDump, std::move(links)};
+}
+TStep Delete(const TLink& final) {
+  return {TStep::kDelete, {final}};
 }
 
 struct TCase {
@@ -74,8 +78,10 @@ std::map<std::string, TTrafficTotals> Play(const std::vector<TStep>& steps) {
       // As the keeper does: into the rows, and told to the dump's side.
       recorder.Record(l.Name.c_str(), l.Address.data(), step.Received, step.Sent, now);
       traffic.Ticked(l.Name.c_str(), l.Address.data(), step.Received, step.Sent);
-    } else {
+    } else if (step.What == TStep::kDump) {
       traffic.Dumped(step.Links, now, recorder);
+    } else {
+      traffic.Deleted(step.Links.front(), now, recorder);
     }
   }
   std::map<std::string, TTrafficTotals> rows;
@@ -172,6 +178,84 @@ INSTANTIATE_TEST_SUITE_P(
               {Dump({Card(0)}), Tick(Link(9, "fake0", 0, 0, kOtherAddress), 70), Dump({Card(10)})},
               {{kCard, {10, 0}}, {"fake0/02:00:00:00:00:09", {70, 0}}}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// The kernel tells of a deleted link with its final counters: what it moved
+// since the dump that last showed it, less its ticks, goes to its rows.
+INSTANTIATE_TEST_SUITE_P(
+    Deletions, LinkTrafficCases,
+    testing::Values(
+        TCase{"deleted_after_a_dump",
+              {Dump({Card(1000, 100)}), Delete(Card(1400, 150))},
+              {{kCard, {400, 50}}}},
+        TCase{"deleted_while_watched",
+              {Dump({Card(1000)}), Tick(Card(0), 300), Delete(Card(1500))},
+              {{kCard, {500, 0}}}},
+        // Ticks 100 ahead of the second dump: the deletion's 200 less them.
+        TCase{"deleted_with_ticks_ahead_of_the_dump",
+              {Dump({Card(1000)}), Tick(Card(0), 600), Dump({Card(1500)}), Delete(Card(1700))},
+              {{kCard, {700, 0}}}},
+        // Heard only after a dump that no longer showed it: still against
+        // the dump before, its ticks of that period included.
+        TCase{
+            "deletion_heard_after_the_next_dump",
+            {Dump({Card(1000), Wifi(0)}), Tick(Card(0), 100), Dump({Wifi(5)}), Delete(Card(1300))},
+            {{kCard, {300, 0}}, {kWifi, {5, 0}}}},
+        TCase{"deletion_heard_two_dumps_late_adds_nothing",
+              {Dump({Card(1000)}), Dump({Wifi(0)}), Dump({Wifi(0)}), Delete(Card(1300))},
+              {}},
+        // A veth's peer counts what it receives, and is unhooked before the
+        // kernel tells: its received counter reads 0, the sent one holds.
+        TCase{"a_direction_that_went_down_adds_nothing",
+              {Dump({Card(1000, 100)}), Delete(Card(0, 180))},
+              {{kCard, {0, 80}}}},
+        TCase{"a_link_no_dump_showed", {Dump({Wifi(0)}), Delete(Card(500))}, {}},
+        TCase{"told_twice_counts_once",
+              {Dump({Card(1000)}), Delete(Card(1200)), Delete(Card(1200))},
+              {{kCard, {200, 0}}}},
+        TCase{"another_interface_at_that_index",
+              {Dump({Card(1000)}), Delete(Link(2, "eth0", 1500, 0, kOtherAddress))},
+              {}},
+        // A dump read before the deletion and taken in after it shows the
+        // link once more: nothing again.
+        TCase{"a_dump_read_before_the_deletion",
+              {Dump({Card(1000)}), Delete(Card(1200)), Dump({Card(1100)}), Dump({})},
+              {{kCard, {200, 0}}}},
+        // Re-created with its name and address (a new index): the new one
+        // starts from its first dump; the old one's ticks are not its.
+        TCase{"recreated_after_the_deletion",
+              {Dump({Card(1000)}), Tick(Card(0), 150), Delete(Card(1200)),
+               Tick(Link(7, "eth0", 0, 0, kCardAddress), 50),
+               Dump({Link(7, "eth0", 80, 0, kCardAddress)}),
+               Dump({Link(7, "eth0", 100, 0, kCardAddress)})},
+              {{kCard, {270, 0}}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// The counters the rows account for: from the first dump on, the rows of a
+// link hold exactly its accounted counters less the first dump's, ticks
+// ahead of the dumps and ticks since the last one included; a deleted
+// link is no longer among them.
+TEST(LinkTraffic, AccountedCountersAreTheFirstDumpsPlusTheRows) {
+  TLinkTraffic traffic;
+  THistoryRecorder recorder;
+  const auto tick = [&](const TLink& l, std::int64_t received, std::int64_t sent) {
+    recorder.Record(l.Name.c_str(), l.Address.data(), received, sent, 1000);
+    traffic.Ticked(l.Name.c_str(), l.Address.data(), received, sent);
+  };
+  traffic.Dumped({Wifi(70, 7), Card(1000, 100)}, 1000, recorder);
+  tick(Card(0), 600, 10);
+  traffic.Dumped({Wifi(90, 9), Card(1500, 150)}, 1010, recorder);
+  tick(Card(0), 50, 5);
+  const std::vector<TLinkMark> marks = traffic.Accounted();
+  ASSERT_EQ(marks.size(), 2u);
+  EXPECT_EQ(marks[0], (TLinkMark{2, "eth0", kCardAddress, 1650, 155}));
+  EXPECT_EQ(marks[1], (TLinkMark{3, "wlan0", kWifiAddress, 90, 9}));
+  EXPECT_EQ(recorder.PendingTotals({"eth0", kCardAddress}, 0, 2000), (TTrafficTotals{650, 55}));
+  EXPECT_EQ(recorder.PendingTotals({"wlan0", kWifiAddress}, 0, 2000), (TTrafficTotals{20, 2}));
+
+  traffic.Deleted(Wifi(95, 9), 1020, recorder);
+  ASSERT_EQ(traffic.Accounted().size(), 1u);
+  EXPECT_EQ(traffic.Accounted()[0].Name, "eth0");
+}
 
 // A period across a quarter-hour boundary is shared out by time; a longer
 // one (a suspend) goes into the quarter hour of the dump that saw it.

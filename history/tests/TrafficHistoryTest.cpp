@@ -137,6 +137,40 @@ TEST_F(HistoryStore, FailedFlushWritesNothingAndKeepsThePending) {
             (TTrafficTotals{9, 9}));
 }
 
+// The links' counters of a flush replace those of the one before, in its
+// transaction (a failed flush leaves the older ones beside the older
+// bytes), survive reopening, and keep 64-bit unsigned values whole.
+TEST_F(HistoryStore, LinkCountersGoInWithTheBytesTheyAccountFor) {
+  const TRunMark run{"0b6c1a52-6f3e-4d0c-9d37-2f7e5f0b8a11", 4026531840u, Now, 5000};
+  TLinkCounters first{{{1, "lo", {}, 10, 10}, {2, "eth0", {2, 0, 0, 0, 0, 1}, 1000, 100}}, run};
+  TLinkCounters second{{{2, "eth0", {2, 0, 0, 0, 0, 1}, UINT64_MAX - 5, 1ull << 63}}, run};
+  second.Run.Utc = Now + 60;
+  THistoryRecorder recorder;
+  {
+    THistoryStore store(Path, Now);
+    EXPECT_TRUE(store.LinkCounters().empty());
+    store.Flush(recorder, Now, nullptr, &first);
+    const std::vector<TStoredLinkMark> stored = store.LinkCounters();
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0], (TStoredLinkMark{first.Links[0], run}));
+    EXPECT_EQ(stored[1], (TStoredLinkMark{first.Links[1], run}));
+
+    recorder.Record("eth0", nullptr, 30, 3, Now);
+    TOtherConnection other(Path);
+    ASSERT_EQ(other.Exec("BEGIN IMMEDIATE"), SQLITE_OK);
+    EXPECT_THROW(store.Flush(recorder, Now + 60, nullptr, &second), EZDError);
+    other.Exec("ROLLBACK");
+    EXPECT_EQ(store.LinkCounters().size(), 2u) << "a failed flush changed the counters";
+    store.Flush(recorder, Now + 60, nullptr, &second);
+  }
+  THistoryStore store(Path, Now);
+  EXPECT_EQ(store.LinkCounters(), (std::vector<TStoredLinkMark>{{second.Links[0], second.Run}}));
+  // None known: the table is emptied.
+  const TLinkCounters none;
+  store.Flush(THistoryRecorder(), Now + 120, nullptr, &none);
+  EXPECT_TRUE(store.LinkCounters().empty());
+}
+
 // A file that is not a database, and one whose pages were damaged: kept
 // under a new name, byte for byte, and a new history starts.
 TEST_F(HistoryStore, DamagedFilesAreMovedAsideAndANewOneStarts) {
@@ -365,7 +399,8 @@ TEST(HistoryAddress, TextRoundTrip) {
 TEST_F(HistoryStore, ANewerSchemaIsLeftAlone) {
   {
     TOtherConnection db(Path);
-    db.Exec("CREATE TABLE future(x); PRAGMA user_version=7;");
+    db.Exec("CREATE TABLE future(x); PRAGMA user_version=" +
+            std::to_string(THistoryStore::kSchemaVersion + 1) + ";");
   }
   const std::string before = ReadAll(Path);
   try {

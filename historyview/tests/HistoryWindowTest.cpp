@@ -3,13 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStringList>
 #include <QTest>
 #include <atomic>
@@ -145,6 +150,34 @@ TEST_F(HistoryWindow, TheAllowanceIsKeptPerInterface) {
   EXPECT_TRUE(window.Label_AllowanceUse->text().isEmpty());
 }
 
+// The router is listed by what it is, with an allowance of its own, apart
+// from the interfaces the meter watched before.
+TEST_F(HistoryWindow, TheRouterIsListedWithItsOwnAllowance) {
+  const std::uint8_t mac[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+  Keeper.Record(":router", mac, 5'000'000, 500'000);
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  int router = -1;
+  for (int i = 0; i < window.ComboBox_Interface->count(); ++i)
+    if (window.ComboBox_Interface->itemText(i) == QStringLiteral("ルーター（インターネット）"))
+      router = i;
+  ASSERT_GE(router, 0);
+  window.ComboBox_Interface->setCurrentIndex(router);
+  EXPECT_TRUE(window.Label_Today->text().contains(Bytes(5'000'000)))
+      << window.Label_Today->text().toStdString();
+  window.SpinEdit_AllowanceGB->setValue(1.5);
+  window.CheckBox_Allowance->setChecked(true);
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  THistoryStore store(Keeper.DatabasePath(), THistoryStore::kReadOnly);
+  const auto id = store.FindInterface({":router", {0x02, 0x11, 0x22, 0x33, 0x44, 0x55}});
+  ASSERT_TRUE(id);
+  ASSERT_TRUE(store.Allowance(*id));
+  EXPECT_EQ(store.Allowance(*id)->LimitBytes, 1'500'000'000);
+  EXPECT_FALSE(store.Allowance(*store.FindInterface({"eth0", {}})));
+  EXPECT_FALSE(store.GroupAllowance(":physical"));
+}
+
 // The thresholds are entered as a list, kept sorted; one that does not read
 // is put back. The use is shown against them.
 TEST_F(HistoryWindow, TheThresholdsAreEnteredAsAList) {
@@ -245,6 +278,38 @@ TEST_F(HistoryWindow, TheFirstFlushChoosesWhatTheMeterShows) {
   }
 }
 
+// Opened again, the window shows what the meter shows now, not what was
+// chosen in it before; a reading while it is open keeps the user's choice.
+TEST_F(HistoryWindow, OpensAgainOnWhatTheMeterShows) {
+  THistoryWindow window(&Keeper);
+  const auto open = [&] {
+    window.ChooseWhatTheMeterShows();
+    window.Refresh();
+    ASSERT_TRUE(Keeper.FlushAndWait());
+  };
+  open();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("wlan0"));
+  window.ComboBox_Interface->setCurrentIndex(window.AllPhysicalEntry());
+  window.Reload();
+  EXPECT_TRUE(window.AllPhysicalSelected());
+  open();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("wlan0"));
+
+  // The meter now shows all physical interfaces; the user picks eth0.
+  Keeper.SetAllPhysical(true, {});
+  open();
+  EXPECT_TRUE(window.AllPhysicalSelected());
+  window.ComboBox_Interface->setCurrentIndex(1);
+  open();
+  EXPECT_TRUE(window.AllPhysicalSelected());
+
+  // Back on eth0, which the meter reads now and the list puts first.
+  Keeper.SetAllPhysical(false, {});
+  Keeper.Record("eth0", nullptr, 1, 1);
+  open();
+  EXPECT_EQ(window.ComboBox_Interface->currentText(), QStringLiteral("eth0"));
+}
+
 TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
   THistoryWindow window(&Keeper);
   window.Refresh();
@@ -265,6 +330,64 @@ TEST_F(HistoryWindow, KeepsItsWidthWhenTheAllowanceLineAppears) {
   ASSERT_TRUE(Keeper.FlushAndWait());
   QCoreApplication::processEvents();
   EXPECT_EQ(window.width(), width);
+}
+
+// A window of the default size, with its frame, fits each screen less its
+// 32-pixel panel; the window's own pixels are the screen's divided by the
+// scale.
+TEST(HistoryWindowSize, FitsTheScreen) {
+  struct TScreen {
+    const char* Name;
+    QSize Pixels;
+    int Scale;
+    QSize Expected;
+  };
+  const TScreen screens[] = {
+      {"Large", {2560, 1440}, 1, kHistoryWindowSize}, {"1280x800", {1280, 800}, 1, {760, 720}},
+      {"1280x720", {1280, 720}, 1, {760, 660}},       {"1920x1080At2", {1920, 1080}, 2, {760, 496}},
+      {"1920x1200At2", {1920, 1200}, 2, {760, 556}},  {"1366x768At2", {1366, 768}, 2, {675, 340}},
+  };
+  for (const TScreen& s : screens) {
+    const QRect available(0, 0, s.Pixels.width() / s.Scale, (s.Pixels.height() - 32) / s.Scale);
+    const QSize size = FittingWindowSize(kHistoryWindowSize, available);
+    EXPECT_EQ(size, s.Expected) << s.Name;
+    EXPECT_LE(size.width() + kWindowFrame.width(), available.width()) << s.Name;
+    EXPECT_LE(size.height() + kWindowFrame.height(), available.height()) << s.Name;
+  }
+}
+
+// The window can be made as small as the smallest of those screens wants
+// (what does not fit scrolls), keeps its Close button, and Escape closes it.
+TEST_F(HistoryWindow, ShrinksToSmallScreensAndClosesOnEscape) {
+  THistoryWindow window(&Keeper);
+  window.Refresh();
+  ASSERT_TRUE(Keeper.FlushAndWait());
+  const QSize smallest(675, 340);
+  EXPECT_LE(window.minimumSizeHint().width(), smallest.width());
+  EXPECT_LE(window.minimumSizeHint().height(), smallest.height());
+  window.show();
+  // At its own width nothing scrolls sideways.
+  window.resize(kHistoryWindowSize);
+  QApplication::processEvents();
+  EXPECT_EQ(window.Scroll_Content->horizontalScrollBar()->maximum(), 0);
+  window.resize(smallest);
+  QApplication::processEvents();
+  EXPECT_EQ(window.size(), smallest);
+  EXPECT_TRUE(window.rect().contains(window.Button_Close->geometry()));
+  QTest::keyClick(&window, Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+}
+
+// The value axis holds its widest label whole, in the font in use: a
+// Japanese font's "1.00 GB" is wider than the usual "888 MB".
+TEST(TrafficBarsAxis, HoldsItsWidestLabel) {
+  TTrafficBars bars;
+  bars.setFont(QFont(QStringLiteral("VL PGothic"), 12));
+  bars.SetBars({{QString(), {700'000'000, 200'000'000}}});
+  ASSERT_EQ(bars.Scale(), 1'000'000'000);
+  const QFontMetrics fm(bars.font());
+  for (const std::int64_t at : {0, 500'000'000, 1'000'000'000})
+    EXPECT_GE(bars.AxisWidth() - 8, fm.horizontalAdvance(Bytes(at))) << Bytes(at).toStdString();
 }
 
 TEST(TrafficBarsScale, OneTwoFive) {

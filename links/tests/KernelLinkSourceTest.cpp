@@ -2,9 +2,11 @@
 // The kernel link source against the real kernel, in a network namespace of
 // its own: kinds, relations and counters as the kernel and sysfs state them.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,44 @@ TEST_F(KernelLinkSource, ReadsTheLinksAskedForAloneExactly) {
     EXPECT_EQ(filtered[i].Sent, some[i].Sent);
     EXPECT_EQ(filtered[i].Received, some[i].Received);
   }
+}
+
+// Deletions are heard with the link's final counters; the link's other
+// changes do not wake the reader; each watch has its own socket beside the
+// source's dumps.
+TEST_F(KernelLinkSource, HearsDeletedLinksWithTheirFinalCounters) {
+  ASSERT_TRUE(
+      TNetnsSandbox::Run("ip link add vdel type veth peer name vdelp && ip link set vdel up && "
+                         "ip link set vdelp up && ip link add ifb6 type ifb"));
+  auto source = MakeKernelLinkSource();
+  const auto watch = source->WatchDeletions();
+  ASSERT_TRUE(watch);
+  ASSERT_TRUE(WaitUntilCarried("vdel"));
+  const std::uint8_t anywhere[6] = {0x02, 0, 0, 0, 0, 0x09};
+  for (int i = 0; i < 10; ++i) ASSERT_TRUE(SendFrame("vdel", anywhere, 1000));
+  std::vector<TLink> links;
+  ASSERT_TRUE(source->Read(links));
+  const TLink before = *Find(links, "vdel");
+
+  const auto readable = [&](int ms) {
+    pollfd p{watch->Fd(), POLLIN, 0};
+    return ::poll(&p, 1, ms) == 1;
+  };
+  ASSERT_TRUE(TNetnsSandbox::Run("ip link set ifb6 up && ip link set vdelp down"));
+  EXPECT_FALSE(readable(200)) << "a link's change woke the reader";
+  ASSERT_TRUE(TNetnsSandbox::Run("ip link del vdel"));
+  ASSERT_TRUE(readable(5000));
+  std::vector<TLink> deleted;
+  watch->Take(deleted);
+  ASSERT_EQ(deleted.size(), 2u) << "a veth goes with its peer";
+  const TLink* gone = Find(deleted, "vdel");
+  ASSERT_NE(gone, nullptr);
+  EXPECT_EQ(gone->Index, before.Index);
+  EXPECT_EQ(gone->Address, before.Address);
+  EXPECT_EQ(gone->Sent, before.Sent);
+  EXPECT_NE(Find(deleted, "vdelp"), nullptr);
+  watch->Take(deleted);
+  EXPECT_TRUE(deleted.empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <net/if.h>
 
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,52 @@ TEST(LinkDump, AddressesOfOtherLengthsReadAsTheLibraryReadsThem) {
   EXPECT_EQ(dump.Links()[0].Address,
             (std::array<std::uint8_t, 6>{0x20, 0x11, 0x11, 0x11, 0x11, 0x11}));
   EXPECT_EQ(dump.Links()[1].Address, (std::array<std::uint8_t, 6>{}));
+}
+
+// The kernel's notice of a deleted link: the same message as a dump's, of
+// type RTM_DELLINK, unasked (sequence 0), one per datagram.
+TBytes DeletedNotice(const TLinkFixture& f) {
+  TBytes message = LinkMessage(f, 0, 0);
+  const std::uint16_t type = RTM_DELLINK;
+  std::memcpy(message.data() + offsetof(nlmsghdr, nlmsg_type), &type, sizeof type);
+  return message;
+}
+
+TEST(LinkDeletions, NoticesGiveTheDeletedLinksWithTheirFinalCounters) {
+  const TLinkFixture gone = With([](TLinkFixture& f) {
+    f.Index = 9;
+    f.Name = "veth7";
+    f.Received = 0x2'0000'0000;
+    f.Sent = 12345;
+  });
+  std::vector<TLink> deleted;
+  EXPECT_TRUE(
+      ReadDeletedLinks(DeletedNotice(gone).data(), DeletedNotice(gone).size(), false, deleted));
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].Index, 9);
+  EXPECT_EQ(deleted[0].Name, "veth7");
+  EXPECT_EQ(deleted[0].Address, (std::array<std::uint8_t, 6>{0x02, 0, 0, 0, 0, 0x01}));
+  EXPECT_EQ(deleted[0].Received, 0x2'0000'0000u);
+  EXPECT_EQ(deleted[0].Sent, 12345u);
+
+  // A link's other notices (it went down, was renamed) are passed over; a
+  // deleted one without counters has nothing to count.
+  deleted.clear();
+  const TBytes changed = LinkMessage(kOther, 0, 0);
+  const TBytes uncounted = DeletedNotice(With([](TLinkFixture& f) { f.Stats64Size = 0; }));
+  const TBytes both = Join({changed, uncounted, DeletedNotice(gone)});
+  EXPECT_TRUE(ReadDeletedLinks(both.data(), both.size(), false, deleted));
+  ASSERT_EQ(deleted.size(), 1u);
+  EXPECT_EQ(deleted[0].Name, "veth7");
+
+  // Cut short: what came before the cut is read, and the loss is told.
+  deleted.clear();
+  const TBytes two = Join({DeletedNotice(gone), DeletedNotice(kOther)});
+  EXPECT_FALSE(ReadDeletedLinks(two.data(), two.size() - 8, false, deleted));
+  EXPECT_EQ(deleted.size(), 1u);
+  deleted.clear();
+  EXPECT_FALSE(ReadDeletedLinks(two.data(), two.size(), true, deleted));
+  EXPECT_EQ(deleted.size(), 2u);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from netlinkseeds import (  # noqa: E402
     NLM_F_DUMP_INTR, NLM_F_MULTI, SEQ, attr, done, error, msg, seed, write_seeds)
 
-RTM_NEWLINK = 16
+RTM_NEWLINK, RTM_DELLINK = 16, 17
 IFLA_ADDRESS, IFLA_IFNAME, IFLA_LINK, IFLA_MASTER, IFLA_STATS = 1, 3, 5, 10, 7
 IFLA_LINKINFO, IFLA_STATS64, IFLA_INFO_KIND = 18, 23, 1
 IFF_UP, IFF_LOOPBACK = 1, 8
@@ -54,6 +54,12 @@ SEEDS = {
     "short_attributes": seed(newlink(link(2, "eth0", stats64=12, stats32=True))
                              + newlink(link(3, "eth1", stats64=0)) + done(SEQ)),
     "error_reply": seed(error(SEQ, -1)),
+    # Unasked notices (sequence 0), one per datagram: a link changed, two
+    # deleted (one without counters), one notice cut by the socket.
+    "deletion_notices": seed(msg(RTM_NEWLINK, 0, 0, link(3, "eth1")),
+                             msg(RTM_DELLINK, 0, 0, link(7, "veth0", "veth", lower=8)),
+                             msg(RTM_DELLINK, 0, 0, link(8, "veth1", "veth", stats64=0)),
+                             (msg(RTM_DELLINK, 0, 0, link(9, "veth2")), 1)),
 }
 
 if __name__ == "__main__":

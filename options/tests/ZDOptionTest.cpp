@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -135,7 +136,7 @@ TEST_F(OptionWindowTest, OpensWithTheTextsOfBothPages) {
     EXPECT_EQ(Str(w.Label_AlphaMax->text()), "100%");
     EXPECT_EQ(Str(w.Label_IntervalMax->text()), "10,000ms");
     EXPECT_EQ(Str(w.RadioGroup_GraphType_Items->button(1)->text()), "炎");
-    EXPECT_EQ(Str(w.Label_MaxTransfer_In->text()), "基準 (Incoming) :");
+    EXPECT_EQ(Str(w.Label_MaxTransfer_In->text()), "基準 (受信) :");
     EXPECT_EQ(Str(w.Label_Notes->text()), "* 上の数値をグラフ、および％表示の基準にします");
     EXPECT_EQ(Str(w.RadioGroup_Unit->title()), "単位 (1B/s = 8bps)");
     EXPECT_EQ(Str(w.Button_Update->text()), "最新の情報に更新");
@@ -197,11 +198,20 @@ auto Interval(int position, const char* label) {
 auto GraphShown(int index) {
   return [=](TZDOptionWindow& w) { EXPECT_EQ(w.RadioGroup_GraphType_Items->checkedId(), index); };
 }
-auto SpinsShow(int total, int in, int out) {
+// What a full-scale box shows: its figure and the unit beside it.
+struct TScaleShown {
+  double Value;
+  const char* Unit;
+};
+void ExpectScale(QDoubleSpinBox* spin, QLabel* unit, TScaleShown shown) {
+  EXPECT_DOUBLE_EQ(spin->value(), shown.Value);
+  EXPECT_EQ(Str(unit->text()), shown.Unit);
+}
+auto SpinsShow(TScaleShown total, TScaleShown in, TScaleShown out) {
   return [=](TZDOptionWindow& w) {
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_Total->value(), total);
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_In->value(), in);
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_Out->value(), out);
+    ExpectScale(w.SpinEdit_MaxTransfer_Total, w.Label_MaxTransfer_Total_Unit, total);
+    ExpectScale(w.SpinEdit_MaxTransfer_In, w.Label_MaxTransfer_In_Unit, in);
+    ExpectScale(w.SpinEdit_MaxTransfer_Out, w.Label_MaxTransfer_Out_Unit, out);
   };
 }
 void Same(TOptionInformation&) {}
@@ -209,8 +219,8 @@ void Same(TOptionInformation&) {}
 INSTANTIATE_TEST_SUITE_P(
     Values, OptionWindowUntouched,
     testing::Values(
-        TUntouchedCase{"Alpha200", Same, Alpha(200, "200 ポイント"), Same},
-        TUntouchedCase{"Alpha0", [](auto& i) { i.Alpha = 0; }, Alpha(0, "0 ポイント"), Same},
+        TUntouchedCase{"Alpha200", Same, Alpha(200, "78 %"), Same},
+        TUntouchedCase{"Alpha0", [](auto& i) { i.Alpha = 0; }, Alpha(0, "0 %"), Same},
         TUntouchedCase{"Interval1000", Same, Interval(10, "1 秒"), Same},
         TUntouchedCase{"Interval250", [](auto& i) { i.Interval = 250; }, Interval(2, "0.2 秒"),
                        [](auto& i) { i.Interval = 200; }},
@@ -222,20 +232,27 @@ INSTANTIATE_TEST_SUITE_P(
                        [](auto& i) { i.GraphType = 1; }},
         TUntouchedCase{"GraphTypeMinus3", [](auto& i) { i.GraphType = -3; }, GraphShown(-1),
                        [](auto& i) { i.GraphType = -1; }},
-        TUntouchedCase{"FullScaleRewrittenOrKept",
+        // Shown in the unit that fits, stored as they were, to the byte.
+        TUntouchedCase{"FullScaleKeptAsStored",
                        [](auto& i) {
                          i.MaxTransfer_Total = 12'500'000;
                          i.MaxTransfer_In = 1'000'060;
                          i.MaxTransfer_Out = 200;
                        },
-                       SpinsShow(100'000, 8000, 1), [](auto& i) { i.MaxTransfer_In = 1'000'000; }},
+                       SpinsShow({100, "Mbps"}, {8, "Mbps"}, {0.002, "Mbps"}), Same},
         // Past 32 bits of bytes is no longer past the range: 25 Gbit/s stays whole.
         TUntouchedCase{"FullScalePast32Bits", [](auto& i) { i.MaxTransfer_Total = 3'125'000'000; },
-                       SpinsShow(25'000'000, 8000, 10'000), Same},
+                       SpinsShow({25, "Gbps"}, {8, "Mbps"}, {10, "Mbps"}), Same},
         TUntouchedCase{"FullScaleAboveTheRange",
                        [](auto& i) { i.MaxTransfer_Total = 12'500'000'126; },
-                       SpinsShow(100'000'000, 8000, 10'000),
+                       SpinsShow({100, "Gbps"}, {8, "Mbps"}, {10, "Mbps"}),
                        [](auto& i) { i.MaxTransfer_Total = 12'500'000'000; }},
+        TUntouchedCase{"FullScaleInBytes",
+                       [](auto& i) {
+                         i.UnitBps = false;
+                         i.MaxTransfer_Total = 3'125'000'000;
+                       },
+                       SpinsShow({3.125, "GB/s"}, {1, "MB/s"}, {1.25, "MB/s"}), Same},
         TUntouchedCase{
             "UnitBytes", [](auto& i) { i.UnitBps = false; },
             [](TZDOptionWindow& w) { EXPECT_EQ(w.RadioGroup_Unit_Items->checkedId(), 1); }, Same},
@@ -246,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
                        [](auto& i) { i.SkinDirectory = "default"; }},
         TUntouchedCase{"AdapterBeyondTheList", [](auto& i) { i.Adapter = 3; },
                        [](TZDOptionWindow& w) {
-                         EXPECT_EQ(w.ComboBox_Adapter->count(), 3);
+                         EXPECT_EQ(w.ComboBox_Adapter->count(), 4);
                          EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
                        },
                        Same}),
@@ -257,7 +274,7 @@ TEST_F(OptionWindowTest, TrackbarsWriteTheirValues) {
   info.Interval = 150;
   const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
     w.TrackBar_Alpha->setValue(128);
-    EXPECT_EQ(Str(w.Label_CurrentAlpha->text()), "128 ポイント");
+    EXPECT_EQ(Str(w.Label_CurrentAlpha->text()), "50 %");
     w.TrackBar_Interval->setValue(15);
     EXPECT_EQ(Str(w.Label_CurrentInterval->text()), "1.5 秒");
     // Moved away and back: the handler has rewritten the untouched 150.
@@ -296,8 +313,8 @@ TEST_F(OptionWindowTest, CancelAndCloseBoxReturnAllTenUnchanged) {
       w.TrackBar_Alpha->setValue(10);
       w.RadioGroup_GraphType_Items->button(1)->click();
       w.RadioGroup_Unit_Items->button(1)->click();
-      w.ComboBox_Adapter->setCurrentIndex(2);
-      emit w.ComboBox_Adapter->activated(2);
+      w.ComboBox_Adapter->setCurrentIndex(3);
+      emit w.ComboBox_Adapter->activated(3);
       w.FolderListBox()->setCurrentRow(0);
       if (std::string(c.skin) == "missing") w.FolderListBox()->SelectFolder("");
       c.close(w);
@@ -353,11 +370,12 @@ TEST_F(OptionWindowTest, OpeningReadsTheListAfreshAndSelectsTheAdapter) {
   Run(info, [&](TZDOptionWindow& w) {
     log = CallLog();
     EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(0)), "eth0");
-    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(2)), "wlan0");
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(3)), "wlan0");
     // All physical interfaces come right after the default route's.
     EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(1)), "すべての物理インターフェース");
-    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
-    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54000 Kbps (6750 KB/s)");
+    EXPECT_EQ(Str(w.ComboBox_Adapter->itemText(2)), "ルーター（インターネット）");
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 3);
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "54 Mbps");
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     EXPECT_EQ(Str(w.Label_MAC_Value->text()), "02:00:00:AB:CD:EF");
     w.Button_Cancel->click();
@@ -402,27 +420,29 @@ TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
   struct Case {
     int index;
     const char* speed;
-    int kbps;
+    TScaleShown shown;
     int32_t bytes;
   };
   const Case cases[] = {
-      {0, "100000 Kbps (12500 KB/s)", 100'000, 12'500'000},
-      {1, "54000 Kbps (6750 KB/s)", 54'000, 6'750'000},
-      {2, "0 Kbps (0 KB/s)", 1, 125},
+      {0, "100 Mbps", {100, "Mbps"}, 12'500'000},
+      {1, "54 Mbps", {54, "Mbps"}, 6'750'000},
+      // Below 1 Kbps: the lowest full scale.
+      {2, "0.99 Kbps", {0.001, "Mbps"}, 125},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.index);
     TOptionInformation info = Settings();
     info.Adapter = 3;  // none selected at open, so every pick is a change
     const TOptionInformation result = Run(info, [&](TZDOptionWindow& w) {
-      // The combo's entry of library index c.index: all physical sits at 1.
-      const int entry = c.index == 0 ? 0 : c.index + 1;
+      // The combo's entry of library index c.index: all physical sits at 1,
+      // the router at 2.
+      const int entry = c.index == 0 ? 0 : c.index + 2;
       w.ComboBox_Adapter->setCurrentIndex(entry);
       IfmeterFake_ClearCalls();
       emit w.ComboBox_Adapter->activated(entry);
       EXPECT_EQ(CallLog().rfind("SetIndex(" + std::to_string(c.index) + ")", 0), 0u);
       EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), c.speed);
-      SpinsShow(c.kbps, c.kbps, c.kbps)(w);
+      SpinsShow(c.shown, c.shown, c.shown)(w);
       w.Button_OK->click();
     });
     EXPECT_EQ(result.Adapter, c.index);
@@ -432,6 +452,18 @@ TEST_F(OptionWindowTest, ChoosingAnAdapterProposesItsSpeedForAllThree) {
   }
 }
 
+// The link speed reads in the unit the meter is set to, as it changes.
+TEST_F(OptionWindowTest, TheLinkSpeedFollowsTheUnit) {
+  Run(Settings(), [&](TZDOptionWindow& w) {
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100 Mbps");
+    w.RadioGroup_Unit_Items->button(1)->click();
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "12.5 MB/s");
+    w.RadioGroup_Unit_Items->button(0)->click();
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100 Mbps");
+    w.Button_Cancel->click();
+  });
+}
+
 TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
   std::string log;
   const TOptionInformation result = Run(Settings(), [&](TZDOptionWindow& w) {
@@ -439,10 +471,10 @@ TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
     IfmeterFake_ClearCalls();
     w.Button_Update->click();
     log = CallLog();
-    EXPECT_EQ(w.ComboBox_Adapter->count(), 4);
+    EXPECT_EQ(w.ComboBox_Adapter->count(), 5);
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), -1);
     // The labels still describe the interface shown before.
-    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100000 Kbps (12500 KB/s)");
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "100 Mbps");
     EXPECT_EQ(Str(w.Label_MAC_Value->text()), "0A:1B:2C:3D:4E:5F");
     w.Button_OK->click();
   });
@@ -452,26 +484,42 @@ TEST_F(OptionWindowTest, RefreshThenOkKeepsTheAdapter) {
   EXPECT_EQ(result, Settings());
 }
 
-TEST_F(OptionWindowTest, SpinEditsStoreKbpsTimes125WithoutWrapping) {
-  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
-    w.SpinEdit_MaxTransfer_Total->setValue(10'000'000);
-    w.SpinEdit_MaxTransfer_In->setValue(1);
+// An edited box stores its figure in the unit shown as bytes per second,
+// 1 Kbps to 100 Gbit/s, without wrapping.
+TEST_F(OptionWindowTest, SpinEditsStoreBytesOfTheUnitShownWithoutWrapping) {
+  TOptionInformation info = Settings();
+  info.MaxTransfer_In = 3'125'000'000;  // 25 Gbit/s: shown in Gbps
+  const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
+    w.SpinEdit_MaxTransfer_Total->setValue(10'000);  // Mbps
+    w.SpinEdit_MaxTransfer_In->setValue(2.5);        // Gbps
     EXPECT_EQ(OptionInformation.MaxTransfer_Total, 1'250'000'000);
-    EXPECT_EQ(OptionInformation.MaxTransfer_In, 125);
+    EXPECT_EQ(OptionInformation.MaxTransfer_In, 312'500'000);
     // Typing far past the range never leaves a wrapped value behind.
-    QSpinBox* out = w.SpinEdit_MaxTransfer_Out;
+    QDoubleSpinBox* out = w.SpinEdit_MaxTransfer_Out;
     out->setFocus();
     out->selectAll();
     QTest::keyClicks(out, "99999999999");
     EXPECT_GE(OptionInformation.MaxTransfer_Out, 125);
     EXPECT_LE(OptionInformation.MaxTransfer_Out, 12'500'000'000);
-    EXPECT_EQ(OptionInformation.MaxTransfer_Out, int64_t{out->value()} * 125);
-    out->setValue(7);
+    out->setValue(0.007);
     w.Button_OK->click();
   });
   EXPECT_EQ(result.MaxTransfer_Total, 1'250'000'000);
-  EXPECT_EQ(result.MaxTransfer_In, 125);
+  EXPECT_EQ(result.MaxTransfer_In, 312'500'000);
   EXPECT_EQ(result.MaxTransfer_Out, 875);
+}
+
+// Bits or bytes: the same stored bytes, in the other unit.
+TEST_F(OptionWindowTest, TheFullScalesFollowTheUnit) {
+  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
+    SpinsShow({100, "Mbps"}, {8, "Mbps"}, {10, "Mbps"})(w);
+    w.RadioGroup_Unit_Items->button(1)->click();
+    SpinsShow({12.5, "MB/s"}, {1, "MB/s"}, {1.25, "MB/s"})(w);
+    w.Button_OK->click();
+  });
+  TOptionInformation expected = Settings();
+  expected.UnitBps = false;
+  EXPECT_EQ(result, expected);
 }
 
 TEST_F(OptionWindowTest, UnitRadioGroupSetsTheFlag) {
@@ -526,7 +574,7 @@ TEST_F(OptionWindowTest, AutomaticFullScaleRoundTrips) {
   const TOptionInformation changed = Run(info, [](TZDOptionWindow& w) {
     w.CheckBox_MaxTransfer_TotalAuto->click();
     EXPECT_TRUE(w.SpinEdit_MaxTransfer_Total->isEnabled());
-    w.SpinEdit_MaxTransfer_Total->setValue(8000);
+    w.SpinEdit_MaxTransfer_Total->setValue(8);  // Mbps
     w.CheckBox_MaxTransfer_OutAuto->click();
     w.SpinEdit_MaxTransfer_Out->setValue(20);  // disabled: ignored
     w.Button_OK->click();
@@ -554,19 +602,17 @@ TEST_F(OptionWindowTest, AutomaticBoxesShowTheScaleInUseAndUncheckingStartsFromI
   info.AutoScale_In = 2'500'000;        // 20 Mbit/s
   info.AutoScale_Out = 12'500'000'000;  // 100 Gbit/s, past the 32 bits of bytes
   const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_Total->value(), 50'000);
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_In->value(), 20'000);
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_Out->value(), 100'000'000);
+    SpinsShow({50, "Mbps"}, {20, "Mbps"}, {100, "Gbps"})(w);
     w.CheckBox_MaxTransfer_InAuto->click();
     EXPECT_TRUE(w.SpinEdit_MaxTransfer_In->isEnabled());
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_In->value(), 20'000);
+    EXPECT_DOUBLE_EQ(w.SpinEdit_MaxTransfer_In->value(), 20);
     w.CheckBox_MaxTransfer_OutAuto->click();
     // Edited while manual, then automatic again: the scale in use shows again.
     w.SpinEdit_MaxTransfer_Total->setValue(7);
     w.CheckBox_MaxTransfer_TotalAuto->click();
     w.SpinEdit_MaxTransfer_Total->setValue(7);
     w.CheckBox_MaxTransfer_TotalAuto->click();
-    EXPECT_EQ(w.SpinEdit_MaxTransfer_Total->value(), 50'000);
+    EXPECT_DOUBLE_EQ(w.SpinEdit_MaxTransfer_Total->value(), 50);
     w.Button_OK->click();
   });
   EXPECT_EQ(result.MaxTransfer_Total, 0);
@@ -577,17 +623,17 @@ TEST_F(OptionWindowTest, AutomaticBoxesShowTheScaleInUseAndUncheckingStartsFromI
 TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
   IfmeterFake_AddInterface("tun0", nullptr, 0, 1400);
   const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
-    w.ComboBox_Adapter->setCurrentIndex(3);
-    emit w.ComboBox_Adapter->activated(3);
+    w.ComboBox_Adapter->setCurrentIndex(4);
+    emit w.ComboBox_Adapter->activated(4);
     EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
     EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
     EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
     // Back to one with a speed: manual again, at its speed.
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
-    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
     w.ComboBox_Adapter->setCurrentIndex(3);
     emit w.ComboBox_Adapter->activated(3);
+    EXPECT_FALSE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    w.ComboBox_Adapter->setCurrentIndex(4);
+    emit w.ComboBox_Adapter->activated(4);
     w.Button_OK->click();
   });
   EXPECT_EQ(result.Adapter, 2);
@@ -597,8 +643,8 @@ TEST_F(OptionWindowTest, ChoosingAnInterfaceOfUnknownSpeedProposesAutomatic) {
   EXPECT_EQ(result.MaxTransfer_Out, 0);
 
   const TOptionInformation known = Run(Settings(), [](TZDOptionWindow& w) {
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
+    w.ComboBox_Adapter->setCurrentIndex(3);
+    emit w.ComboBox_Adapter->activated(3);
     w.Button_OK->click();
   });
   EXPECT_EQ(known.MaxTransfer_In, 54'000 * 125);
@@ -612,7 +658,7 @@ TEST_F(OptionWindowTest, InterfaceChosenByNameOpensSelectedByName) {
   info.Adapter = 0;  // a stale index: the name decides
   info.AdapterName = "wlan0";
   const TOptionInformation result = Run(info, [](TZDOptionWindow& w) {
-    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 3);
     EXPECT_EQ(Str(w.Label_MTU_Value->text()), "1492");
     w.Button_OK->click();
   });
@@ -668,13 +714,40 @@ TEST_F(OptionWindowTest, AllPhysicalChosenShowsItsMembersAndAutomaticScales) {
   TOptionInformation back = result;
   const TOptionInformation one = Run(back, [](TZDOptionWindow& w) {
     EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 1);
-    w.ComboBox_Adapter->setCurrentIndex(2);
-    emit w.ComboBox_Adapter->activated(2);
+    w.ComboBox_Adapter->setCurrentIndex(3);
+    emit w.ComboBox_Adapter->activated(3);
     EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_AdapterDetails);
     w.Button_OK->click();
   });
   EXPECT_EQ(one.AdapterName, "wlan0");
   EXPECT_EQ(one.Adapter, 1);
+}
+
+// The router sits right after all physical interfaces, is stored by its
+// reserved name, scales automatically and says how the meter reads it.
+TEST_F(OptionWindowTest, RouterChosenIsStoredByNameAndSaysHowItIsRead) {
+  const TOptionInformation result = Run(Settings(), [](TZDOptionWindow& w) {
+    w.ComboBox_Adapter->setCurrentIndex(2);
+    emit w.ComboBox_Adapter->activated(2);
+    EXPECT_EQ(w.Stack_AdapterDetails->currentWidget(), w.Panel_AdapterDetails);
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "応答待ち");
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_TotalAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_InAuto->isChecked());
+    EXPECT_TRUE(w.CheckBox_MaxTransfer_OutAuto->isChecked());
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(result.AdapterName, ":router");
+  EXPECT_EQ(result.Adapter, 0);
+  EXPECT_EQ(result.MaxTransfer_In, 0);
+
+  TOptionInformation again = result;
+  again.RouterDescription = "SNMP 192.168.1.1, eth0.2 (default route)";
+  const TOptionInformation kept = Run(again, [](TZDOptionWindow& w) {
+    EXPECT_EQ(w.ComboBox_Adapter->currentIndex(), 2);
+    EXPECT_EQ(Str(w.Label_MaxSpeed_Value->text()), "SNMP 192.168.1.1, eth0.2 (default route)");
+    w.Button_OK->click();
+  });
+  EXPECT_EQ(kept, again);
 }
 
 // Unchecked is excluded, by name; an excluded interface that is not there

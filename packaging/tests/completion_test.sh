@@ -45,7 +45,8 @@ done <<'CASES'
 --totals --p|--prometheus
 --totals --a|--apps
 --totals --d|--days
---totals --interface :|:physical
+--totals --interface :|:physical :router
+--bar plain --interface :|:router
 --totals --days |
 --r|--record
 --record --|--wait --config --metrics --help

@@ -11,6 +11,7 @@ class TNullPlatform final : public TPlatform {
     return false;
   }
   void WindowShown(QWidget*) override {}
+  std::optional<QPoint> WindowPosition(QWidget*) override { return std::nullopt; }
 };
 
 }  // namespace

@@ -92,3 +92,16 @@ void SetSkipTaskbarAndPager(QWindow* window) {
     xcb_flush(conn);
   });
 }
+
+std::optional<QPoint> RootPosition(QWindow* window) {
+  xcb_connection_t* c = X11Connection();
+  if (c == nullptr || window == nullptr || window->handle() == nullptr) return std::nullopt;
+  const xcb_window_t w = static_cast<xcb_window_t>(window->winId());
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+      c, xcb_translate_coordinates(c, w, screen->root, 0, 0), nullptr);
+  if (reply == nullptr) return std::nullopt;
+  const QPoint at(reply->dst_x, reply->dst_y);
+  std::free(reply);
+  return at;
+}

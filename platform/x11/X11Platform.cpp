@@ -17,6 +17,9 @@ class TX11Platform final : public TPlatform {
     if (widget->windowHandle() != nullptr) SetSkipTaskbarAndPager(widget->windowHandle());
     RepaintOnExpose(widget);
   }
+  std::optional<QPoint> WindowPosition(QWidget* widget) override {
+    return RootPosition(widget->windowHandle());
+  }
 
  private:
   TX11Frame FFrame;

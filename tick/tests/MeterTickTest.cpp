@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "tick/MeterTick.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,12 +13,14 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/BmpReader.h"
 #include "ifmeter/ifmeter_fake.h"
 #include "links/tests/SharedLinks.h"
+#include "netwatch/StatsLibrary.h"
 #include "tools/zindrel-frame/FrameTool.h"
 
 namespace {
@@ -246,6 +251,50 @@ TEST(MeterTick, TheOptionsGetTheScalesInUseAndThePhysicalLinks) {
   std::filesystem::remove_all(sysNet);
   StatsLibrary::Close();
   IfmeterFake_Reset();
+}
+
+// A router that never answers (a socket bound on loopback that reads
+// nothing): no traffic, and the tip names the router, how it is asked and
+// why there is no figure, never the community.
+TEST(MeterTick, ASilentRouterShowsNoTrafficAndTheTipSaysWhy) {
+  const int silent = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::getsockname(silent, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  const int port = ntohs(address.sin_port);
+
+  TMeterTick tick;
+  TSettings settings;
+  settings.AdapterName = ":router";
+  settings.Router.Protocol = TRouterSettings::TProtocol::Snmp;
+  settings.Router.Address = "127.0.0.1";
+  settings.Router.Port = port;
+  settings.Router.Community = "tick-secret";
+  tick.Configure(settings);
+  tick.LoadSkin(TSkinFolder(ZINDREL_SOURCE_DIR "/skin/default"));
+  const std::string why =
+      "127.0.0.1 のポート " + std::to_string(port) + " から 1 秒以内に SNMP の応答がありません";
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  TTickResult result;
+  while (std::chrono::steady_clock::now() < until &&
+         tick.TrayTip().Text().toStdString().find(why) == std::string::npos) {
+    result = tick.Run();
+    EXPECT_EQ(result.Sample.RateIn, 0);
+    EXPECT_EQ(result.Sample.RateOut, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string tip = tick.TrayTip().Text().toStdString();
+  EXPECT_EQ(tip.rfind("Zindrel — ルーター（インターネット） ↓ ", 0), 0u) << tip;
+  EXPECT_NE(tip.find("\nSNMP 127.0.0.1: " + why), std::string::npos) << tip;
+  EXPECT_EQ(tip.find("tick-secret"), std::string::npos);
+  EXPECT_EQ(tick.Reading().State, TSourceState::NoData);
+  TOptionInformation info;
+  tick.FillOptions(info);
+  EXPECT_EQ(info.RouterDescription, "SNMP 127.0.0.1");
+  ::close(silent);
 }
 
 }  // namespace

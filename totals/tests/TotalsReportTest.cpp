@@ -218,6 +218,28 @@ TEST_F(Totals, AllPhysicalInterfacesAsOne) {
   EXPECT_EQ(Run({"--check-allowance"}), kTotalsAllowancePast);
 }
 
+// The router is an interface of its own: asked by name, listed by default,
+// and never one of the physical interfaces.
+TEST_F(Totals, TheRouterIsAnInterfaceOfItsOwn) {
+  {
+    THistoryStore store(Path, Now);
+    THistoryRecorder recorder;
+    const std::uint8_t mac[6] = {0x02, 1, 2, 3, 4, 5};
+    recorder.Record(":router", mac, 9'000, 900, Utc(2024, 11, 1, 9));
+    store.Flush(recorder, Now);
+  }
+  const QJsonObject router = Entry(Json({"--interface", ":router"}), ":router");
+  EXPECT_EQ(router["today"]["received"].toInteger(), 9'000);
+  EXPECT_EQ(router["today"]["sent"].toInteger(), 900);
+  const QJsonObject all = Json({});
+  EXPECT_EQ(all["interfaces"].toArray().size(), 3);
+  const QJsonObject listed = Entry(all, ":router");
+  EXPECT_EQ(listed["today"]["received"].toInteger(), 9'000);
+  const QJsonObject group = Entry(Json({"--interface", ":physical"}), ":physical");
+  EXPECT_EQ(group["members"].toArray(), (QJsonArray{"eth0", "wlan0"}));
+  EXPECT_EQ(group["today"]["received"].toInteger(), 44'500);
+}
+
 // A name is the kernel's bytes: quoted and, where not UTF-8, replaced, so
 // that the output always parses.
 TEST_F(Totals, OddNamesStayValidJson) {

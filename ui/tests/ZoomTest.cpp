@@ -89,6 +89,48 @@ TEST(Zoom, AFractionalRatioStillNeverBlendsPixels) {
       ASSERT_TRUE(colours.count(painted.pixel(x, y))) << x << "," << y;
 }
 
+// A fractional ratio: the skin at the nearest whole number of device pixels
+// per skin pixel, the window sized for it (rounded up).
+TEST(Zoom, AFractionalRatioTakesTheNearestWholeDeviceZoom) {
+  struct TCase {
+    int Zoom;
+    qreal Ratio;
+    int Device;    // device pixels per skin pixel
+    QSize Window;  // of a 160 x 39 skin, in the window's own pixels
+  };
+  for (const TCase c :
+       {TCase{1, 1, 1, {160, 39}}, TCase{2, 1, 2, {320, 78}}, TCase{1, 2, 2, {160, 39}},
+        TCase{1, 1.5, 2, {214, 52}}, TCase{2, 1.5, 3, {320, 78}}, TCase{1, 1.25, 1, {128, 32}},
+        TCase{2, 1.25, 3, {384, 94}}, TCase{1, 0.5, 1, {320, 78}}}) {
+    EXPECT_EQ(DeviceZoom(c.Zoom, c.Ratio), c.Device) << c.Zoom << " at " << c.Ratio;
+    EXPECT_EQ(ZoomedWindowSize(QSize(160, 39), c.Zoom, c.Ratio), c.Window)
+        << c.Zoom << " at " << c.Ratio;
+  }
+}
+
+// At 1.5 every skin pixel is 2 x 2 device pixels: strokes of one width; the
+// part of the window past the frame shows its edge.
+TEST(Zoom, AtOneAndAHalfEachSkinPixelIsTwoByTwoDevicePixels) {
+  const QImage frame = TestFrame();                             // 7 x 5
+  const QSize window = ZoomedWindowSize(frame.size(), 1, 1.5);  // 10 x 7
+  QImage target(QSize(16, 11), QImage::Format_RGB32);
+  target.setDevicePixelRatio(1.5);
+  target.fill(Qt::black);
+  QPainter painter(&target);
+  const QRect area(QPoint(), window);
+  painter.setClipRect(area);
+  DrawZoomed(painter, frame, area, 1);
+  DrawBeyondFrame(painter, frame, area, 1);
+  painter.end();
+  target.setDevicePixelRatio(1);
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 14; ++x)
+      ASSERT_EQ(target.pixel(x, y), frame.pixel(x / 2, y / 2)) << x << "," << y;
+  // Past the frame's 14 x 10 device pixels, inside the window's 15 x 10.5.
+  for (int y = 0; y < 10; ++y) ASSERT_EQ(target.pixel(14, y), frame.pixel(6, y / 2)) << y;
+  EXPECT_EQ(ZoomRect(QRect(1, 1, 2, 1), 1, 1.5), QRect(1, 1, 3, 2));
+}
+
 TEST(Zoom, APartialAreaPaintsOnlyItsOwnPixelsAndThemExactly) {
   const QImage frame = TestFrame();
   const int zoom = 3;

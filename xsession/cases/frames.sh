@@ -146,6 +146,31 @@ case_frame_after_traffic_flame() {
 # Zoomed, every skin pixel is a block of whole screen pixels: the window
 # equals zindrel-frame's frame scaled by nearest neighbour, at Zoom 2 and 3,
 # and at Zoom 1 under Qt's own scaling (QT_SCALE_FACTOR=2), never blurred.
+# At QT_SCALE_FACTOR=1.5 each skin pixel is 2 x 2 device pixels (strokes of
+# one width), the window sized for that and the rest the frame's edge.
+case_zoom_fractional() {
+  prepare_meter_dir
+  local frame="$WORK/frame.bmp" expected="$WORK/expected-fractional.png"
+  for _ in $(seq 20); do echo "0 0 0 0 0 0"; done |
+    "$FRAME_TOOL" "$SKIN_DIR" "$frame" --graph 0 || fail "zindrel-frame failed"
+  read -r fw fh < <(identify -format '%w %h\n' "$frame")
+  settings Left=40 Top=60 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1 Zoom=1
+  write_script "${IDLE_LINK[@]}"
+  QT_SCALE_FACTOR=1.5 start_meter
+  read -r _ _ w h < <(geometry "$METER_WINDOW")
+  # The window's own pixels: the skin's at 2 device pixels, rounded up.
+  local lw=$(((fw * 4 + 2) / 3)) lh=$(((fh * 4 + 2) / 3))
+  local dw=$(((lw * 3 + 1) / 2)) dh=$(((lh * 3 + 1) / 2))
+  [ $((w - dw)) -ge -1 ] && [ $((w - dw)) -le 1 ] && [ $((h - dh)) -ge -1 ] &&
+    [ $((h - dh)) -le 1 ] && [ "$w" -ge $((fw * 2)) ] && [ "$h" -ge $((fh * 2)) ] ||
+    fail "the window is $w x $h at 1.5, expected about $dw x $dh for a $fw x $fh frame"
+  convert "$frame" -sample 200% -define distort:viewport="${w}x${h}+0+0" -virtual-pixel Edge \
+    -filter point -distort SRT 0 +repage "png:$expected" || fail "convert failed"
+  expect_window_pixels "$expected" "$WORK/window-fractional.png" "the frame at 2 x 2 device pixels"
+  stop_meter TERM
+  expect_clean_exit
+}
+
 case_zoom_pixels() {
   local zoom scale factor
   prepare_meter_dir

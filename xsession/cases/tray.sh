@@ -117,3 +117,27 @@ case_tray_left_click() {
   stop_meter TERM
   expect_clean_exit
 }
+
+# A desktop without a notification area (stock GNOME): a meter that is not
+# moved keeps its place when it ends, and so does one that was dragged.
+case_place_without_tray() {
+  prepare_meter_dir
+  settings Left=200 Top=150 Alpha=255
+  write_script "${IDLE_LINK[@]}"
+  start_meter
+  read -r _ _ w h < <(geometry "$METER_WINDOW")
+  expect_geometry "200 150 $w $h" "at start without a tray"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Left 200
+  expect_ini Top 150
+
+  start_meter
+  expect_geometry "200 150 $w $h" "at the second start without a tray"
+  drag $((200 + w / 2)) $((150 + h / 2)) $((200 + w / 2 + 70)) $((150 + h / 2 + 40)) 1
+  expect_geometry "270 190 $w $h" "after a drag by (+70, +40)"
+  stop_meter TERM
+  expect_clean_exit
+  expect_ini Left 270
+  expect_ini Top 190
+}
