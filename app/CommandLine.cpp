@@ -52,6 +52,12 @@ TCommandLine ParseCommandLine(const QStringList& arguments) {
       Tr(QT_TRANSLATE_NOOP("TCommandLine",
                            "%1 --totals [オプション]: 通信量の履歴の合計を表示して終了します "
                            "('%1 --totals --help' を参照)。"))
+          .arg(kProgram) +
+      QLatin1Char('\n') +
+      Tr(QT_TRANSLATE_NOOP("TCommandLine",
+                           "%1 --allowance NAME --limit SIZE --reset-day DAY | --clear: "
+                           "インターフェースの月ごとの上限を設定して終了します "
+                           "('%1 --allowance --help' を参照)。"))
           .arg(kProgram));
   const QCommandLineOption help(
       {QStringLiteral("h"), QStringLiteral("help")},

@@ -26,6 +26,8 @@ struct TSubcommand {
 constexpr TSubcommand kSubcommands[] = {
     {"bar", "zindrel-bar"},
     {"totals", "zindrel-totals"},
+    // Sets an allowance: the totals' program holds the history's rules.
+    {"allowance", "zindrel-totals"},
     {"record", "zindrel-record"},
 };
 

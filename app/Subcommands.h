@@ -3,8 +3,8 @@
 
 // The commands that need no display run as programs of their own beside
 // the meter, which load no widgets: `zindrel --bar FORMAT` is zindrel-bar,
-// `zindrel --totals` is zindrel-totals, `zindrel --record` is
-// zindrel-record. They get the same arguments.
+// `zindrel --totals` and `zindrel --allowance` are zindrel-totals, `zindrel
+// --record` is zindrel-record. They get the same arguments.
 
 // Which helper program the arguments ask for (nullptr: none, the meter
 // runs). An option counts up to a "--" only, as typed ("--bar", "-bar" or

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "history/ByteUnits.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -39,4 +40,45 @@ std::string FormatBytes(std::int64_t count) {
     scale *= 1000;
   }
   return {};
+}
+
+std::optional<std::int64_t> ParseBytes(const std::string& text) {
+  std::size_t at = 0;
+  TWide whole = 0, fraction = 0, fractionScale = 1;
+  int digits = 0;
+  bool point = false;
+  for (; at < text.size(); ++at) {
+    const char c = text[at];
+    if (c == '.' && !point) {
+      point = true;
+      continue;
+    }
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) break;
+    // More digits than any count in range needs.
+    if (++digits > 24) return std::nullopt;
+    if (point) {
+      fraction = fraction * 10 + (c - '0');
+      fractionScale *= 10;
+    } else {
+      whole = whole * 10 + (c - '0');
+    }
+  }
+  if (digits == 0 || (point && fractionScale == 1)) return std::nullopt;
+  if (at < text.size() && text[at] == ' ') ++at;
+  std::string unit;
+  for (; at < text.size(); ++at)
+    unit += static_cast<char>(std::tolower(static_cast<unsigned char>(text[at])));
+  static constexpr std::pair<const char*, int> kUnits[] = {
+      {"b", 0}, {"kb", 3}, {"mb", 6}, {"gb", 9}, {"tb", 12}};
+  for (const auto& [name, power] : kUnits) {
+    if (unit != name) continue;
+    TWide scale = 1;
+    for (int i = 0; i < power; ++i) scale *= 10;
+    // Exact: a fraction that does not come to whole bytes is refused.
+    if ((fraction * scale) % fractionScale != 0) return std::nullopt;
+    const TWide bytes = whole * scale + fraction * scale / fractionScale;
+    if (bytes > INT64_MAX) return std::nullopt;
+    return static_cast<std::int64_t>(bytes);
+  }
+  return std::nullopt;
 }

@@ -22,23 +22,77 @@ std::int64_t Settle(std::uint64_t now, std::uint64_t before, std::int64_t ticked
 
 }  // namespace
 
+std::int64_t TLinkTraffic::Covered(const TLine& line) {
+  TInt128 covered = 0;
+  for (const auto& [from, to] : line.Spans) covered += to - from;
+  return Clamp(covered);
+}
+
 TLinkTraffic::TLinkTraffic() {
   // The watched interface, and one it switches to: no allocation on a tick.
   FTicked.reserve(4);
 }
 
-void TLinkTraffic::Ticked(const char* name, const std::uint8_t* address, std::int64_t received,
-                          std::int64_t sent) {
+std::int64_t TLinkTraffic::Cover(TLine& line, std::uint64_t at, std::int64_t delta) {
+  const std::uint64_t begin = static_cast<std::uint64_t>(delta) >= at ? 0 : at - delta;
+  std::uint64_t from = begin > line.Mark ? begin : line.Mark;
+  if (!line.Spans.empty() && line.Spans.back().second > from) from = line.Spans.back().second;
+  if (at <= from) return 0;
+  if (!line.Spans.empty() && line.Spans.back().second == from)
+    line.Spans.back().second = at;
+  else
+    line.Spans.emplace_back(from, at);
+  return Clamp(static_cast<TInt128>(at - from));
+}
+
+std::uint64_t TLinkTraffic::Uncovered(TLine& line, std::uint64_t at, TLine& next) {
+  std::uint64_t covered = 0;
+  for (const auto& [from, to] : line.Spans)
+    if (from < at) covered += (to < at ? to : at) - from;
+  const std::uint64_t uncovered = at > line.Mark ? at - line.Mark - covered : 0;
+  // What the ticks covered past this dump stays theirs.
+  next.Mark = at > line.Mark ? at : line.Mark;
+  next.Spans = std::move(line.Spans);
+  std::erase_if(next.Spans, [&](const auto& span) { return span.second <= next.Mark; });
+  for (auto& span : next.Spans)
+    if (span.first < next.Mark) span.first = next.Mark;
+  return uncovered;
+}
+
+TLinkTraffic::TSeen* TLinkTraffic::SeenAs(const char* name, const std::uint8_t* address) {
+  for (auto& [index, seen] : FSeen) {
+    if (seen.Name == name && std::memcmp(seen.Address.data(), address, 6) == 0) return &seen;
+  }
+  return nullptr;
+}
+
+TTrafficTotals TLinkTraffic::Ticked(const char* name, const std::uint8_t* address,
+                                    std::int64_t received, std::int64_t sent,
+                                    const TTrafficCounters* counters) {
   static constexpr std::uint8_t kNone[6] = {};
   if (received < 0) received = 0;
   if (sent < 0) sent = 0;
-  if (received == 0 && sent == 0) return;
+  if (received == 0 && sent == 0) return {};
   if (name == nullptr) name = "";
   if (address == nullptr) address = kNone;
+  if (TSeen* seen = counters != nullptr ? SeenAs(name, address) : nullptr;
+      seen != nullptr && seen->Marked) {
+    // Below where the dump before the last one stood: the counters of
+    // another line, which this one says nothing of.
+    const auto below = [](const TLine& line, std::uint64_t at) {
+      return at < line.Mark && at < line.Earlier;
+    };
+    if (below(seen->In, counters->Received) || below(seen->Out, counters->Sent)) {
+      seen->Marked = false;
+    } else {
+      return {Cover(seen->In, counters->Received, received),
+              Cover(seen->Out, counters->Sent, sent)};
+    }
+  }
   for (TTicked& t : FTicked) {
     if (t.Key.Name == name && std::memcmp(t.Key.Address.data(), address, 6) == 0) {
       t.Bytes += TTrafficTotals{received, sent};
-      return;
+      return {received, sent};
     }
   }
   TTicked t;
@@ -46,6 +100,7 @@ void TLinkTraffic::Ticked(const char* name, const std::uint8_t* address, std::in
   std::memcpy(t.Key.Address.data(), address, 6);
   t.Bytes = {received, sent};
   FTicked.push_back(std::move(t));
+  return {received, sent};
 }
 
 TTrafficTotals TLinkTraffic::TickedFor(const std::string& name,
@@ -87,17 +142,31 @@ void TLinkTraffic::Dumped(const std::vector<TLink>& links, std::int64_t nowUtc,
     next.Address = link.Address;
     next.Received = link.Received;
     next.Sent = link.Sent;
+    next.In.Mark = next.In.Earlier = link.Received;
+    next.Out.Mark = next.Out.Earlier = link.Sent;
+    // Room for a few gaps between ticks: a tick allocates nothing.
+    next.In.Spans.reserve(4);
+    next.Out.Spans.reserve(4);
     const auto it = FHaveDump ? FSeen.find(link.Index) : FSeen.end();
     // The same interface as at the last dump, its counters gone on from
     // there; anything else starts a new measurement and adds nothing.
     if (it != FSeen.end() && it->second.Name == link.Name && it->second.Address == link.Address &&
         link.Received >= it->second.Received && link.Sent >= it->second.Sent) {
-      const TSeen& before = it->second;
+      TSeen& before = it->second;
       const TTrafficTotals ticked = TickedFor(link.Name, link.Address);
       next.Credit = before.Credit;
-      const TTrafficTotals add{
-          Settle(link.Received, before.Received, ticked.Received, next.Credit.Received),
-          Settle(link.Sent, before.Sent, ticked.Sent, next.Credit.Sent)};
+      next.In.Earlier = before.Received;
+      next.Out.Earlier = before.Sent;
+      // The bytes since the last dump that no tick with counters covered;
+      // the ticks without go by the credit.
+      std::uint64_t uncoveredReceived = link.Received - before.Received,
+                    uncoveredSent = link.Sent - before.Sent;
+      if (before.Marked) {
+        uncoveredReceived = Uncovered(before.In, link.Received, next.In);
+        uncoveredSent = Uncovered(before.Out, link.Sent, next.Out);
+      }
+      const TTrafficTotals add{Settle(uncoveredReceived, 0, ticked.Received, next.Credit.Received),
+                               Settle(uncoveredSent, 0, ticked.Sent, next.Credit.Sent)};
       Record(link, add, nowUtc, recorder);
     }
     FNext.emplace(link.Index, std::move(next));
@@ -137,13 +206,22 @@ void TLinkTraffic::Deleted(const TLink& final, std::int64_t nowUtc, THistoryReco
   } else {
     return;
   }
-  const auto settle = [](std::uint64_t now, std::uint64_t then, std::int64_t ticks,
-                         std::int64_t credit) {
-    return now < then ? 0 : Settle(now, then, ticks, credit);
+  // What no tick covered since that dump, less what the ticks without
+  // counters took (the credit), as at a dump.
+  const auto settle = [&](TLine& line, std::uint64_t now, std::uint64_t then, std::int64_t ticks,
+                          std::int64_t credit) -> std::int64_t {
+    if (now < then) return 0;
+    std::uint64_t uncovered = now - then;
+    if (before.Marked) {
+      TLine rest;
+      uncovered = Uncovered(line, now, rest);
+    }
+    return Settle(uncovered, 0, ticks, credit);
   };
-  const std::int64_t received =
-      settle(final.Received, before.Received, ticked.Received, before.Credit.Received);
-  const std::int64_t sent = settle(final.Sent, before.Sent, ticked.Sent, before.Credit.Sent);
+  const std::int64_t received = settle(before.In, final.Received, before.Received, ticked.Received,
+                                       before.Credit.Received);
+  const std::int64_t sent =
+      settle(before.Out, final.Sent, before.Sent, ticked.Sent, before.Credit.Sent);
   recorder.Record(final.Name.c_str(), final.Address.data(), received, sent, nowUtc);
 }
 
@@ -160,8 +238,8 @@ std::vector<TLinkMark> TLinkTraffic::Accounted() const {
     m.Index = index;
     m.Name = seen.Name;
     m.Address = seen.Address;
-    m.Received = add(seen.Received, seen.Credit.Received, ticked.Received);
-    m.Sent = add(seen.Sent, seen.Credit.Sent, ticked.Sent);
+    m.Received = add(seen.Received, seen.Credit.Received, ticked.Received + Covered(seen.In));
+    m.Sent = add(seen.Sent, seen.Credit.Sent, ticked.Sent + Covered(seen.Out));
     marks.push_back(std::move(m));
   }
   std::sort(marks.begin(), marks.end(),

@@ -28,6 +28,9 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 250;
+// A connection beside the writer (zindrel --allowance, a meter while a
+// recorder writes) waits out the writer's flush.
+constexpr int kBesideBusyTimeoutMs = 5000;
 
 bool IsDamage(int code) {
   code &= 0xff;
@@ -127,7 +130,7 @@ struct THistoryStore::TImpl {
     const int rc = sqlite3_open_v2(uri.c_str(), &Db, flags | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) throw ESqlite{rc};
     sqlite3_extended_result_codes(Db, 1);
-    sqlite3_busy_timeout(Db, kBusyTimeoutMs);
+    sqlite3_busy_timeout(Db, beside ? kBesideBusyTimeoutMs : kBusyTimeoutMs);
     // The meter runs all day beside the user's work: its cache of database
     // pages stays small (the default of 2 MiB fills with a long history at
     // the first check below and would stay resident); the system's file
@@ -528,6 +531,41 @@ std::vector<std::string> THistoryStore::OtherSources(const std::string& interfac
   } catch (const ESqlite& e) {
     throw ReadFailure(FPath, e.Code);
   }
+}
+
+void THistoryStore::ChangeAllowanceOf(std::int64_t interfaceId, const std::string* group,
+                                      const TAllowanceChange& change) {
+  TImpl& db = *FImpl;
+  try {
+    db.Begin.Run();
+    try {
+      std::optional<TAllowance> allowance =
+          group != nullptr ? db.Allowances.OfGroup(*group) : db.Allowances.Of(interfaceId);
+      if (change(allowance)) {
+        if (group != nullptr)
+          db.Allowances.SetGroup(*group, allowance);
+        else
+          db.Allowances.Set(interfaceId, allowance);
+      }
+      db.Commit.Run();
+    } catch (...) {
+      db.Rollback.Reset();
+      sqlite3_exec(db.Db, "ROLLBACK", nullptr, nullptr, nullptr);
+      throw;
+    }
+  } catch (const ESqlite& e) {
+    throw EZDError(
+        ZD_TRANSLATE_NOOP("EZDError", "通信量の履歴ファイル %1 の上限を変えられません: %2。"),
+        {FPath, Reason(e.Code)}, kReasonArg);
+  }
+}
+
+void THistoryStore::ChangeAllowance(std::int64_t interfaceId, const TAllowanceChange& change) {
+  ChangeAllowanceOf(interfaceId, nullptr, change);
+}
+
+void THistoryStore::ChangeGroupAllowance(const std::string& group, const TAllowanceChange& change) {
+  ChangeAllowanceOf(-1, &group, change);
 }
 
 std::vector<TAppTotal> THistoryStore::AppTotals(const std::string& interface,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -130,6 +131,13 @@ class THistoryStore {
   void SetAllowance(std::int64_t interfaceId, const std::optional<TAllowance>& allowance);
   // The allowance of a group of interfaces, by the group's name
   // (kAllPhysicalName: all physical interfaces); nullopt turns it off.
+  // Reads an allowance (nullopt: none), lets change alter it, and stores
+  // what change left when it returns true, in one transaction: nothing
+  // written in between is lost. What change throws comes out unchanged,
+  // after the transaction was rolled back.
+  using TAllowanceChange = std::function<bool(std::optional<TAllowance>&)>;
+  void ChangeAllowance(std::int64_t interfaceId, const TAllowanceChange& change);
+  void ChangeGroupAllowance(const std::string& group, const TAllowanceChange& change);
   std::optional<TAllowance> GroupAllowance(const std::string& group);
   void SetGroupAllowance(const std::string& group, const std::optional<TAllowance>& allowance);
 
@@ -159,6 +167,8 @@ class THistoryStore {
     ~TWriterLock();
   };
   void TakeWriterLock();
+  void ChangeAllowanceOf(std::int64_t interfaceId, const std::string* group,
+                         const TAllowanceChange& change);
   THistoryStore(std::string path, TReadOnly, bool beside);
 
   std::string FPath;

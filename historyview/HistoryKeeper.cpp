@@ -206,7 +206,8 @@ bool THistoryKeeper::Writing() const {
 }
 
 void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::int64_t received,
-                            std::int64_t sent) {
+                            std::int64_t sent, std::int64_t receivedCounter,
+                            std::int64_t sentCounter) {
   if (!FActive) return;
   static constexpr std::uint8_t kNone[6] = {};
   if (name == nullptr) name = "";
@@ -228,8 +229,12 @@ void THistoryKeeper::Record(const char* name, const std::uint8_t* address, std::
   // Only the writer counts: another one's history is not added to.
   if (shared.State != TShared::TState::Writing && shared.State != TShared::TState::Opening) return;
   if (std::exchange(shared.SkipTick, false)) return;
-  shared.Recorder.Record(name, address, received, sent, now);
-  shared.LinkTraffic.Ticked(name, address, received, sent);
+  const TTrafficCounters counters{static_cast<std::uint64_t>(receivedCounter),
+                                  static_cast<std::uint64_t>(sentCounter)};
+  const bool known = receivedCounter >= 0 && sentCounter >= 0;
+  const TTrafficTotals counted =
+      shared.LinkTraffic.Ticked(name, address, received, sent, known ? &counters : nullptr);
+  shared.Recorder.Record(name, address, counted.Received, counted.Sent, now);
 }
 
 void THistoryKeeper::Flush() {

@@ -109,11 +109,12 @@ class THistoryKeeper : public QObject {
   const QString& Problem() const { return FProblem; }
   const std::string& DatabasePath() const { return FPath; }
 
-  // On the tick: the octets the sampler counted on the interface it read.
-  // Touches no file, and allocates nothing for an interface and quarter
-  // hour already pending.
+  // On the tick: the octets the sampler counted on the interface it read,
+  // and the counters they end at (negative: not known). Touches no file,
+  // and allocates nothing for an interface and quarter hour already
+  // pending. Bytes a flush's dump already counted are not counted again.
   void Record(const char* name, const std::uint8_t* address, std::int64_t received,
-              std::int64_t sent);
+              std::int64_t sent, std::int64_t receivedCounter = -1, std::int64_t sentCounter = -1);
   // Asks the worker to read every link's counters, then write what was
   // recorded, in one transaction; returns at once. A failure is told once;
   // the bytes stay pending and go in with a later flush.

@@ -289,23 +289,30 @@ void THistoryKeeper::TShared::CheckAllowances() {
     checked.push_back({-1, kAllPhysicalName, {}});
     for (const TStoredInterface& i : checked) {
       const bool group = i.Id < 0;
-      std::optional<TAllowance> allowance =
-          group ? Store->GroupAllowance(kAllPhysicalName) : Store->Allowance(i.Id);
-      if (!allowance) continue;
-      const TAllowance before = *allowance;
-      const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
-      const std::int64_t used =
-          (group ? Store->Totals(PhysicalInterfaceIds(*Store, excluded), period.Start, period.End)
-                 : Store->Totals(i.Id, period.Start, period.End))
-              .Both();
-      const int level = AllowanceToAnnounce(*allowance, period, used);
-      if (!(*allowance == before)) {
-        if (group)
-          Store->SetGroupAllowance(kAllPhysicalName, allowance);
-        else
-          Store->SetAllowance(i.Id, allowance);
-      }
-      if (level == 0) continue;
+      // Read afresh and written back in one transaction: an allowance the
+      // user changed meanwhile (the window, zindrel --allowance) is the one
+      // checked, and never overwritten with the one read before.
+      std::optional<TAllowance> checked;
+      std::int64_t used = 0;
+      int level = 0;
+      const auto check = [&](std::optional<TAllowance>& allowance) {
+        if (!allowance) return false;
+        const TAllowance before = *allowance;
+        const TLocalSpan period = AllowancePeriodOf(now, allowance->ResetDay);
+        used =
+            (group ? Store->Totals(PhysicalInterfaceIds(*Store, excluded), period.Start, period.End)
+                   : Store->Totals(i.Id, period.Start, period.End))
+                .Both();
+        level = AllowanceToAnnounce(*allowance, period, used);
+        checked = allowance;
+        return !(*allowance == before);
+      };
+      if (group)
+        Store->ChangeGroupAllowance(kAllPhysicalName, check);
+      else
+        Store->ChangeAllowance(i.Id, check);
+      if (level == 0 || !checked) continue;
+      const std::optional<TAllowance>& allowance = checked;
       const QString name = group ? AllPhysicalName() : QString::fromStdString(i.Name);
       // One of the thresholds: the limit itself, or a share of it.
       const QString text =

@@ -12,8 +12,8 @@ class THistorySink : public ITrafficSink {
  public:
   explicit THistorySink(THistoryKeeper* history) : FHistory(history) {}
   void Record(const char* name, const std::uint8_t* address, std::int64_t received,
-              std::int64_t sent) override {
-    FHistory->Record(name, address, received, sent);
+              std::int64_t sent, std::int64_t receivedCounter, std::int64_t sentCounter) override {
+    FHistory->Record(name, address, received, sent, receivedCounter, sentCounter);
   }
   void FirstTick() override { FHistory->Flush(); }
 

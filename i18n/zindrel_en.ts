@@ -313,12 +313,81 @@ No traffic history is recorded.</translation>
         <source>ルーターの UPnP の応答に %1 がありません</source>
         <translation>The router&apos;s UPnP answer holds no %1</translation>
     </message>
+    <message>
+        <source>通信量の履歴ファイル %1 の上限を変えられません: %2。</source>
+        <translation>The allowance in the traffic history file %1 cannot be changed: %2.</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>
     <message>
         <source>%1 を起動できません: %2</source>
         <translation>Cannot start %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TAllowanceCommand</name>
+    <message>
+        <source>&apos;%1&apos; の値 &apos;%2&apos; は 0.1 GB から 1000000 GB の大きさ (50GB、500MB など) ではありません。</source>
+        <translation>the value &apos;%2&apos; of &apos;%1&apos; is not a size from 0.1 GB to 1000000 GB (such as 50GB or 500MB).</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; の値 &apos;%2&apos; は 1 から 1000 の百分率の並び (80,100 など) ではありません。</source>
+        <translation>the value &apos;%2&apos; of &apos;%1&apos; is not a list of percentages from 1 to 1000 (such as 80,100).</translation>
+    </message>
+    <message>
+        <source>&apos;--allowance&apos; と &apos;--totals&apos; は同時に使えません。</source>
+        <translation>&apos;--allowance&apos; cannot be used with &apos;--totals&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;--clear&apos; は &apos;--limit&apos;、&apos;--reset-day&apos;、&apos;--thresholds&apos; と同時に使えません。</source>
+        <translation>&apos;--clear&apos; cannot be used with &apos;--limit&apos;, &apos;--reset-day&apos; or &apos;--thresholds&apos;.</translation>
+    </message>
+    <message>
+        <source>&apos;--limit&apos; と &apos;--reset-day&apos;、または &apos;--clear&apos; が必要です。</source>
+        <translation>&apos;--limit&apos; and &apos;--reset-day&apos;, or &apos;--clear&apos;, are needed.</translation>
+    </message>
+    <message>
+        <source>%1 (&apos;zindrel --allowance --help&apos; を参照)</source>
+        <translation>%1 (see &apos;zindrel --allowance --help&apos;)</translation>
+    </message>
+    <message>
+        <source>使い方: zindrel --allowance NAME --limit SIZE --reset-day DAY [--thresholds LIST]
+       zindrel --allowance NAME --clear
+インターフェース NAME (:physical: すべての物理インターフェース) の月ごとの上限を履歴ウィンドウと同じように設定または解除します。動いているメーターは次の書き込みから従います。
+
+  --limit SIZE        上限 (10 進の単位: 50GB、500MB、1.5TB)
+  --reset-day DAY     毎月 DAY 日 (1 から 31) に切り替え
+  --thresholds LIST   知らせる百分率 (80,100 など; 既定: 今のもの、なければ 80,100)
+  --clear             上限を解除します
+  --config FILE       FILE の設定の横にある履歴を使います
+
+終了コード: 0 正常、1 履歴またはインターフェースがない、2 コマンド ラインの誤り、4 履歴を読み書きできない、5 出力を書けない
+</source>
+        <translation>Usage: zindrel --allowance NAME --limit SIZE --reset-day DAY [--thresholds LIST]
+       zindrel --allowance NAME --clear
+Sets or clears the monthly allowance of the interface NAME (:physical: all physical interfaces) as the history window does. A running meter follows it from its next write.
+
+  --limit SIZE        the limit, in decimal units: 50GB, 500MB, 1.5TB
+  --reset-day DAY     a new period starts on day DAY (1 to 31) of each month
+  --thresholds LIST   the percentages to tell (such as 80,100; by default the present ones, else 80,100)
+  --clear             clears the allowance
+  --config FILE       uses the history beside the settings in FILE
+
+Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command line, 4 the history cannot be read or written, 5 the output could not be written
+</translation>
+    </message>
+    <message>
+        <source>%1 の上限を解除しました。</source>
+        <translation>The allowance of %1 is cleared.</translation>
+    </message>
+    <message>
+        <source>%1 には上限がありません。</source>
+        <translation>%1 has no allowance.</translation>
+    </message>
+    <message>
+        <source>%1 の上限: %2、毎月 %3 日に切り替え、しきい値 %4 %。</source>
+        <translation>Allowance of %1: %2, reset on day %3 of each month, thresholds %4 %.</translation>
     </message>
 </context>
 <context>
@@ -605,6 +674,10 @@ No traffic history is recorded.</translation>
     <message>
         <source>ウィンドウを開かず、ステータス バーのために通信量を FORMAT (waybar、i3bar、plain) で標準出力に書き続けます。オプションは &apos;zindrel --bar FORMAT --help&apos; を参照。</source>
         <translation>Opens no window: writes the traffic to standard output for a status bar, in FORMAT (waybar, i3bar, plain), for as long as it is read. For its options see &apos;zindrel --bar FORMAT --help&apos;.</translation>
+    </message>
+    <message>
+        <source>%1 --allowance NAME --limit SIZE --reset-day DAY | --clear: インターフェースの月ごとの上限を設定して終了します (&apos;%1 --allowance --help&apos; を参照)。</source>
+        <translation>%1 --allowance NAME --limit SIZE --reset-day DAY | --clear: sets an interface&apos;s monthly allowance and exits (see &apos;%1 --allowance --help&apos;).</translation>
     </message>
     <message>
         <source>ウィンドウを開かずに通信量の履歴を記録します。オプションは &apos;zindrel --record --help&apos; を参照。</source>

@@ -20,7 +20,8 @@ TTrafficSample TTrafficReader::TakeInterfaceSample(ITrafficSink* sink) {
                               FReading.At ? *FReading.At : FClock(), FReading.Fresh);
   if (sink != nullptr) {
     const TTrafficDelta& moved = FSampler.LastDelta();
-    sink->Record(FReading.Name.c_str(), FReading.Address.data(), moved.In, moved.Out);
+    sink->Record(FReading.Name.c_str(), FReading.Address.data(), moved.In, moved.Out, FReading.In,
+                 FReading.Out);
   }
   return FLastSample;
 }

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 # Installs the Debian packages Zindrel needs, only those that are missing.
 # Usage: deps.sh run|test|bench   (test also brings the X session tools, a
-# headless Wayland compositor, clang and the benchmark library; bench, what
+# headless Wayland compositor, clang, the benchmark library and what
+# scripts/load-runs.sh and scripts/soak.sh run; bench, what
 # bench/peer_cost.sh needs: the X session tools, the peer meters it measures
 # against and the X tracer).
 # Safe to run again; uses sudo when not root. Packages whose install would
@@ -18,8 +19,8 @@ build=(build-essential cmake ninja-build pkg-config python3 qt6-base-dev libgl-d
 test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils x11-xserver-utils imagemagick fonts-vlgothic
       lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils
-      snmpd snmp miniupnpd miniupnpc i3-wm waybar dbus systemd
-      prometheus prometheus-node-exporter python3-prometheus-client curl)
+      snmpd snmp miniupnpd miniupnpc i3-wm waybar dbus systemd stress-ng curl sqlite3 tcpdump
+      util-linux prometheus prometheus-node-exporter python3-prometheus-client)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
        libxcb-damage0-dev conky-std gkrellm xtrace i3status)

@@ -283,7 +283,7 @@ case_feed() {
   prepare_meter_dir
   local bin program
   bin=$(dirname "$ZINDREL")
-  # Beside the meter, where `zindrel --bar` and `zindrel --totals` look.
+  # Beside the meter, where `zindrel --bar`, `--totals` and `--allowance` look.
   for program in zindrel-bar zindrel-totals; do
     [ -x "$bin/$program" ] || fail "no $program beside $ZINDREL: build the default targets first"
     cp "$bin/$program" "$METER_DIR/$program"
@@ -390,6 +390,18 @@ assert low[0] <= today["received"] <= high[0] and low[1] <= today["sent"] <= hig
     "--totals shows %s; the database held %s to %s" % (today, low, high)
 print("the totals show eth0 today as the database held it: %s" % today)
 PY
+
+  note "the allowance, set beside the writing meter"
+  status=0
+  (cd "$METER_DIR" && LANGUAGE=ja exec ./Zindrel --allowance eth0 --limit 1GB --reset-day 1 \
+    --config "$SETTINGS") >"$WORK/allowance.out" 2>"$WORK/allowance.err" || status=$?
+  [ "$status" -eq 0 ] || fail "--allowance ended with status $status: $(head -3 "$WORK/allowance.err")"
+  [ -s "$WORK/allowance.err" ] && fail "--allowance wrote on stderr: $(head -3 "$WORK/allowance.err")"
+  [ "$(wc -l <"$WORK/allowance.out")" -eq 1 ] || fail "--allowance said: $(cat "$WORK/allowance.out")"
+  local set
+  set=$(sql "$METER_DIR/$DB_NAME" "SELECT COUNT(*) FROM allowances AS a JOIN interfaces AS i \
+    ON i.id = a.interface_id WHERE i.name = 'eth0' AND a.limit_bytes = 1000000000 AND a.reset_day = 1")
+  [ "$set" = 1 ] || fail "the allowance is not in the history: $set"
 
   ls -A "$METER_DIR" >"$listing.after"
   local when

@@ -187,6 +187,7 @@ TEST_F(AppWatchNetns, EachOfFiveProgramsKeepsItsOwnBytes) {
   THistoryKeeper keeper(dir.File(THistoryStore::kFileName), 3'600'000);
   keeper.SetLinkSource(MakeKernelLinkSource());
   ASSERT_TRUE(keeper.Open());
+  ASSERT_TRUE(keeper.WaitOpened());
   TAppWatch watch(MakeKernelAppTraffic(), nullptr, [] {
     return TWatchedInterfaces{probes::kCard, {probes::kCard}};
   });

@@ -44,6 +44,36 @@ INSTANTIATE_TEST_SUITE_P(
                     TBytesCase{12'345'000'000'000'000, "12345 TB"},
                     TBytesCase{INT64_MAX, "9223372 TB"}));
 
+// What a user types for a size: decimal units only, exact to the byte.
+TEST(ByteSizes, ParsedFromWhatUsersType) {
+  const std::pair<const char*, std::optional<std::int64_t>> cases[] = {
+      {"50GB", 50'000'000'000},
+      {"500MB", 500'000'000},
+      {"500 MB", 500'000'000},
+      {"1.5TB", 1'500'000'000'000},
+      {"1.23 GB", 1'230'000'000},  // as FormatBytes writes it
+      {"750kB", 750'000},
+      {"750KB", 750'000},
+      {"2gb", 2'000'000'000},
+      {"1000B", 1000},
+      {".5GB", 500'000'000},
+      {"9223372036854775807B", INT64_MAX},
+      {"9223372036854775808B", std::nullopt},  // past INT64_MAX
+      {"50", std::nullopt},                    // no unit
+      {"50GiB", std::nullopt},                 // binary units are not the meter's
+      {"1.5B", std::nullopt},                  // a fraction of a byte
+      {"1.0000000001kB", std::nullopt},
+      {"-5GB", std::nullopt},
+      {"5.GB", std::nullopt},
+      {"1.2.3GB", std::nullopt},
+      {"5  GB", std::nullopt},
+      {"GB", std::nullopt},
+      {"", std::nullopt},
+      {"5 GB extra", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(ParseBytes(text), want) << text;
+}
+
 struct TAnnounceCase {
   const char* Case;
   std::int64_t Limit;

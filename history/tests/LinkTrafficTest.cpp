@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,15 +44,22 @@ struct TStep {
   enum { kTick, kDump, kDelete } What;
   std::vector<TLink> Links;  // kDump; kTick: the one watched; kDelete: its final counters
   std::int64_t Received = 0, Sent = 0;  // kTick: what it counted
+  // kTick: the counters it read, where the tick tells them.
+  std::optional<TTrafficCounters> Counters;
 };
 TStep Tick(const TLink& watched, std::int64_t received, std::int64_t sent = 0) {
-  return {TStep::kTick, {watched}, received, sent};
+  return {TStep::kTick, {watched}, received, sent, std::nullopt};
+}
+// A tick as the meter's reader hands it: its bytes end at the counters it read.
+TStep TickAt(const TLink& watched, std::int64_t received, std::uint64_t receivedCounter,
+             std::int64_t sent = 0, std::uint64_t sentCounter = 0) {
+  return {TStep::kTick, {watched}, received, sent, TTrafficCounters{receivedCounter, sentCounter}};
 }
 TStep Dump(std::vector<TLink> links) {
-  return {TStep::kDump, std::move(links)};
+  return {TStep::kDump, std::move(links), 0, 0, std::nullopt};
 }
 TStep Delete(const TLink& final) {
-  return {TStep::kDelete, {final}};
+  return {TStep::kDelete, {final}, 0, 0, std::nullopt};
 }
 
 struct TCase {
@@ -76,8 +84,10 @@ std::map<std::string, TTrafficTotals> Play(const std::vector<TStep>& steps) {
     if (step.What == TStep::kTick) {
       const TLink& l = step.Links.front();
       // As the keeper does: into the rows, and told to the dump's side.
-      recorder.Record(l.Name.c_str(), l.Address.data(), step.Received, step.Sent, now);
-      traffic.Ticked(l.Name.c_str(), l.Address.data(), step.Received, step.Sent);
+      const TTrafficTotals counted =
+          traffic.Ticked(l.Name.c_str(), l.Address.data(), step.Received, step.Sent,
+                         step.Counters ? &*step.Counters : nullptr);
+      recorder.Record(l.Name.c_str(), l.Address.data(), counted.Received, counted.Sent, now);
     } else if (step.What == TStep::kDump) {
       traffic.Dumped(step.Links, now, recorder);
     } else {
@@ -172,6 +182,41 @@ INSTANTIATE_TEST_SUITE_P(
               {Dump({Card(1000), Wifi(10)}), Dump({Wifi(20)}), Dump({Card(1500), Wifi(30)}),
                Dump({Card(1600), Wifi(30)})},
               {{kCard, {100, 0}}, {kWifi, {20, 0}}}},
+        // A dump came between a tick's reading and the next: it counted the
+        // bytes up to 1500 that the next tick (1300 to 1700) counts again.
+        // The tick adds only what lies beyond the dump: the kernel's 700.
+        // (Without the counters the 200 stayed as a credit no later dump
+        // could take back, and the rows held 900.)
+        TCase{"a_tick_after_a_dump_that_counted_its_start",
+              {Dump({Card(1000, 10)}), TickAt(Card(0), 300, 1300, 5, 15), Dump({Card(1500, 20)}),
+               TickAt(Card(0), 400, 1700, 10, 25), Dump({Card(1700, 25)})},
+              {{kCard, {700, 15}}}},
+        // The tick read before the dump and was handed over after it: all
+        // of it was counted already.
+        TCase{"a_tick_read_before_the_dump_it_comes_after",
+              {Dump({Card(1000)}), Dump({Card(1500)}), TickAt(Card(0), 400, 1400),
+               Dump({Card(1600)})},
+              {{kCard, {600, 0}}}},
+        // Read after the dump, handed over before it: the dump adds nothing
+        // of it, and the next dump goes on from the tick's end.
+        TCase{"a_tick_read_after_the_dump_it_comes_before",
+              {Dump({Card(1000)}), TickAt(Card(0), 700, 1700), Dump({Card(1500)}),
+               TickAt(Card(0), 100, 1800), Dump({Card(2000)})},
+              {{kCard, {1000, 0}}}},
+        // A tick lost between two (skipped at a hand-over, or the first
+        // after a switch back, 1300 to 1500): the dump makes it up, beside
+        // the ticks on either side of it.
+        TCase{"a_gap_between_ticks_is_made_up_by_the_dump",
+              {Dump({Card(1000, 10)}), TickAt(Card(0), 300, 1300, 5, 15),
+               TickAt(Card(0), 200, 1700, 5, 25), Dump({Card(1800, 30)})},
+              {{kCard, {800, 20}}}},
+        // The watched interface re-created at the same index between dumps:
+        // its ticks run on counters far below what the dumps saw; they are
+        // true bytes and stay, and the next dump starts afresh (from 450).
+        TCase{"ticks_on_a_new_counter_line",
+              {Dump({Card(1000)}), Dump({Card(5000)}), TickAt(Card(0), 300, 300),
+               TickAt(Card(0), 100, 400), Dump({Card(450)}), Dump({Card(500)})},
+              {{kCard, {4450, 0}}}},
         // Ticks of an interface no dump shows (another namespace's, a
         // scripted library's) are left as they are.
         TCase{"ticks_of_an_interface_the_dump_does_not_show",

@@ -77,7 +77,7 @@ TEST(AppRecordKill, AKilledMeterLosesAtMostTheLastFlushPeriod) {
   TScratchDir dir;
   const std::string database = dir.File(THistoryStore::kFileName);
   std::mt19937 random(std::random_device{}());
-  long long before = 0;
+  long long before = 0, gapBefore = 0;
   for (int round = 0; round < 5; ++round) {
     const TRun run =
         RunAndKill(database, 1 + static_cast<int>(random() % 3), static_cast<int>(random() % 25));
@@ -92,14 +92,18 @@ TEST(AppRecordKill, AKilledMeterLosesAtMostTheLastFlushPeriod) {
         "i.name = 'eth0' AND i.address = '02:00:00:00:00:01'");
     const long long stored = apps - before;
     // A step records the interface, then its applications: a flush that
-    // came between the two leaves the interface one step (1000) ahead.
-    EXPECT_TRUE(interface == apps || interface == apps + 1000)
-        << "round " << round << ": applications " << apps << ", interface " << interface;
+    // came between the two leaves the interface one step (1000) ahead. Each
+    // kill may do so once, so the allowance is per round, not for the sum.
+    const long long gap = interface - apps;
+    EXPECT_TRUE(gap == gapBefore || gap == gapBefore + 1000)
+        << "round " << round << ": applications " << apps << ", interface "
+        << interface << ", interface ahead by " << gapBefore << " before this round";
     EXPECT_GE(stored, run.Flushed) << "round " << round << ": a finished flush was lost";
     EXPECT_LE(stored, run.Recorded) << "round " << round;
     std::printf("round %d: recorded %lld, stored %lld, lost %lld\n", round, run.Recorded, stored,
                 run.Recorded - stored);
     before = apps;
+    gapBefore = gap;
   }
 }
 

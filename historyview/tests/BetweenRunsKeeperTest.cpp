@@ -67,6 +67,7 @@ class BetweenRunsKeeper : public testing::TestWithParam<TCase> {
     keeper->SetLinkSource(std::make_unique<TSharedLinks>(Links), TSysfsNet(SysNet.Path()));
     keeper->SetBoot(Dir.File(bootFile), [this] { return Boot.load(); });
     EXPECT_TRUE(keeper->Open());
+    EXPECT_TRUE(keeper->WaitOpened());
     return keeper;
   }
 

@@ -384,4 +384,28 @@ TEST_F(HistoryKeeper, EveryFlushRecordsEveryInterfaceOnce) {
             std::vector<TInterfaceKey>{eth0});
 }
 
+// The meter's ticks come with the counters they read. A flush's dump that
+// came between a tick's reading and the next counted the bytes up to its
+// own counters; the next tick's bytes from before them are not counted
+// again, so the rows hold the kernel's figure (it was 200 more: the
+// credit held against later dumps was never taken back while the ticks
+// kept up).
+TEST_F(HistoryKeeper, ATickCountsOnlyPastWhatADumpCounted) {
+  int reads = 0;
+  Keeper.SetLinkSource(std::make_unique<TScriptedLinks>(
+      std::vector<std::optional<std::vector<TLink>>>{
+          std::vector<TLink>{Link(2, "eth0", "", 1000, 10)},
+          std::vector<TLink>{Link(2, "eth0", "", 1500, 20)},
+          std::vector<TLink>{Link(2, "eth0", "", 1700, 25)}},
+      &reads));
+  ASSERT_TRUE(Keeper.Open());
+  ASSERT_TRUE(Keeper.WaitOpened());
+  const std::uint8_t card[6] = {2, 0, 0, 0, 0, 2};
+  Keeper.Record("eth0", card, 300, 5, 1300, 15);
+  ASSERT_TRUE(Keeper.FlushAndWait());  // the dump at 1500
+  Keeper.Record("eth0", card, 400, 10, 1700, 25);
+  ASSERT_TRUE(Keeper.FlushAndWait());  // the dump at 1700
+  EXPECT_EQ(Stored(TInterfaceKey{"eth0", {2, 0, 0, 0, 0, 2}}), (TTrafficTotals{700, 15}));
+}
+
 }  // namespace

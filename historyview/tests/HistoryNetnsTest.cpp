@@ -192,6 +192,7 @@ class HistoryBetweenRuns : public testing::Test {
     keeper.SetLinkSource(MakeKernelLinkSource());
     keeper.SetBoot(Dir.File(bootFile));
     ASSERT_TRUE(keeper.Open());
+    ASSERT_TRUE(keeper.WaitOpened());
     TTicker ticker(keeper);
     ticker.Tick("tuna");
     for (int round = 0; round < 2; ++round) {
@@ -315,6 +316,7 @@ TEST(HistoryNetns, ADeletedLinkLeavesItsLastBytes) {
   std::vector<TLink> links;
   const TCounters before = ReadCounters(*reader, links);
   ASSERT_TRUE(keeper.Open());
+  ASSERT_TRUE(keeper.WaitOpened());
   ASSERT_TRUE(Send("mv0", 400'000));
   ASSERT_TRUE(Send("dela", 300'000));
   ASSERT_TRUE(keeper.FlushAndWait());

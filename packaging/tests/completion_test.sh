@@ -48,6 +48,12 @@ done <<'CASES'
 --totals --interface :|:physical :router
 --bar plain --interface :|:router
 --totals --days |
+--a|--allowance
+--allowance :|:physical :router
+--allowance eth0 --r|--reset-day
+--allowance eth0 --reset-day 3|3 30 31
+--allowance eth0 --c|--clear --config
+--allowance eth0 --limit |
 --r|--record
 --record --|--wait --config --metrics --help
 --record --m|--metrics

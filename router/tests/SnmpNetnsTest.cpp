@@ -206,6 +206,7 @@ TEST_F(SnmpNetns, HistoryRecordsTheRouterAsAnInterfaceOfItsOwn) {
   THistoryKeeper keeper(db, 600'000);
   keeper.SetLinkSource(MakeKernelLinkSource());
   ASSERT_TRUE(keeper.Open());
+  ASSERT_TRUE(keeper.WaitOpened());
   THistorySink sink(&keeper);
   TTrafficReader reader({});
   reader.SetSource(std::make_unique<TRouterSource>(MakeRouterClient(Snmp()), 1000));

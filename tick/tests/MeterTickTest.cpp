@@ -28,17 +28,20 @@ namespace {
 // What the history would be handed.
 class TTotalsSink : public ITrafficSink {
  public:
-  void Record(const char* name, const std::uint8_t*, std::int64_t received,
-              std::int64_t sent) override {
+  void Record(const char* name, const std::uint8_t*, std::int64_t received, std::int64_t sent,
+              std::int64_t receivedCounter, std::int64_t sentCounter) override {
     Name = name;
     In += received;
     Out += sent;
+    InCounter = receivedCounter;
+    OutCounter = sentCounter;
   }
   void FirstTick() override { ++FirstTicks; }
 
   std::string Name;
   std::int64_t In = 0;
   std::int64_t Out = 0;
+  std::int64_t InCounter = -1, OutCounter = -1;
   int FirstTicks = 0;
 };
 
@@ -102,6 +105,9 @@ TEST_P(MeterTickCase, SamplesRecordsDrawsAndTells) {
   EXPECT_EQ(sink.Name, "eth0");
   EXPECT_EQ(sink.In, c.HistoryIn);
   EXPECT_EQ(sink.Out, c.HistoryOut);
+  // The counters the last tick's bytes end at, for the history's dumps.
+  EXPECT_EQ(sink.InCounter, c.Counters.back().first);
+  EXPECT_EQ(sink.OutCounter, c.Counters.back().second);
   EXPECT_EQ(last.Sample.Activity, c.Activity);
   // The tip changes with the figures; the last tick's is handed out unless
   // it reads as the one before.

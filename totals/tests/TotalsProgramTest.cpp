@@ -324,6 +324,8 @@ TEST_F(TotalsProgram, TheReadmesScriptsRunAsWritten) {
       "eth0 1000 10\nwlan0 500 5\n",
       "126.25\n",  // 505 of 400 bytes
       "NOTIFY Zindrel A data allowance has reached its last threshold\n",
+      "Allowance of wlan0: 50.0 GB, reset on day 1 of each month, thresholds 50,80,100 %.\n"
+      ":physical has no allowance.\n",
   };
   ASSERT_EQ(snippets.size(), std::size(expected));
   ::setenv("ZINDREL_TOTALS", ZINDREL_TOTALS_PROGRAM, 1);
