@@ -907,8 +907,24 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
         <translation>While another Zindrel records, wait and take over when it ends.</translation>
     </message>
     <message>
-        <source>使い方: %1 --record [--config FILE] [--wait]</source>
-        <translation>Usage: %1 --record [--config FILE] [--wait]</translation>
+        <source>数値を Prometheus に GET /metrics で提供します (既定: 127.0.0.1:9469)。</source>
+        <translation>Serve the figures to Prometheus at GET /metrics (by default on 127.0.0.1:9469).</translation>
+    </message>
+    <message>
+        <source>使い方: %1 --record [--config FILE] [--wait] [--metrics [ADDRESS:PORT]]</source>
+        <translation>Usage: %1 --record [--config FILE] [--wait] [--metrics [ADDRESS:PORT]]</translation>
+    </message>
+    <message>
+        <source>&apos;--metrics&apos; の値 &apos;%1&apos; は ADDRESS:PORT (数字のアドレスとポート) ではありません。</source>
+        <translation>the value &apos;%1&apos; of &apos;--metrics&apos; is not ADDRESS:PORT (a numeric address and a port).</translation>
+    </message>
+    <message>
+        <source>通信量の数値を http://%1/metrics で提供しています。</source>
+        <translation>Serving the traffic figures at http://%1/metrics.</translation>
+    </message>
+    <message>
+        <source>%1 で数値を提供できません: %2</source>
+        <translation>The figures cannot be served on %1: %2</translation>
     </message>
 </context>
 <context>
@@ -927,10 +943,6 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
     <message>
         <source>&apos;%1&apos; の値 &apos;%2&apos; は 1 から %3 の整数ではありません。</source>
         <translation>the value &apos;%2&apos; of &apos;%1&apos; is not a whole number from 1 to %3.</translation>
-    </message>
-    <message>
-        <source>&apos;--json&apos; と &apos;--csv&apos; は同時に使えません。</source>
-        <translation>&apos;--json&apos; and &apos;--csv&apos; cannot be used together.</translation>
     </message>
     <message>
         <source>&apos;--days&apos;、&apos;--months&apos;、&apos;--hours&apos; はひとつだけ使えます。</source>
@@ -997,6 +1009,14 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
         <translation>thresholds: %1 %</translation>
     </message>
     <message>
+        <source>&apos;%1&apos; と &apos;%2&apos; は同時に使えません。</source>
+        <translation>&apos;%1&apos; and &apos;%2&apos; cannot be used together.</translation>
+    </message>
+    <message>
+        <source>&apos;--apps&apos; は &apos;--openmetrics&apos; か &apos;--prometheus&apos; と使います。</source>
+        <translation>&apos;--apps&apos; goes with &apos;--openmetrics&apos; or &apos;--prometheus&apos; only.</translation>
+    </message>
+    <message>
         <source>使い方: zindrel --totals [オプション]
 通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。
 
@@ -1006,6 +1026,9 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
   --hours N          直近 N 時間の時間ごとの合計
   --json             ひとつの JSON オブジェクトで出力
   --csv              履歴ウィンドウと同じ CSV で出力 (日ごと)
+  --openmetrics      Prometheus などのための OpenMetrics テキストで出力
+  --prometheus       Prometheus のテキスト形式 (node_exporter の textfile) で出力
+  --apps             (上の二つと) 今日のアプリケーションごとの合計も
   --check-allowance  上限が最も高いしきい値に達していれば終了コード 3
   --config FILE      FILE の設定の横にある履歴を読みます
 
@@ -1020,6 +1043,9 @@ Shows the totals of the traffic history (only reading it, also while a meter run
   --hours N          the totals of each of the last N hours
   --json             one JSON object
   --csv              the history window&apos;s CSV (days)
+  --openmetrics      the OpenMetrics text, for Prometheus and the tools that read it
+  --prometheus       Prometheus&apos;s text format (node_exporter&apos;s textfile collector)
+  --apps             (with one of the two above) today&apos;s totals of each application too
   --check-allowance  exit status 3 when an allowance has reached its highest threshold
   --config FILE      read the history beside the settings file FILE
 

@@ -44,7 +44,15 @@ TRecordCommandLine ParseRecordCommandLine(const QStringList& arguments) {
       Tr("TBarCommandLine",
          QT_TRANSLATE_NOOP("TBarCommandLine", "設定を通常の場所ではなく FILE から読みます。")),
       QStringLiteral("FILE"));
-  for (const QCommandLineOption* o : {&help, &record, &wait, &config}) parser.addOption(*o);
+  // Taken out before parsing (see recorder/RecordMetrics.h): here for the help.
+  const QCommandLineOption metrics(
+      QStringLiteral("metrics"),
+      RecordTr(QT_TRANSLATE_NOOP("TRecordCommandLine",
+                                 "数値を Prometheus に GET /metrics で提供します (既定: "
+                                 "127.0.0.1:9469)。")),
+      QStringLiteral("ADDRESS:PORT"));
+  for (const QCommandLineOption* o : {&help, &record, &wait, &config, &metrics})
+    parser.addOption(*o);
 
   TRecordCommandLine result;
   const auto error = [&](const QString& what) {
@@ -68,7 +76,8 @@ TRecordCommandLine ParseRecordCommandLine(const QStringList& arguments) {
     if (lineEnd > 0)
       text.replace(0, lineEnd,
                    RecordTr(QT_TRANSLATE_NOOP("TRecordCommandLine",
-                                              "使い方: %1 --record [--config FILE] [--wait]"))
+                                              "使い方: %1 --record [--config FILE] [--wait] "
+                                              "[--metrics [ADDRESS:PORT]]"))
                        .arg(kProgram));
     result.Text = text;
     return result;

@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -14,6 +15,7 @@
 #include "netwatch/AdapterSelection.h"
 #include "netwatch/StatsLibrary.h"
 #include "recorder/RecordCommandLine.h"
+#include "recorder/RecordMetrics.h"
 #include "recorder/Recorder.h"
 #include "ui/Translations.h"
 
@@ -33,6 +35,7 @@ int main(int argc, char** argv) {
   QCoreApplication core(argc, argv);
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const TRecordMetrics metrics = TakeMetricsOption(arguments);
   // The language the meter of the same settings file speaks.
   const TRecordCommandLine first = ParseRecordCommandLine(arguments);
   const TSettingsLocation location = RecordSettingsLocation(first.ConfigFile);
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
     case TRecordCommandLine::TAction::Run:
       break;
   }
+  if (metrics.Bad) {
+    std::fprintf(stderr, "zindrel: %s\n", MetricsRefusal(metrics).toLocal8Bit().constData());
+    return 2;
+  }
   StatsLibrary::Open();
   TIniRead read = TIniRead::Read;
   const TSettings settings = LoadSettings(
@@ -59,6 +66,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "zindrel: %s\n",
                  ErrorText(SettingsUnreadableError(location.Path, read)).toLocal8Bit().constData());
   TRecorder recorder(settings, HistoryPathBeside(location.Path), line.Wait);
+  // Before the recorder starts, so that a port in use is said at once.
+  std::unique_ptr<TMetricsEndpoint> endpoint;
+  if (metrics.Wanted) {
+    std::string error;
+    endpoint = ServeRecordMetrics(metrics, HistoryPathBeside(location.Path),
+                                  settings.ExcludedAdapters, error);
+    const QString where = MetricsAddressText(metrics.Address, endpoint ? endpoint->Port() : 0);
+    if (!endpoint) {
+      std::fprintf(
+          stderr, "zindrel: %s\n",
+          MetricsUnservedText(metrics, QString::fromStdString(error)).toLocal8Bit().constData());
+      return 1;
+    }
+    std::fprintf(stderr, "zindrel: %s\n", MetricsServedText(where).toLocal8Bit().constData());
+  }
   QObject::connect(&recorder, &TRecorder::Ended, &core,
                    [](int status) { QCoreApplication::exit(status); });
   recorder.Start();

@@ -6,7 +6,10 @@
 # scripts/load-runs.sh and scripts/soak.sh run; bench, what
 # bench/peer_cost.sh needs: the X session tools, the peer meters it measures
 # against and the X tracer).
-# Safe to run again; uses sudo when not root.
+# Safe to run again; uses sudo when not root. Packages whose install would
+# start a system service (Prometheus, node_exporter, snmpd, miniupnpd: the
+# tests start their own) are installed with services held back by a
+# policy-rc.d of our own, unless the machine has one already.
 set -euo pipefail
 
 # The build configures its test programs too, so GoogleTest is part of it.
@@ -17,7 +20,7 @@ test=(python3 clang clang-format libclang-rt-14-dev libbenchmark-dev acl time
       iproute2 xvfb openbox trayer xdotool x11-utils x11-xserver-utils imagemagick fonts-vlgothic
       lintian appstream desktop-file-utils strace sway grim xwayland qt6-wayland tmux bsdutils
       snmpd snmp miniupnpd miniupnpc i3-wm waybar dbus systemd stress-ng curl sqlite3 tcpdump
-      util-linux)
+      util-linux prometheus prometheus-node-exporter python3-prometheus-client)
 
 bench=(python3 iproute2 util-linux xvfb openbox trayer xdotool x11-utils imagemagick
        libxcb-damage0-dev conky-std gkrellm xtrace i3status)
@@ -43,4 +46,9 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  "${sudo[@]}" sh -c "printf '#!/bin/sh\nexit 101\n' >$policy && chmod 755 $policy"
+  trap '"${sudo[@]}" rm -f "$policy"' EXIT
+fi
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

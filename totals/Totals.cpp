@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "core/SettingsLocation.h"
 #include "history/TrafficHistory.h"
+#include "metrics/MetricsText.h"
 #include "totals/TotalsOptions.h"
 #include "totals/TotalsReport.h"
 #include "totals/TotalsTable.h"
@@ -62,9 +63,14 @@ QString RefusalText(const TTotalsRefusal& r) {
       what =
           Tr("TCommandLine", QT_TRANSLATE_NOOP("TCommandLine", "余分な引数 '%1'。")).arg(Q(r.Arg));
       break;
-    case TWhy::TwoFormats:
-      what =
-          Tr("TTotals", QT_TRANSLATE_NOOP("TTotals", "'--json' と '--csv' は同時に使えません。"));
+    case TWhy::Together:
+      what = Tr("TTotals", QT_TRANSLATE_NOOP("TTotals", "'%1' と '%2' は同時に使えません。"))
+                 .arg(Q(r.Arg), Q(r.Value));
+      break;
+    case TWhy::AppsAlone:
+      what = Tr("TTotals",
+                QT_TRANSLATE_NOOP("TTotals",
+                                  "'--apps' は '--openmetrics' か '--prometheus' と使います。"));
       break;
     case TWhy::TwoRowKinds:
       what = Tr(
@@ -89,23 +95,28 @@ QString RefusalText(const TTotalsRefusal& r) {
 }
 
 QString HelpText() {
-  return Tr("TTotals", QT_TRANSLATE_NOOP(
-                           "TTotals",
-                           "使い方: zindrel --totals [オプション]\n"
-                           "通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。\n"
-                           "\n"
-                           "  --interface NAME   NAME のインターフェースだけ (:physical: "
-                           "すべての物理インターフェース、:router: ルーター)\n"
-                           "  --days N           直近 N 日の日ごとの合計\n"
-                           "  --months N         直近 N か月の月ごとの合計\n"
-                           "  --hours N          直近 N 時間の時間ごとの合計\n"
-                           "  --json             ひとつの JSON オブジェクトで出力\n"
-                           "  --csv              履歴ウィンドウと同じ CSV で出力 (日ごと)\n"
-                           "  --check-allowance  上限が最も高いしきい値に達していれば終了コード 3\n"
-                           "  --config FILE      FILE の設定の横にある履歴を読みます\n"
-                           "\n"
-                           "終了コード: 0 正常、1 履歴がない、2 コマンド ラインの誤り、3 上限が"
-                           "最も高いしきい値に達した、4 履歴を読めない、5 出力を書けない\n"));
+  return Tr(
+      "TTotals",
+      QT_TRANSLATE_NOOP("TTotals",
+                        "使い方: zindrel --totals [オプション]\n"
+                        "通信量の履歴の合計を表示します (メーターが動いていても読むだけです)。\n"
+                        "\n"
+                        "  --interface NAME   NAME のインターフェースだけ (:physical: "
+                        "すべての物理インターフェース、:router: ルーター)\n"
+                        "  --days N           直近 N 日の日ごとの合計\n"
+                        "  --months N         直近 N か月の月ごとの合計\n"
+                        "  --hours N          直近 N 時間の時間ごとの合計\n"
+                        "  --json             ひとつの JSON オブジェクトで出力\n"
+                        "  --csv              履歴ウィンドウと同じ CSV で出力 (日ごと)\n"
+                        "  --openmetrics      Prometheus などのための OpenMetrics テキストで出力\n"
+                        "  --prometheus       Prometheus のテキスト形式 (node_exporter の "
+                        "textfile) で出力\n"
+                        "  --apps             (上の二つと) 今日のアプリケーションごとの合計も\n"
+                        "  --check-allowance  上限が最も高いしきい値に達していれば終了コード 3\n"
+                        "  --config FILE      FILE の設定の横にある履歴を読みます\n"
+                        "\n"
+                        "終了コード: 0 正常、1 履歴がない、2 コマンド ラインの誤り、3 上限が"
+                        "最も高いしきい値に達した、4 履歴を読めない、5 出力を書けない\n"));
 }
 
 bool FileExists(const std::string& path) {
@@ -169,6 +180,12 @@ int RunTotals(const std::vector<std::string>& arguments, const std::string& mete
       break;
     case TTotalsOptions::TFormat::Csv:
       out = TotalsCsv(*report);
+      break;
+    case TTotalsOptions::TFormat::OpenMetrics:
+      out = MetricsText(*report, TMetricsFormat::OpenMetrics);
+      break;
+    case TTotalsOptions::TFormat::Prometheus:
+      out = MetricsText(*report, TMetricsFormat::Prometheus);
       break;
     case TTotalsOptions::TFormat::Table:
       out = TotalsTable(*report);

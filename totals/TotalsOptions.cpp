@@ -33,8 +33,9 @@ bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOption
                         TTotalsRefusal& refusal) {
   options = {};
   refusal = {};
-  bool json = false, csv = false;
+  bool json = false, csv = false, openMetrics = false, prometheus = false;
   int rowKinds = 0;
+  std::string rowOption;
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a.size() < 2 || a[0] != '-') return Refuse(refusal, TWhy::Extra, a);
@@ -65,6 +66,12 @@ bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOption
       if (!flag(json)) return false;
     } else if (name == "--csv") {
       if (!flag(csv)) return false;
+    } else if (name == "--openmetrics") {
+      if (!flag(openMetrics)) return false;
+    } else if (name == "--prometheus") {
+      if (!flag(prometheus)) return false;
+    } else if (name == "--apps") {
+      if (!flag(options.Apps)) return false;
     } else if (name == "--check-allowance") {
       if (!flag(options.CheckAllowance)) return false;
     } else if (name == "--config" || name == "--interface") {
@@ -83,18 +90,33 @@ bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOption
       const TRows rows = days ? TRows::Days : months ? TRows::Months : TRows::Hours;
       if (options.Rows != TRows::None && options.Rows != rows) ++rowKinds;
       options.Rows = rows;
+      rowOption = name;
     } else {
       return Refuse(refusal, TWhy::UnknownOption, name);
     }
   }
   if (options.Help) return true;
-  if (json && csv) return Refuse(refusal, TWhy::TwoFormats, {});
+  // The formats in the order the help lists them: the first two given name the refusal.
+  std::vector<std::string> formats;
+  for (const auto& [given, option] :
+       {std::pair{json, "--json"}, std::pair{csv, "--csv"}, std::pair{openMetrics, "--openmetrics"},
+        std::pair{prometheus, "--prometheus"}})
+    if (given) formats.push_back(option);
+  if (formats.size() > 1) return Refuse(refusal, TWhy::Together, formats[0], formats[1]);
+  const bool metrics = openMetrics || prometheus;
+  // The metrics formats hold the present figures only: no rows.
+  if (metrics && options.Rows != TTotalsOptions::TRows::None)
+    return Refuse(refusal, TWhy::Together, formats[0], rowOption);
+  if (options.Apps && !metrics) return Refuse(refusal, TWhy::AppsAlone, "--apps");
   if (rowKinds > 0) return Refuse(refusal, TWhy::TwoRowKinds, {});
   if (csv && (options.Rows == TTotalsOptions::TRows::Months ||
               options.Rows == TTotalsOptions::TRows::Hours))
     return Refuse(refusal, TWhy::CsvRows, {});
-  options.Format = json  ? TTotalsOptions::TFormat::Json
-                   : csv ? TTotalsOptions::TFormat::Csv
-                         : TTotalsOptions::TFormat::Table;
+  using TFormat = TTotalsOptions::TFormat;
+  options.Format = json          ? TFormat::Json
+                   : csv         ? TFormat::Csv
+                   : openMetrics ? TFormat::OpenMetrics
+                   : prometheus  ? TFormat::Prometheus
+                                 : TFormat::Table;
   return true;
 }

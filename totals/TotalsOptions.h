@@ -7,7 +7,7 @@
 // What "zindrel --totals ..." asks for. Parsed without Qt; the door turns a
 // refusal into the line the user reads.
 struct TTotalsOptions {
-  enum class TFormat { Table, Json, Csv };
+  enum class TFormat { Table, Json, Csv, OpenMetrics, Prometheus };
   enum class TRows { None, Days, Months, Hours };
 
   bool Help = false;
@@ -17,6 +17,7 @@ struct TTotalsOptions {
   TRows Rows = TRows::None;
   int Count = 0;  // of Rows
   bool CheckAllowance = false;
+  bool Apps = false;  // --apps: the applications' series too (the metrics formats)
 };
 
 // Why a command line was refused, and the argument concerned as typed.
@@ -28,9 +29,10 @@ struct TTotalsRefusal {
     BadCount,       // Arg: the option, Value: what followed it
     EmptyValue,     // Arg: the option
     Extra,          // Arg: the stray argument
-    TwoFormats,     // --json with --csv
+    Together,       // Arg and Value: two options that exclude each other
     TwoRowKinds,    // more than one of --days, --months, --hours
     CsvRows,        // --csv with --months or --hours
+    AppsAlone,      // --apps without --openmetrics or --prometheus
     UnknownName,    // Arg: the option, Value: a ':' name this version does not know
   } Why = TWhy::None;
   std::string Arg, Value;

@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <map>
 
+#include "history/AppRanking.h"
 #include "history/HistorySummary.h"
 #include "links/Links.h"
 #include "totals/TotalsText.h"
 
 namespace {
+
+// Past any bucket a clock can make, short of the slots' arithmetic overflowing.
+constexpr std::int64_t kEverEnd = std::int64_t{1} << 60;
 
 // The stored interfaces by name, in the order first seen.
 struct TNamed {
@@ -109,6 +113,11 @@ TTotalsEntry EntryOf(THistoryStore& store, const std::string& name, bool group,
     e.Rows = RowsOf(store, ids, LastMonths(now, options.Count), LocalMonthText);
   if (options.Rows == TRows::Hours)
     e.Rows = RowsOf(store, ids, LastHours(now, options.Count), LocalHourText);
+  const bool metrics = options.Format == TTotalsOptions::TFormat::OpenMetrics ||
+                       options.Format == TTotalsOptions::TFormat::Prometheus;
+  if (metrics) e.Ever = store.Totals(ids, 0, kEverEnd);
+  if (metrics && options.Apps)
+    e.AppsToday = RankAppTotals(store.AppTotals(name, today.Date, today.Date), today.Bytes);
   return e;
 }
 

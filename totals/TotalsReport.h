@@ -40,6 +40,10 @@ struct TTotalsEntry {
   // --days, --months or --hours (the CSV's days: 30 unless --days), oldest first.
   TTotalsOptions::TRows RowKind = TTotalsOptions::TRows::None;
   std::vector<TTotalsRow> Rows;
+  // The metrics formats: everything the history holds of it, and with
+  // --apps today's applications, ranked, Other last (see history/AppRanking.h).
+  TTrafficTotals Ever;
+  std::vector<TAppTotal> AppsToday;
 };
 
 struct TTotalsReport {

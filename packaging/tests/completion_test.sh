@@ -41,6 +41,9 @@ done <<'CASES'
 --v|--version
 --totals --c|--csv --check-allowance --config
 --totals --j|--json
+--totals --o|--openmetrics
+--totals --p|--prometheus
+--totals --a|--apps
 --totals --d|--days
 --totals --interface :|:physical :router
 --bar plain --interface :|:router
@@ -52,7 +55,8 @@ done <<'CASES'
 --allowance eth0 --c|--clear --config
 --allowance eth0 --limit |
 --r|--record
---record --|--wait --config --help
+--record --|--wait --config --metrics --help
+--record --m|--metrics
 --record --w|--wait
 --record --wait --c|--config
 CASES

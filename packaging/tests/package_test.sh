@@ -86,6 +86,8 @@ for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/zindrel-t
   /usr/share/metainfo/org.example.Zindrel.metainfo.xml /usr/share/man/man1/zindrel.1.gz \
   /usr/share/doc/zindrel/copyright /usr/lib/zindrel/zindrel-bar \
   /usr/lib/zindrel/zindrel-record /usr/lib/systemd/user/zindrel-record.service \
+  /usr/lib/zindrel/zindrel-textfile /usr/share/doc/zindrel/examples/zindrel-textfile@.service \
+  /usr/share/doc/zindrel/examples/zindrel-textfile@.timer \
   /usr/share/bash-completion/completions/zindrel; do
   grep -qx "$path" "$WORK/contents" || fail "the package lacks $path"
 done

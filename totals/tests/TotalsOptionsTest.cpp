@@ -30,6 +30,12 @@ TEST(TotalsOptions, TakesBothSpellingsAndTotalsAnywhere) {
   EXPECT_EQ(o.Count, 4) << "the last of one kind counts";
   ASSERT_TRUE(ParseTotalsOptions({"zindrel-totals", "--hours", "8784"}, o, r));
   EXPECT_EQ(o.Format, TFormat::Table);
+  ASSERT_TRUE(ParseTotalsOptions({"zindrel", "--apps", "--openmetrics", "--interface=eth0"}, o, r));
+  EXPECT_EQ(o.Format, TFormat::OpenMetrics);
+  EXPECT_TRUE(o.Apps);
+  ASSERT_TRUE(ParseTotalsOptions({"zindrel", "--prometheus", "--check-allowance"}, o, r));
+  EXPECT_EQ(o.Format, TFormat::Prometheus);
+  EXPECT_FALSE(o.Apps);
 }
 
 TEST(TotalsOptions, RefusesWithWhatWasWrong) {
@@ -49,7 +55,12 @@ TEST(TotalsOptions, RefusesWithWhatWasWrong) {
       {{"z", "--months", "-1"}, TWhy::BadCount, "--months"},
       {{"z", "--hours", "2h"}, TWhy::BadCount, "--hours"},
       {{"z", "eth0"}, TWhy::Extra, "eth0"},
-      {{"z", "--json", "--csv"}, TWhy::TwoFormats, ""},
+      {{"z", "--json", "--csv"}, TWhy::Together, "--json"},
+      {{"z", "--prometheus", "--openmetrics"}, TWhy::Together, "--openmetrics"},
+      {{"z", "--openmetrics", "--days", "2"}, TWhy::Together, "--openmetrics"},
+      {{"z", "--apps"}, TWhy::AppsAlone, "--apps"},
+      {{"z", "--json", "--apps"}, TWhy::AppsAlone, "--apps"},
+      {{"z", "--openmetrics=1"}, TWhy::UnknownOption, "--openmetrics=1"},
       {{"z", "--days", "2", "--hours", "3"}, TWhy::TwoRowKinds, ""},
       {{"z", "--csv", "--months", "2"}, TWhy::CsvRows, ""},
       // A ':' name this version does not know is a typo, not the default route.
