@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "totals/AllowanceCommand.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
-#include <QLocale>
 #include <QString>
 #include <cctype>
 #include <exception>
@@ -14,8 +11,11 @@
 #include "history/ByteUnits.h"
 #include "history/TrafficHistory.h"
 #include "links/Links.h"
+#include "totals/CommandText.h"
 #include "totals/Totals.h"
 #include "ui/Translations.h"
+
+using namespace totals;
 
 namespace {
 
@@ -40,19 +40,6 @@ std::optional<int> ReadDay(const std::string& text) {
 
 bool IsHelp(const std::string& a) {
   return a == "--help" || a == "-h";
-}
-
-QString Tr(const char* context, const char* text) {
-  return QCoreApplication::translate(context, text);
-}
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
-
-std::string Line(QString text) {
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return (QStringLiteral("zindrel: ") + text.trimmed() + QLatin1Char('\n')).toStdString();
 }
 
 QString RefusalText(const TAllowanceRefusal& r) {
@@ -137,11 +124,6 @@ QString HelpText() {
                 "\n"
                 "終了コード: 0 正常、1 履歴またはインターフェースがない、2 コマンド ラインの誤り、"
                 "4 履歴を読み書きできない、5 出力を書けない\n"));
-}
-
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
 }
 
 QString Bytes(std::int64_t count) {
@@ -259,9 +241,7 @@ int RunAllowance(const std::vector<std::string>& arguments, const std::string& m
   TAllowanceOptions options;
   TAllowanceRefusal refusal;
   const bool parsed = ParseAllowanceOptions(arguments, options, refusal);
-  const TSettingsLocation location =
-      ResolveSettingsLocation(CurrentSettingsEnvironment(meterPath, options.ConfigFile));
-  UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(location.Path)));
+  const TSettingsLocation location = UseSettingsOf(meterPath, options.ConfigFile);
   if (!parsed) {
     err = Line(RefusalText(refusal));
     return kTotalsUsage;
@@ -270,12 +250,8 @@ int RunAllowance(const std::vector<std::string>& arguments, const std::string& m
     out = HelpText().toStdString();
     return kTotalsOk;
   }
-  const std::string historyPath = HistoryPathBeside(location.Path);
-  if (!FileExists(historyPath)) {
-    err = Line(Tr("TTotals", QT_TRANSLATE_NOOP("TTotals", "通信量の履歴 %1 がありません。"))
-                   .arg(Q(historyPath)));
-    return kTotalsNoHistory;
-  }
+  std::string historyPath;
+  if (!FindHistory(location, historyPath, err)) return kTotalsNoHistory;
   const bool group = options.Interface == kAllPhysicalName;
   std::optional<TAllowance> now;
   bool changed = false;

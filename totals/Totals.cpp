@@ -1,10 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "totals/Totals.h"
 
-#include <sys/stat.h>
-
 #include <QCoreApplication>
-#include <QLocale>
 #include <QString>
 #include <exception>
 #include <memory>
@@ -13,27 +10,16 @@
 #include "core/SettingsLocation.h"
 #include "history/TrafficHistory.h"
 #include "metrics/MetricsText.h"
+#include "totals/CommandText.h"
 #include "totals/TotalsOptions.h"
 #include "totals/TotalsReport.h"
 #include "totals/TotalsTable.h"
 #include "totals/TotalsText.h"
 #include "ui/Translations.h"
 
+using namespace totals;
+
 namespace {
-
-QString Tr(const char* context, const char* text) {
-  return QCoreApplication::translate(context, text);
-}
-
-// One line: "zindrel: what" (a message of several lines joined).
-std::string Line(QString text) {
-  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-  return (QStringLiteral("zindrel: ") + text.trimmed() + QLatin1Char('\n')).toStdString();
-}
-
-QString Q(const std::string& text) {
-  return QString::fromStdString(text);
-}
 
 // The refusal in the words of the meter's own command line.
 QString RefusalText(const TTotalsRefusal& r) {
@@ -119,11 +105,6 @@ QString HelpText() {
                         "最も高いしきい値に達した、4 履歴を読めない、5 出力を書けない\n"));
 }
 
-bool FileExists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 }  // namespace
 
 int RunTotals(const std::vector<std::string>& arguments, const std::string& meterPath,
@@ -135,9 +116,7 @@ int RunTotals(const std::vector<std::string>& arguments, const std::string& mete
   const bool parsed = ParseTotalsOptions(arguments, options, refusal);
   // The settings file decides the language, the history and the group's
   // exclusions, as it does for the meter.
-  const TSettingsLocation location =
-      ResolveSettingsLocation(CurrentSettingsEnvironment(meterPath, options.ConfigFile));
-  UseLanguage(ChooseLanguage(QLocale::system().uiLanguages(), LanguageSetting(location.Path)));
+  const TSettingsLocation location = UseSettingsOf(meterPath, options.ConfigFile);
   if (!parsed) {
     err = Line(RefusalText(refusal));
     return kTotalsUsage;
@@ -147,12 +126,8 @@ int RunTotals(const std::vector<std::string>& arguments, const std::string& mete
     return kTotalsOk;
   }
 
-  const std::string historyPath = HistoryPathBeside(location.Path);
-  if (!FileExists(historyPath)) {
-    err = Line(Tr("TTotals", QT_TRANSLATE_NOOP("TTotals", "通信量の履歴 %1 がありません。"))
-                   .arg(Q(historyPath)));
-    return kTotalsNoHistory;
-  }
+  std::string historyPath;
+  if (!FindHistory(location, historyPath, err)) return kTotalsNoHistory;
   const TSettings settings =
       LoadSettings(SettingsReadPath(location), [](const TSettings&) { return std::int64_t{0}; });
   std::optional<TTotalsReport> report;
