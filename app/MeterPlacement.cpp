@@ -3,6 +3,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QMouseEvent>
 #include <QRect>
 #include <QScreen>
@@ -82,12 +83,26 @@ bool TMeterPlacement::eventFilter(QObject* watched, QEvent* event) {
   if (watched == FWindow && event->type() == QEvent::Move && event->spontaneous() &&
       FWindow->isVisible() && FPositionSource) {
     if (const std::optional<QPoint> inside = FPositionSource()) {
-      // pos() is the frame's corner, the source tells the inside's.
-      const QPoint at = FWindow->pos() + (*inside - FWindow->geometry().topLeft());
+      const QPoint at = FrameAt(*inside);
       if (at != FWindow->pos()) FWindow->move(at);
     }
   }
   return QObject::eventFilter(watched, event);
+}
+
+// pos() is the frame's corner, the source tells the inside's. The frame's
+// margins, not pos() less geometry(): after a stray event the two disagree,
+// and their difference would send the window off by its old place.
+QPoint TMeterPlacement::FrameAt(QPoint inside) const {
+  const QWindow* handle = FWindow->windowHandle();
+  const QMargins margins = handle != nullptr ? handle->frameMargins() : QMargins();
+  return inside - QPoint(margins.left(), margins.top());
+}
+
+QPoint TMeterPlacement::Place() const {
+  if (FPositionSource && FWindow->isVisible())
+    if (const std::optional<QPoint> inside = FPositionSource()) return FrameAt(*inside);
+  return FWindow->pos();
 }
 
 void TMeterPlacement::SetStaysOnTop(bool value) {

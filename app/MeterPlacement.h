@@ -45,6 +45,10 @@ class TMeterPlacement : public QObject {
   // Qt has been seen to take a stray configure event's (0, 0) for the
   // window's place, and then saves it and starts system moves from there.
   void SetPositionSource(std::function<std::optional<QPoint>()> source);
+  // Where the window's frame is: as the windowing system has it while the
+  // window shows (a stray event may have left Qt's pos() elsewhere), else
+  // pos().
+  QPoint Place() const;
 
   // Keeps the window above others or not, where it is, shown as it was.
   void SetStaysOnTop(bool value);
@@ -61,6 +65,8 @@ class TMeterPlacement : public QObject {
 
  private:
   QSize ZoomedSize() const;
+  // The frame's corner for the inside's corner the position source told.
+  QPoint FrameAt(QPoint inside) const;
 
   QWidget* FWindow;
   QSize FClientSize;

@@ -244,8 +244,9 @@ bool TZDMainWindow::SaveSettings(TReport report) {
   // cannot place their windows (Wayland) the place read is kept.
   TSettings s = FSettings;
   if (PlacementNote(QGuiApplication::platformName()).empty()) {
-    s.Top = y();
-    s.Left = x();
+    const QPoint at = FPlacement->Place();
+    s.Top = at.y();
+    s.Left = at.x();
   }
   try {
     return FSettingsFile.Save(s);
