@@ -13,39 +13,6 @@ void AppendEscape(std::string& out, unsigned char byte) {
   out += kHex[byte & 15];
 }
 
-// The length of the valid UTF-8 sequence at the start of text (0: none) and
-// the code point it holds.
-std::size_t Utf8Sequence(std::string_view text, std::uint32_t& point) {
-  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = b(0);
-  std::size_t length = 0;
-  if (lead < 0x80) {
-    point = lead;
-    return 1;
-  }
-  if (lead >= 0xc2 && lead <= 0xdf) {
-    length = 2;
-    point = lead & 0x1fu;
-  } else if (lead >= 0xe0 && lead <= 0xef) {
-    length = 3;
-    point = lead & 0x0fu;
-  } else if (lead >= 0xf0 && lead <= 0xf4) {
-    length = 4;
-    point = lead & 0x07u;
-  } else {
-    return 0;
-  }
-  if (text.size() < length) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((b(i) & 0xc0) != 0x80) return 0;
-    point = (point << 6) | (b(i) & 0x3fu);
-  }
-  // Overlong forms, surrogates and points past U+10FFFF are no UTF-8.
-  const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-  if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return 0;
-  return length;
-}
-
 bool IsControl(std::uint32_t point) {
   return point < 0x20 || (point >= 0x7f && point <= 0x9f);
 }
@@ -106,4 +73,35 @@ std::string SettingsNameBytes(std::string_view text) {
     }
   }
   return out;
+}
+
+std::size_t Utf8Sequence(std::string_view text, std::uint32_t& point) {
+  const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = b(0);
+  std::size_t length = 0;
+  if (lead < 0x80) {
+    point = lead;
+    return 1;
+  }
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    point = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    point = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    point = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xc0) != 0x80) return 0;
+    point = (point << 6) | (b(i) & 0x3fu);
+  }
+  // Overlong forms, surrogates and points past U+10FFFF are no UTF-8.
+  const std::uint32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+  if (point < least || point > 0x10ffff || (point >= 0xd800 && point <= 0xdfff)) return 0;
+  return length;
 }

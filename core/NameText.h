@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -20,3 +22,8 @@ std::string SettingsNameText(std::string_view name);
 // The reverse: \xHH and \\ read as the bytes they stand for; any other
 // backslash is itself (values of older versions).
 std::string SettingsNameBytes(std::string_view text);
+
+// The length of the well-formed UTF-8 sequence at the start of text (0:
+// none: a stray byte, an overlong form, a surrogate, a point past
+// U+10FFFF, or a sequence cut short) and the code point it holds.
+std::size_t Utf8Sequence(std::string_view text, std::uint32_t& point);

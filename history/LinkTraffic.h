@@ -80,6 +80,11 @@ class TLinkTraffic {
   // with the bytes knows where the history stands against the kernel.
   std::vector<TLinkMark> Accounted() const;
 
+  // What the ticks recorded for an interface since the last dump (before
+  // the first one: since the start) beyond the spans of their counters.
+  TTrafficTotals TickedFor(const std::string& name,
+                           const std::array<std::uint8_t, 6>& address) const;
+
   // Forgets every interface: the next dump is a baseline.
   void Restart();
 
@@ -119,8 +124,6 @@ class TLinkTraffic {
     TTrafficTotals Credit;
   };
 
-  TTrafficTotals TickedFor(const std::string& name,
-                           const std::array<std::uint8_t, 6>& address) const;
   TSeen* SeenAs(const char* name, const std::uint8_t* address);
   void Record(const TLink& link, const TTrafficTotals& bytes, std::int64_t nowUtc,
               THistoryRecorder& recorder) const;

@@ -73,9 +73,16 @@ void THistoryKeeper::TShared::CountBetweenRuns(std::int64_t now) {
         CompareWithStored(*it->second, link, here, Sysfs.SpeedMbps(link.Name));
     switch (found.Verdict) {
       case TBetweenRunsVerdict::Counted: {
+        // The ticks before this first dump (while the store opened) moved
+        // after the stored counters too: their bytes are part of these.
         std::lock_guard lock(Lock);
-        Recorder.Record(link.Name.c_str(), link.Address.data(), found.Bytes.Received,
-                        found.Bytes.Sent, now);
+        const TTrafficTotals ticked = LinkTraffic.TickedFor(link.Name, link.Address);
+        const auto less = [](std::int64_t bytes, std::int64_t taken) {
+          return bytes > taken ? bytes - taken : 0;
+        };
+        Recorder.Record(link.Name.c_str(), link.Address.data(),
+                        less(found.Bytes.Received, ticked.Received),
+                        less(found.Bytes.Sent, ticked.Sent), now);
         break;
       }
       case TBetweenRunsVerdict::TooMuch:

@@ -122,7 +122,8 @@ struct THistoryKeeper::TShared {
   void DumpLinks();
   // At this writer's first whole dump: what each link moved since the
   // counters the last writer stored, where it can be known (see
-  // history/BetweenRuns.h), recorded at now.
+  // history/BetweenRuns.h), less what its ticks recorded before the dump,
+  // recorded at now.
   void CountBetweenRuns(std::int64_t now);
   TRunMark RunMark(std::int64_t now) const;
 

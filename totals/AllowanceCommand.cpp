@@ -13,6 +13,7 @@
 #include "links/Links.h"
 #include "totals/CommandText.h"
 #include "totals/Totals.h"
+#include "totals/TotalsOptions.h"
 #include "ui/Translations.h"
 
 using namespace totals;
@@ -171,13 +172,8 @@ bool ParseAllowanceOptions(const std::vector<std::string>& arguments, TAllowance
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a.size() < 2 || a[0] != '-') return Refuse(refusal, TWhy::Extra, a);
-    std::string name = a, value;
-    bool hasValue = false;
-    if (const std::size_t eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      hasValue = true;
-    }
+    std::string name, value;
+    const bool hasValue = SplitOption(a, name, value);
     const auto takeValue = [&]() {
       if (!hasValue) {
         if (i + 1 >= arguments.size()) return Refuse(refusal, TWhy::MissingValue, name);

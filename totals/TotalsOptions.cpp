@@ -29,6 +29,18 @@ bool ReadCount(const std::string& text, int max, int& count) {
 
 }  // namespace
 
+bool SplitOption(const std::string& argument, std::string& name, std::string& value) {
+  const std::size_t eq = argument.find('=');
+  if (eq == std::string::npos || argument.rfind("--", 0) != 0) {
+    name = argument;
+    value.clear();
+    return false;
+  }
+  name = argument.substr(0, eq);
+  value = argument.substr(eq + 1);
+  return true;
+}
+
 bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOptions& options,
                         TTotalsRefusal& refusal) {
   options = {};
@@ -39,13 +51,8 @@ bool ParseTotalsOptions(const std::vector<std::string>& arguments, TTotalsOption
   for (std::size_t i = 1; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     if (a.size() < 2 || a[0] != '-') return Refuse(refusal, TWhy::Extra, a);
-    std::string name = a, value;
-    bool hasValue = false;
-    if (const std::size_t eq = a.find('='); eq != std::string::npos && a.rfind("--", 0) == 0) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      hasValue = true;
-    }
+    std::string name, value;
+    const bool hasValue = SplitOption(a, name, value);
     const auto flag = [&](bool& target) {
       if (hasValue) return Refuse(refusal, TWhy::UnknownOption, a);
       target = true;

@@ -43,6 +43,10 @@ inline constexpr int kMaxTotalsDays = 3660;
 inline constexpr int kMaxTotalsMonths = 120;
 inline constexpr int kMaxTotalsHours = 8784;
 
+// One argument of the commands' lines as an option's name and, for
+// "--option=value", its value: true when the argument held one.
+bool SplitOption(const std::string& argument, std::string& name, std::string& value);
+
 // arguments[0] is the program. "--totals" is taken anywhere (the meter
 // hands over its whole command line); "--option=value" and "--option
 // value" alike. Fills refusal and returns false on a bad command line.

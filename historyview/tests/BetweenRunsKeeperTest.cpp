@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -175,5 +177,92 @@ INSTANTIATE_TEST_SUITE_P(
               {70, 7},
               "the clock was changed since the history was last written"}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// A link source whose first read waits until the test lets it go: the
+// keeper is still opening, its first dump not yet taken in.
+class THeldLinks : public ILinkSource {
+ public:
+  explicit THeldLinks(std::shared_ptr<std::vector<TLink>> links) : FLinks(std::move(links)) {}
+  bool Read(std::vector<TLink>& links) override {
+    std::unique_lock lock(FLock);
+    FReading = true;
+    FChanged.notify_all();
+    FChanged.wait(lock, [this] { return FLetGo; });
+    links = *FLinks;
+    return true;
+  }
+  void WaitReading() {
+    std::unique_lock lock(FLock);
+    FChanged.wait(lock, [this] { return FReading; });
+  }
+  void LetGo() {
+    std::lock_guard lock(FLock);
+    FLetGo = true;
+    FChanged.notify_all();
+  }
+
+ private:
+  std::shared_ptr<std::vector<TLink>> FLinks;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FReading = false, FLetGo = false;
+};
+
+// The second writer's ticks while it opens come before its first dump,
+// which counts everything since the stored counters: what they recorded
+// is part of that, and counts once.
+TEST(BetweenRunsKeeperOpening, TicksBeforeTheFirstDumpAreNotCountedAgain) {
+  TScratchDir dir, sysNet;
+  TZoneScope zone{"UTC"};
+  std::filesystem::create_directories(sysNet.File("eth0/device"));
+  std::ofstream(sysNet.File("eth0/speed")) << "1000\n";
+  std::ofstream(dir.File("boot_id")) << "6a4c2f7e-1d0b-4e8a-9b3c-5f2e1a7d9c04\n";
+  const std::string path = dir.File(THistoryStore::kFileName);
+  std::atomic<std::int64_t> now = Utc(2024, 5, 10, 10, 0), boot = 86'400;
+  auto links = std::make_shared<std::vector<TLink>>();
+  TLink card;
+  card.Index = 2;
+  card.Name = "eth0";
+  card.Address = kCard;
+  card.Received = 1000;
+  links->push_back(card);
+  const auto make = [&] {
+    auto keeper = std::make_unique<THistoryKeeper>(path, 60'000, [&] { return now.load(); });
+    keeper->SetBoot(dir.File("boot_id"), [&] { return boot.load(); });
+    return keeper;
+  };
+  {
+    auto first = make();
+    first->SetLinkSource(std::make_unique<TSharedLinks>(links), TSysfsNet(sysNet.Path()));
+    ASSERT_TRUE(first->Open());
+    ASSERT_TRUE(first->WaitOpened());
+    (*links)[0].Received += 100;
+    now += 60;
+    boot += 60;
+    first->FlushAtEnd(true);
+  }
+  // 5000 between the runs, then 200 more that the second one's first tick
+  // sees before its first dump is read.
+  (*links)[0].Received += 5200;
+  now += 1800;
+  boot += 1800;
+  auto second = make();
+  auto held = std::make_unique<THeldLinks>(links);
+  THeldLinks& source = *held;
+  second->SetLinkSource(std::move(held), TSysfsNet(sysNet.Path()));
+  ASSERT_TRUE(second->Open());
+  source.WaitReading();
+  second->Record("eth0", kCard.data(), 200, 0);
+  source.LetGo();
+  ASSERT_TRUE(second->WaitOpened());
+  ASSERT_TRUE(second->FlushAndWait());
+  second.reset();
+
+  THistoryStore store(path, THistoryStore::kReadOnly);
+  const auto id = store.FindInterface({"eth0", kCard});
+  ASSERT_TRUE(id);
+  // The kernel's 100 + 5200 since the first dump.
+  EXPECT_EQ(store.Totals(*id, 0, INT64_MAX / 2), (TTrafficTotals{5300, 0}));
+}
 
 }  // namespace
