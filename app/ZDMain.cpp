@@ -22,6 +22,7 @@
 #include "app/MeterPlacement.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
+#include "app/TickRoad.h"
 #include "app/TickTimer.h"
 #include "app/TrayHiding.h"
 #include "appsview/AppWatch.h"
@@ -29,6 +30,7 @@
 #include "core/Error.h"
 #include "core/FolderList.h"
 #include "historyview/HistoryKeeper.h"
+#include "tick/TickLock.h"
 #include "ui/MessageBox.h"
 #include "ui/Translations.h"
 #include "ui/Zoom.h"
@@ -68,6 +70,11 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   move(192, 109);
 
   FTimer = new TTickTimer(this, [this] { TimerTimer(); });
+  FRoad = std::make_unique<TTickRoad>(
+      this, *FPlatform, FTick, FTimer,
+      TTickRoad::THooks{.Sampled = [this](const TTrafficSample& s) { FSampleLog.Write(s); },
+                        .Show = [this](const TTickNews& news) { ShowNews(news); },
+                        .Zoom = [this] { return FPlacement->Zoom(); }});
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())
@@ -79,7 +86,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FormCreate();
   StartNetworkWatch();
   InitHistory();
-  FTimer->start();
+  FRoad->Start();
   UpdateTrayAvailability();
 }
 
@@ -112,6 +119,7 @@ void TZDMainWindow::StartNetworkWatch() {
   FAdapters->WatchNetwork(kNetworkSettleMs);
   connect(FAdapters, &TAdapterFollow::Settled, this,
           [this] { Guard([this] { RefreshAdapters(); }); });
+  const TTickLock lock;
   FTick.TrayTip().SetNetworkFollowed(FAdapters->NetworkFollow()->Following());
 }
 
@@ -144,7 +152,7 @@ void TZDMainWindow::InitHistory() {
   // the history's menu item tells it again in a box.
   connect(keeper, &THistoryKeeper::Message, this, [this](const QString& text, bool error) {
     std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
-    if (FTrayIcon != nullptr && FTimer->isActive())
+    if (FTrayIcon != nullptr && FRoad->Running())
       FTrayIcon->Notify(kTitle, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
   });
   connect(keeper, &THistoryKeeper::Notify, this, [this](const QString& title, const QString& text) {
@@ -153,11 +161,17 @@ void TZDMainWindow::InitHistory() {
   // Today's totals reach the tooltip with each flush, not on every tick.
   connect(keeper, &THistoryKeeper::Changed, this, [this] {
     FHistory->TellToday();
+    const TTickLock lock;
     if (FFrame.HaveFrame()) ShowTip(FTick.FollowTip());
   });
   FHistory->Open(AllPhysical(), FSettings.ExcludedAdapters);
   FAppWatch = new TAppWatch(
-      MakeKernelAppTraffic(), nullptr, [this] { return WatchedOf(FTick); }, this);
+      MakeKernelAppTraffic(), nullptr,
+      [this] {
+        const TTickLock lock;
+        return WatchedOf(FTick);
+      },
+      this);
   RecordThrough(*FAppWatch, *keeper);
 }
 
@@ -199,6 +213,8 @@ void TZDMainWindow::FormCreate() {
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
+  if (FRoad != nullptr) FRoad->ForgetActivity();
+  const TTickLock lock;
   const TTrayTipFollower& tip = FTick.TrayTip();
   FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text(), tip.MaxBytes());
   FTrayIcon->SetRMenu(FMenu);
@@ -227,7 +243,7 @@ void TZDMainWindow::LoadSettings() {
 // The settings the window itself shows: its opacity and the tick's interval.
 void TZDMainWindow::ApplyWindowSettings() {
   setWindowOpacity(FSettings.Alpha / 255.0);
-  FTimer->setInterval(FSettings.Interval);
+  FRoad->SetInterval(FSettings.Interval);
 }
 
 bool TZDMainWindow::SaveSettings(TReport report) {
@@ -254,6 +270,7 @@ void TZDMainWindow::ReportQuietly(const QString& text) {
 }
 
 void TZDMainWindow::LoadSkin() {
+  const TTickLock lock;
   try {
     FTick.LoadSkin(
         TSkinFolder(FolderList::FolderIn(FPaths.ExeDir + "/skin", FSettings.SkinDirectory)),
@@ -284,6 +301,8 @@ void TZDMainWindow::ApplyZoom() {
   const int zoom = FSettings.Zoom > 0 ? FSettings.Zoom : kDefaultZoom;
   FMenu->SetZoom(zoom);
   if (!FPlacement->SetZoom(zoom)) return;
+  FRoad->WindowChanged();
+  const TTickLock lock;
   FTick.ShowWhole();
   if (FFrame.HaveFrame()) ShowFrame(FTick.TakeFrame());
 }
@@ -310,18 +329,31 @@ void TZDMainWindow::ApplyStayOnTop(bool value) {
 }
 
 void TZDMainWindow::TimerTimer() {
+  const TTickLock lock;
   const TTickResult tick = FTick.Run();
   const TTrafficSample& s = tick.Sample;
   // Written before the frame goes out: a window stopped at any point shows
   // the last line's frame or the one before.
   FSampleLog.Write(s);
   ShowFrame(tick.Frame);
-  const QIcon& icon = FActivityIcons.For(s.Activity);
-  if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+  ShowActivity(s.Activity);
   ShowTip(tick.Tip);
 }
 
+void TZDMainWindow::ShowActivity(TActivity activity) {
+  const QIcon& icon = FActivityIcons.For(activity);
+  if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+}
+
+void TZDMainWindow::ShowNews(const TTickNews& news) {
+  const TTickLock lock;
+  if (news.Frame) ShowFrame(*news.Frame);
+  if (news.Activity) ShowActivity(*news.Activity);
+  if (news.Tip) FTrayIcon->SetTip(*news.Tip, news.TipBytes);
+}
+
 void TZDMainWindow::ShowTip(const std::optional<QString>& tip) {
+  const TTickLock lock;
   if (tip) FTrayIcon->SetTip(*tip, FTick.TrayTip().MaxBytes());
 }
 
@@ -339,8 +371,10 @@ void TZDMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TZDMainWindow::paintEvent(QPaintEvent* event) {
+  const TTickLock lock;
   QPainter painter(this);
   FFrame.Paint(painter, event->rect(), FPlacement->Zoom());
+  FRoad->Painted();
 }
 
 void TZDMainWindow::resizeEvent(QResizeEvent* event) {
@@ -456,7 +490,7 @@ void TZDMainWindow::SaveAtEnd(TReport report) {
   if (FEnding) return;
   FEnding = true;
   // No tick may run while the program ends (nor against a finalised library).
-  FTimer->stop();
+  FRoad->Stop();
   SaveSettings(report);
 }
 

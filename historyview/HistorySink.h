@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMetaObject>
+#include <QThread>
 #include <cstdint>
 
 #include "historyview/HistoryKeeper.h"
@@ -15,7 +17,12 @@ class THistorySink : public ITrafficSink {
               std::int64_t sent) override {
     FHistory->Record(name, address, received, sent);
   }
-  void FirstTick() override { FHistory->Flush(); }
+  // The keeper is its thread's: from a tick thread the flush is queued there.
+  void FirstTick() override {
+    if (QThread::currentThread() == FHistory->thread()) return FHistory->Flush();
+    QMetaObject::invokeMethod(
+        FHistory, [history = FHistory] { history->Flush(); }, Qt::QueuedConnection);
+  }
 
  private:
   THistoryKeeper* FHistory;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "tick/FramePort.h"
+
 class QWidget;
 
 // What the meter asks of the windowing system beyond what Qt offers, behind
@@ -24,6 +26,14 @@ class TPlatform {
   // On every show of the meter's window: keep it out of taskbars and pagers,
   // and have exposes repaint it from its frame rather than a stale store.
   virtual void WindowShown(QWidget* widget) = 0;
+  // A port through which a tick thread puts the frame to the meter's
+  // window on a connection of its own; nullptr where there is none (the
+  // ticks stay on Qt's road).
+  virtual std::unique_ptr<IFramePort> MakeFramePort() { return nullptr; }
+  // The native window of widget where a frame put past Qt shows as it is
+  // (exposed, its device pixel ratio 1); 0 otherwise. Read on a change of
+  // the window, not on a tick.
+  virtual std::uint32_t DirectWindow(QWidget* /*widget*/) { return 0; }
 };
 
 // The platform for Qt's plugin name (QGuiApplication::platformName()):

@@ -11,6 +11,7 @@ TMeterTick::TMeterTick(TTrafficSampler::TClock clock)
       FReader(FClock) {}
 
 void TMeterTick::Configure(const TSettings& settings) {
+  const TTickLock lock;
   FSettings = settings;
   FFrame.FGraphType = settings.GraphType;
   FFrame.FUnitBps = settings.UnitBps;
@@ -24,6 +25,7 @@ bool TMeterTick::AllPhysical() const {
 }
 
 TTickResult TMeterTick::Run() {
+  const TTickLock lock;
   TTickResult result;
   result.Sample = FReader.Take(AllPhysical(), FSink);
   FLastSample = result.Sample;
@@ -47,14 +49,17 @@ TTickResult TMeterTick::Run() {
 }
 
 std::optional<QString> TMeterTick::FollowTip() {
+  const TTickLock lock;
   const TTrafficSample& s = FLastSample;
+  const std::chrono::nanoseconds now = FClock();
   return AllPhysical() ? FTrayTip.FollowGroup(FReader.Members(), s.RateIn, s.RateOut,
-                                              FSettings.UnitBps, FToday)
+                                              FSettings.UnitBps, FToday, now)
                        : FTrayTip.Follow(FReader.Reading().Name.c_str(), s.RateIn, s.RateOut,
-                                         FSettings.UnitBps, FToday);
+                                         FSettings.UnitBps, FToday, now);
 }
 
 TFrameUpdate TMeterTick::TakeFrame() {
+  const TTickLock lock;
   TFrameUpdate update;
   update.Any = true;
   const TBitmap& buffer = FFrame.FBuffer;
@@ -83,6 +88,7 @@ void TMeterTick::EmptyGraphs() {
 
 void TMeterTick::LoadSkin(const TSkinSource& source,
                           const std::function<void(std::int32_t, std::int32_t)>& sizeRead) {
+  const TTickLock lock;
   FWhole = true;
   FRenderer.Reset();
   // Each load empties the graphs, and so the automatic scales' windows.
@@ -99,11 +105,13 @@ void TMeterTick::LoadSkin(const TSkinSource& source,
 }
 
 void TMeterTick::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
+  const TTickLock lock;
   FReader.SetLinks(std::move(source), std::move(sysfs));
   RefreshPhysical();
 }
 
 void TMeterTick::FillOptions(TOptionInformation& info) {
+  const TTickLock lock;
   info.AutoScale_Total = Sampler().AutoTotal().Scale();
   info.AutoScale_In = Sampler().AutoIn().Scale();
   info.AutoScale_Out = Sampler().AutoOut().Scale();
@@ -114,5 +122,6 @@ void TMeterTick::FillOptions(TOptionInformation& info) {
 // Classifying reads sysfs: the network watch asks for it when links come, go
 // or change.
 void TMeterTick::RefreshPhysical() {
+  const TTickLock lock;
   FReader.RefreshPhysical(FSettings.ExcludedAdapters);
 }
