@@ -63,7 +63,8 @@ void TThreadTick::Step() {
     news.Activity = tick.Sample.Activity;
   }
   if (tick.Tip) {
-    news.Tip = tick.Tip;
+    // A copy of its own: the follower's text stays this thread's alone.
+    news.Tip = QString(tick.Tip->constData(), tick.Tip->size());
     news.TipBytes = FTick.TrayTip().MaxBytes();
   }
   if (news.Any() && FHooks.Post) FHooks.Post(std::move(news));
