@@ -183,7 +183,8 @@ thread_wakes() {
 }
 
 # On X11 at zoom 1 the meter's own thread ticks and puts the frames, and Qt's
-# event loop sleeps through the ticks; zoomed, the ticks are Qt's again.
+# event loop sleeps through the ticks; zoomed, the ticks are Qt's, and the
+# thread sleeps.
 # ZINDREL_TICK_THREAD=0 keeps every tick on Qt's road from the start.
 case_tick_thread() {
   prepare_meter_dir
@@ -200,6 +201,18 @@ case_tick_thread() {
   mainNow=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$METER_PID/status")
   note "30 ticks on the thread; the GUI thread woke $((mainNow - main)) times meanwhile"
   [ $((mainNow - main)) -lt 15 ] || fail "the GUI thread woke $((mainNow - main)) times over 30 ticks"
+  stop_meter TERM
+  expect_clean_exit
+
+  note "Zoom=2"
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1 Zoom=2
+  : >"$log"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  start=$(thread_wakes zindrel-tick)
+  logged() { [ "$(wc -l <"$log")" -ge 20 ]; }
+  wait_until 20 logged || fail "the zoomed meter logged only $(wc -l <"$log") samples"
+  [ "$(thread_wakes zindrel-tick)" -le $((start + 2)) ] ||
+    fail "the tick thread woke $(($(thread_wakes zindrel-tick) - start)) times at zoom 2"
   stop_meter TERM
   expect_clean_exit
 
