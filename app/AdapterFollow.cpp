@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "options/ZDOption.h"
 #include "tick/MeterTick.h"
+#include "tick/TickLock.h"
 
 TAdapterFollow::TAdapterFollow(TMeterTick& tick, TSettings& settings, QObject* parent)
     : QObject(parent), FTick(tick), FSettings(settings) {}
@@ -15,6 +16,7 @@ void TAdapterFollow::WatchNetwork(int settleMs) {
 }
 
 void TAdapterFollow::Start() {
+  const TTickLock lock;
   // A file from before interface names were kept names its choice by index.
   FTick.Selection().Choose(FSettings.Adapter, FSettings.AdapterName);
   FTick.Selection().AdoptLegacyIndex();
@@ -24,6 +26,7 @@ void TAdapterFollow::Start() {
 }
 
 void TAdapterFollow::Select() {
+  const TTickLock lock;
   TAdapterSelection& selection = FTick.Selection();
   selection.Choose(FSettings.Adapter, FSettings.AdapterName);
   selection.Select();
@@ -37,6 +40,7 @@ void TAdapterFollow::Refresh() {
     return;
   }
   FRefreshPending = false;
+  const TTickLock lock;
   TAdapterSelection& selection = FTick.Selection();
   selection.Choose(FSettings.Adapter, FSettings.AdapterName);
   const bool same = selection.Refresh();

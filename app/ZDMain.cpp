@@ -24,6 +24,7 @@
 #include "app/MeterPlacement.h"
 #include "app/NetworkFollow.h"
 #include "app/TaskTrayIcon.h"
+#include "app/TickRoad.h"
 #include "app/TickTimer.h"
 #include "app/TrayHiding.h"
 #include "appsview/AppWatch.h"
@@ -31,6 +32,7 @@
 #include "core/Error.h"
 #include "core/FolderList.h"
 #include "historyview/HistoryKeeper.h"
+#include "tick/TickLock.h"
 #include "ui/MessageBox.h"
 #include "ui/Translations.h"
 #include "ui/Zoom.h"
@@ -71,6 +73,11 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   move(192, 109);
 
   FTimer = new TTickTimer(this, [this] { TimerTimer(); });
+  FRoad = std::make_unique<TTickRoad>(
+      this, *FPlatform, FTick, FTimer,
+      TTickRoad::THooks{.Sampled = [this](const TTrafficSample& s) { FSampleLog.Write(s); },
+                        .Show = [this](const TTickNews& news) { ShowNews(news); },
+                        .Zoom = [this] { return FPlacement->Zoom(); }});
   CreateMenu();
   // Meters of several settings files are told apart in the tray by its name.
   if (!FPaths.ConfigOption.empty())
@@ -84,7 +91,7 @@ TZDMainWindow::TZDMainWindow(TAppPaths paths, TTrafficSampler::TClock clock, QWi
   FormCreate();
   StartNetworkWatch();
   InitHistory();
-  FTimer->start();
+  FRoad->Start();
   UpdateTrayAvailability();
 }
 
@@ -117,6 +124,7 @@ void TZDMainWindow::StartNetworkWatch() {
   FAdapters->WatchNetwork(kNetworkSettleMs);
   connect(FAdapters, &TAdapterFollow::Settled, this,
           [this] { Guard([this] { RefreshAdapters(); }); });
+  const TTickLock lock;
   FTick.TrayTip().SetNetworkFollowed(FAdapters->NetworkFollow()->Following());
 }
 
@@ -149,7 +157,7 @@ void TZDMainWindow::InitHistory() {
   // the history's menu item tells it again in a box.
   connect(keeper, &THistoryKeeper::Message, this, [this, keeper](const QString& text, bool error) {
     std::fprintf(stderr, "Zindrel: %s\n", text.toLocal8Bit().constData());
-    if (FTrayIcon != nullptr && FTimer->isActive() && !keeper->MessageAtOpen())
+    if (FTrayIcon != nullptr && FRoad->Running() && !keeper->MessageAtOpen())
       FTrayIcon->Notify(kTitle, text, error ? QSystemTrayIcon::Critical : QSystemTrayIcon::Warning);
   });
   connect(keeper, &THistoryKeeper::Notify, this, [this](const QString& title, const QString& text) {
@@ -158,11 +166,17 @@ void TZDMainWindow::InitHistory() {
   // Today's totals reach the tooltip with each flush, not on every tick.
   connect(keeper, &THistoryKeeper::Changed, this, [this] {
     FHistory->TellToday();
+    const TTickLock lock;
     if (FFrame.HaveFrame()) ShowTip(FTick.FollowTip());
   });
   FHistory->Open(AllPhysical(), FSettings.ExcludedAdapters);
   FAppWatch = new TAppWatch(
-      MakeKernelAppTraffic(), nullptr, [this] { return WatchedOf(FTick); }, this);
+      MakeKernelAppTraffic(), nullptr,
+      [this] {
+        const TTickLock lock;
+        return WatchedOf(FTick);
+      },
+      this);
   FAppWatch->SetTickMs(EffectiveInterval(FSettings.Interval));
   RecordThrough(*FAppWatch, *keeper);
 }
@@ -205,6 +219,8 @@ void TZDMainWindow::FormCreate() {
 void TZDMainWindow::CreateTrayIcon() {
   FTrayIcon = new TTaskTrayIcon(this);
   FTrayIcon->SetIcon(&FAppIcon);
+  if (FRoad != nullptr) FRoad->ForgetActivity();
+  const TTickLock lock;
   const TTrayTipFollower& tip = FTick.TrayTip();
   FTrayIcon->SetTip(tip.Text().isEmpty() ? kTitle : tip.Text());
   FTrayIcon->SetRMenu(FMenu);
@@ -233,7 +249,7 @@ void TZDMainWindow::LoadSettings() {
 // The settings the window itself shows: its opacity and the tick's interval.
 void TZDMainWindow::ApplyWindowSettings() {
   setWindowOpacity(FSettings.Alpha / 255.0);
-  FTimer->setInterval(FSettings.Interval);
+  FRoad->SetInterval(FSettings.Interval);
   if (FAppWatch != nullptr) FAppWatch->SetTickMs(EffectiveInterval(FSettings.Interval));
 }
 
@@ -265,6 +281,7 @@ void TZDMainWindow::ReportQuietly(const QString& text) {
 }
 
 void TZDMainWindow::LoadSkin() {
+  const TTickLock lock;
   try {
     FTick.LoadSkin(
         TSkinFolder(FolderList::FolderIn(FPaths.ExeDir + "/skin", FSettings.SkinDirectory)),
@@ -295,6 +312,8 @@ void TZDMainWindow::ApplyZoom() {
   const int zoom = FSettings.Zoom > 0 ? FSettings.Zoom : kDefaultZoom;
   FMenu->SetZoom(zoom);
   if (!FPlacement->SetZoom(zoom)) return;
+  FRoad->WindowChanged();
+  const TTickLock lock;
   FTick.ShowWhole();
   if (FFrame.HaveFrame()) ShowFrame(FTick.TakeFrame());
 }
@@ -321,18 +340,31 @@ void TZDMainWindow::ApplyStayOnTop(bool value) {
 }
 
 void TZDMainWindow::TimerTimer() {
+  const TTickLock lock;
   const TTickResult tick = FTick.Run();
   const TTrafficSample& s = tick.Sample;
   // Written before the frame goes out: a window stopped at any point shows
   // the last line's frame or the one before.
   FSampleLog.Write(s);
   ShowFrame(tick.Frame);
-  const QIcon& icon = FActivityIcons.For(s.Activity);
-  if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+  ShowActivity(s.Activity);
   ShowTip(tick.Tip);
 }
 
+void TZDMainWindow::ShowActivity(TActivity activity) {
+  const QIcon& icon = FActivityIcons.For(activity);
+  if (FTrayIcon->Icon().cacheKey() != icon.cacheKey()) FTrayIcon->SetIcon(&icon);
+}
+
+void TZDMainWindow::ShowNews(const TTickNews& news) {
+  const TTickLock lock;
+  if (news.Frame) ShowFrame(*news.Frame);
+  if (news.Activity) ShowActivity(*news.Activity);
+  if (news.Tip) FTrayIcon->SetTip(*news.Tip);
+}
+
 void TZDMainWindow::ShowTip(const std::optional<QString>& tip) {
+  const TTickLock lock;
   if (tip) FTrayIcon->SetTip(*tip);
 }
 
@@ -350,8 +382,10 @@ void TZDMainWindow::showEvent(QShowEvent* event) {
 }
 
 void TZDMainWindow::paintEvent(QPaintEvent* event) {
+  const TTickLock lock;
   QPainter painter(this);
   FFrame.Paint(painter, event->rect(), FPlacement->Zoom());
+  FRoad->Painted();
 }
 
 void TZDMainWindow::resizeEvent(QResizeEvent* event) {
@@ -467,7 +501,7 @@ void TZDMainWindow::SaveAtEnd(TReport report) {
   if (FEnding) return;
   FEnding = true;
   // No tick may run while the program ends (nor against a finalised library).
-  FTimer->stop();
+  FRoad->Stop();
   SaveSettings(report);
 }
 

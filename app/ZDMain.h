@@ -37,6 +37,8 @@ class THistoryKeeper;
 class THistoryWindow;
 class TAppWatch;
 class TAppsWindow;
+class TTickRoad;
+struct TTickNews;
 
 // The meter: a small frameless window with no taskbar entry that shows the
 // skin's frame, a popup menu, and a tray icon telling the traffic activity.
@@ -133,6 +135,8 @@ class TZDMainWindow : public QWidget {
   TTaskTrayIcon* TrayIcon() const { return FTrayIcon; }
   TMeterMenu* PopupMenu() const { return FMenu; }
   QTimer* Timer() const { return FTimer; }
+  // Which road the ticks take (Qt's timer, or the tick thread).
+  TTickRoad* TickRoad() const { return FRoad.get(); }
   const TMeterSkin& Skin() const { return FTick.Skin(); }
   const TMeterFrame& Frame() const { return FTick.Frame(); }
   THistoryKeeper* History() const { return FHistory->Keeper(); }
@@ -172,6 +176,9 @@ class TZDMainWindow : public QWidget {
   void StartNetworkWatch();
   void ApplyZoom();
   void ShowFrame(const TFrameUpdate& update);
+  void ShowActivity(TActivity activity);
+  // What a tick on the tick thread left for this thread to show.
+  void ShowNews(const TTickNews& news);
   void MI_AutostartClick();
   void MI_AppsClick();
   void MI_ExitClick();
@@ -212,6 +219,9 @@ class TZDMainWindow : public QWidget {
   TAppsWindow* FAppsWindow = nullptr;
 
   TSampleLog FSampleLog;
+  // Qt's timer or the tick thread. Last: it goes first, the thread with it,
+  // while everything a tick touches is still there.
+  std::unique_ptr<TTickRoad> FRoad;
 
   bool FEnding = false;
 };

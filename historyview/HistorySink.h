@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QMetaObject>
+#include <QThread>
 #include <cstdint>
 
 #include "historyview/HistoryKeeper.h"
@@ -15,7 +17,12 @@ class THistorySink : public ITrafficSink {
               std::int64_t sent, std::int64_t receivedCounter, std::int64_t sentCounter) override {
     FHistory->Record(name, address, received, sent, receivedCounter, sentCounter);
   }
-  void FirstTick() override { FHistory->Flush(); }
+  // The keeper is its thread's: from a tick thread the flush is queued there.
+  void FirstTick() override {
+    if (QThread::currentThread() == FHistory->thread()) return FHistory->Flush();
+    QMetaObject::invokeMethod(
+        FHistory, [history = FHistory] { history->Flush(); }, Qt::QueuedConnection);
+  }
 
  private:
   THistoryKeeper* FHistory;

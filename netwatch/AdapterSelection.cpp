@@ -3,6 +3,7 @@
 
 #include <net/if.h>
 
+#include <mutex>
 #include <vector>
 
 #include "netwatch/NetworkWatch.h"
@@ -14,6 +15,7 @@ void TAdapterSelection::Choose(std::int32_t adapter, const std::string& name) {
 }
 
 void TAdapterSelection::AdoptLegacyIndex() {
+  const std::lock_guard lock(StatsLibrary::Mutex());
   if (!FName.empty() || FAdapter == 0) return;
   const std::vector<std::string> names = StatsLibrary::Names();
   if (FAdapter > 0 && static_cast<std::size_t>(FAdapter) < names.size())
@@ -25,10 +27,13 @@ std::int32_t TAdapterSelection::Find(std::int32_t adapter, const std::string& na
 }
 
 std::int64_t TAdapterSelection::SpeedOf(std::int32_t adapter, const std::string& name) {
+  // Held across the calls, so that they all see one list.
+  const std::lock_guard lock(StatsLibrary::Mutex());
   return StatsLibrary::Describe(Find(adapter, name)).Speed;
 }
 
 bool TAdapterSelection::Select() {
+  const std::lock_guard lock(StatsLibrary::Mutex());
   const TIdentity before = FIdentity;
   FIndex = Find(FAdapter, FName);
   if (FIndex >= 0) FAdapter = FIndex;
@@ -38,6 +43,7 @@ bool TAdapterSelection::Select() {
 }
 
 bool TAdapterSelection::Refresh() {
+  const std::lock_guard lock(StatsLibrary::Mutex());
   StatsLibrary::Reload();
   return Select();
 }

@@ -18,27 +18,39 @@ void Identify(TInterfaceReading& reading) {
     std::memcpy(reading.Address.data(), address, reading.Address.size());
 }
 
+using TGuard = std::lock_guard<std::recursive_mutex>;
+
 }  // namespace
 
+std::recursive_mutex& Mutex() {
+  static std::recursive_mutex mutex;
+  return mutex;
+}
+
 void Open() {
+  const TGuard lock(Mutex());
   Ifmeter_Initialize();
   ++gGeneration;
 }
 
 void Close() {
+  const TGuard lock(Mutex());
   Ifmeter_Finalize();
 }
 
 void Reload() {
+  const TGuard lock(Mutex());
   Ifmeter_Finalize();
   Open();
 }
 
 std::uint64_t Generation() {
+  const TGuard lock(Mutex());
   return gGeneration;
 }
 
 std::vector<std::string> Names() {
+  const TGuard lock(Mutex());
   std::vector<std::string> names;
   const std::int32_t count = Ifmeter_Num();
   names.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
@@ -51,6 +63,7 @@ std::vector<std::string> Names() {
 }
 
 std::vector<std::string> ReloadAndUpdate() {
+  const TGuard lock(Mutex());
   Reload();
   Ifmeter_Update();
   std::vector<std::string> names;
@@ -66,6 +79,7 @@ std::vector<std::string> ReloadAndUpdate() {
 }
 
 TInterfaceReading Read(std::int32_t index) {
+  const TGuard lock(Mutex());
   TInterfaceReading reading;
   Ifmeter_SetIndex(index);
   Ifmeter_Update();
@@ -77,6 +91,7 @@ TInterfaceReading Read(std::int32_t index) {
 }
 
 TInterfaceReading Describe(std::int32_t index) {
+  const TGuard lock(Mutex());
   TInterfaceReading reading;
   Ifmeter_SetIndex(index);
   Identify(reading);
@@ -86,6 +101,7 @@ TInterfaceReading Describe(std::int32_t index) {
 }
 
 std::int64_t WifiBitrate(std::int32_t index) {
+  const TGuard lock(Mutex());
   Ifmeter_SetIndex(index);
   return Ifmeter_GetWifiBitrate();
 }

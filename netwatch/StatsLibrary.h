@@ -3,14 +3,21 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // The one door to the statistics library (ifmeter.h): nothing else in the
 // program calls it. The library keeps one selected interface for the whole
 // process; here every reading names the interface it is of, so no result
-// depends on what some other caller selected before. Call from one thread.
+// depends on what some other caller selected before. The library is not
+// thread-safe: each call here holds Mutex(), and a caller whose calls must
+// see one list (find, then read) holds it across them.
 namespace StatsLibrary {
+
+// The one lock of the library's process-wide state; the meter's tick holds
+// it over a whole tick, so the tick's own state shares it.
+std::recursive_mutex& Mutex();
 
 // One interface as the library reports it: Read gives the counters and
 // their freshness, Describe the speed and MTU (which may cost the kernel a

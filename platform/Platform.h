@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "tick/FramePort.h"
+
 class QWidget;
 
 // What the meter asks of the windowing system beyond what Qt offers, behind
@@ -30,6 +32,14 @@ class TPlatform {
   // now (Qt's pos() may lag behind the window manager); nothing where the
   // platform cannot tell or places windows itself.
   virtual std::optional<QPoint> WindowPosition(QWidget* widget) = 0;
+  // A port through which a tick thread puts the frame to the meter's
+  // window on a connection of its own; nullptr where there is none (the
+  // ticks stay on Qt's road).
+  virtual std::unique_ptr<IFramePort> MakeFramePort() { return nullptr; }
+  // The native window of widget where a frame put past Qt shows as it is
+  // (exposed, its device pixel ratio 1); 0 otherwise. Read on a change of
+  // the window, not on a tick.
+  virtual std::uint32_t DirectWindow(QWidget* /*widget*/) { return 0; }
 };
 
 // The platform for Qt's plugin name (QGuiApplication::platformName()):

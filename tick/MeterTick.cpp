@@ -15,6 +15,7 @@ TMeterTick::TMeterTick(TTrafficSampler::TClock clock)
       FReader(FClock) {}
 
 void TMeterTick::Configure(const TSettings& settings) {
+  const TTickLock lock;
   FSettings = settings;
   FFrame.FGraphType = settings.GraphType;
   FFrame.FUnitBps = settings.UnitBps;
@@ -45,6 +46,7 @@ bool TMeterTick::AllPhysical() const {
 }
 
 TTickResult TMeterTick::Run() {
+  const TTickLock lock;
   TTickResult result;
   result.Sample = FReader.Take(AllPhysical(), FSink);
   FLastSample = result.Sample;
@@ -68,7 +70,9 @@ TTickResult TMeterTick::Run() {
 }
 
 std::optional<QString> TMeterTick::FollowTip() {
+  const TTickLock lock;
   const TTrafficSample& s = FLastSample;
+  const std::chrono::nanoseconds now = FClock();
   if (Router()) {
     const TSourceReading& r = FReader.Reading();
     const QString how = QString::fromStdString(FReader.Source().Describe());
@@ -80,12 +84,12 @@ std::optional<QString> TMeterTick::FollowTip() {
       detail = how + QStringLiteral(": ") +
                QCoreApplication::translate("TrayTip", "WAN のリンクが切れています");
     return FTrayTip.FollowDetailed(RouterLabel(), detail, s.RateIn, s.RateOut, FSettings.UnitBps,
-                                   FToday);
+                                   FToday, now);
   }
   return AllPhysical() ? FTrayTip.FollowGroup(FReader.Members(), s.RateIn, s.RateOut,
-                                              FSettings.UnitBps, FToday)
+                                              FSettings.UnitBps, FToday, now)
                        : FTrayTip.Follow(FReader.Reading().Name.c_str(), s.RateIn, s.RateOut,
-                                         FSettings.UnitBps, FToday);
+                                         FSettings.UnitBps, FToday, now);
 }
 
 QString TMeterTick::RouterLabel() {
@@ -93,6 +97,7 @@ QString TMeterTick::RouterLabel() {
 }
 
 TFrameUpdate TMeterTick::TakeFrame() {
+  const TTickLock lock;
   TFrameUpdate update;
   update.Any = true;
   const TBitmap& buffer = FFrame.FBuffer;
@@ -121,6 +126,7 @@ void TMeterTick::EmptyGraphs() {
 
 void TMeterTick::LoadSkin(const TSkinSource& source,
                           const std::function<void(std::int32_t, std::int32_t)>& sizeRead) {
+  const TTickLock lock;
   FWhole = true;
   FRenderer.Reset();
   // Each load empties the graphs, and so the automatic scales' windows.
@@ -137,11 +143,13 @@ void TMeterTick::LoadSkin(const TSkinSource& source,
 }
 
 void TMeterTick::SetLinks(std::unique_ptr<ILinkSource> source, TSysfsNet sysfs) {
+  const TTickLock lock;
   FReader.SetLinks(std::move(source), std::move(sysfs));
   RefreshPhysical();
 }
 
 void TMeterTick::FillOptions(TOptionInformation& info) {
+  const TTickLock lock;
   info.AutoScale_Total = Sampler().AutoTotal().Scale();
   info.AutoScale_In = Sampler().AutoIn().Scale();
   info.AutoScale_Out = Sampler().AutoOut().Scale();
@@ -153,5 +161,6 @@ void TMeterTick::FillOptions(TOptionInformation& info) {
 // Classifying reads sysfs: the network watch asks for it when links come, go
 // or change.
 void TMeterTick::RefreshPhysical() {
+  const TTickLock lock;
   FReader.RefreshPhysical(FSettings.ExcludedAdapters);
 }

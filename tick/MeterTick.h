@@ -22,6 +22,7 @@
 #include "render/MeterFrame.h"
 #include "render/MeterGraphs.h"
 #include "skin/Skin.h"
+#include "tick/TickLock.h"
 #include "tick/TrafficSink.h"
 #include "tick/TrayTip.h"
 
@@ -43,6 +44,9 @@ struct TTickResult {
 // link, for all physical interfaces), sample, hand the bytes to the history,
 // compose the frame and find what changed in it, rescale the graphs and
 // follow the tooltip. It owns the skin in use and the frame drawn from it.
+// Its calls take the tick's lock (TTickLock); whoever reads what a reference
+// it hands out refers to (the frame's pixels, the selection, the sampler)
+// while a tick thread runs holds that lock.
 class TMeterTick {
  public:
   explicit TMeterTick(TTrafficSampler::TClock clock = {});
@@ -50,9 +54,15 @@ class TMeterTick {
   // The settings that sampling and drawing read.
   void Configure(const TSettings& settings);
   // Where the bytes go; nullptr: nowhere. Not owned.
-  void SetSink(ITrafficSink* sink) { FSink = sink; }
+  void SetSink(ITrafficSink* sink) {
+    const TTickLock lock;
+    FSink = sink;
+  }
   // Today's totals, as the tooltip shows them; empty: none.
-  void SetToday(const QString& today) { FToday = today; }
+  void SetToday(const QString& today) {
+    const TTickLock lock;
+    FToday = today;
+  }
 
   TTickResult Run();
 
@@ -62,7 +72,10 @@ class TMeterTick {
   void LoadSkin(const TSkinSource& source,
                 const std::function<void(std::int32_t, std::int32_t)>& sizeRead = {});
   // The next frame shown is shown whole.
-  void ShowWhole() { FWhole = true; }
+  void ShowWhole() {
+    const TTickLock lock;
+    FWhole = true;
+  }
   // What changed in the frame since it was last shown, which it now is.
   TFrameUpdate TakeFrame();
   // The tooltip's text for the last sample, when it reads differently now.

@@ -57,6 +57,12 @@ QString TrayTipText(const TTrayTipParts& parts) {
   return text;
 }
 
+// The texts of the parts as they start: a first tick of no interface and
+// no traffic reads as the tip already set.
+TTrayTipFollower::TTrayTipFollower()
+    : FInText(RateText(FParts.RateIn, FParts.UnitBps)),
+      FOutText(RateText(FParts.RateOut, FParts.UnitBps)) {}
+
 void TTrayTipFollower::SetNetworkFollowed(bool followed) {
   FNetworkFollowed = followed;
 }
@@ -65,29 +71,59 @@ void TTrayTipFollower::SetSettingsName(const QString& name) {
   FSettings = name;
 }
 
+namespace {
+
+// Each member's name and rates as the tip shows them.
+std::vector<std::string> MemberTexts(const std::vector<TMemberRates>& members, bool unitBps) {
+  std::vector<std::string> texts;
+  texts.reserve(members.size() * 3);
+  for (const TMemberRates& m : members) {
+    texts.push_back(m.Name);
+    texts.push_back(RateText(m.RateIn, unitBps));
+    texts.push_back(RateText(m.RateOut, unitBps));
+  }
+  return texts;
+}
+
+}  // namespace
+
 std::optional<QString> TTrayTipFollower::FollowGroup(const std::vector<TMemberRates>& members,
                                                      std::int64_t rateIn, std::int64_t rateOut,
-                                                     bool unitBps, const QString& today) {
-  if (FParts.Group && members == FMembers && SameFigures(rateIn, rateOut, unitBps, today))
-    return std::nullopt;
+                                                     bool unitBps, const QString& today,
+                                                     std::optional<std::chrono::nanoseconds> now) {
+  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
+  std::vector<std::string> texts = MemberTexts(members, unitBps);
+  // The same members (by name, in order) with other rates are rates alone.
+  bool sameMembers = FParts.Group && FMembers.size() == members.size();
+  for (std::size_t i = 0; sameMembers && i < members.size(); ++i)
+    sameMembers = FMembers[i].Name == members[i].Name;
+  const bool others = sameMembers && SameOthers(unitBps, today);
+  if (others && SameRates(in, out) && texts == FMemberTexts) return std::nullopt;
+  if (others && Holding(now)) return std::nullopt;
   FMembers = members;
+  FMemberTexts = std::move(texts);
+  FInText = in;
+  FOutText = out;
   FParts.Group = true;
   FParts.Detail.clear();
   FParts.Members.clear();
   for (const TMemberRates& m : members)
     FParts.Members.push_back({QString::fromStdString(PrintableName(m.Name)), m.RateIn, m.RateOut});
-  return Compose(rateIn, rateOut, unitBps, today);
+  return Compose(rateIn, rateOut, unitBps, today, now);
 }
 
-bool TTrayTipFollower::SameFigures(std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
-                                   const QString& today) const {
-  return rateIn == FParts.RateIn && rateOut == FParts.RateOut && unitBps == FParts.UnitBps &&
-         today == FParts.Today && FNetworkFollowed == FParts.NetworkFollowed &&
-         FSettings == FParts.Settings;
+bool TTrayTipFollower::SameOthers(bool unitBps, const QString& today) const {
+  return unitBps == FParts.UnitBps && today == FParts.Today &&
+         FNetworkFollowed == FParts.NetworkFollowed && FSettings == FParts.Settings;
+}
+
+bool TTrayTipFollower::Holding(std::optional<std::chrono::nanoseconds> now) const {
+  return now && FShownAt && *now - *FShownAt < kTrayTipRatesHold && *now >= *FShownAt;
 }
 
 std::optional<QString> TTrayTipFollower::Compose(std::int64_t rateIn, std::int64_t rateOut,
-                                                 bool unitBps, const QString& today) {
+                                                 bool unitBps, const QString& today,
+                                                 std::optional<std::chrono::nanoseconds> now) {
   FParts.RateIn = rateIn;
   FParts.RateOut = rateOut;
   FParts.UnitBps = unitBps;
@@ -97,37 +133,51 @@ std::optional<QString> TTrayTipFollower::Compose(std::int64_t rateIn, std::int64
   QString text = TrayTipText(FParts);
   if (text == FText) return std::nullopt;
   FText = text;
+  FShownAt = now;
   return text;
 }
 
 std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t rateIn,
                                                 std::int64_t rateOut, bool unitBps,
-                                                const QString& today) {
+                                                const QString& today,
+                                                std::optional<std::chrono::nanoseconds> now) {
   if (name == nullptr) name = "";
-  if (!FParts.Group && FName == name && SameFigures(rateIn, rateOut, unitBps, today))
-    return std::nullopt;
+  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
+  const bool others =
+      !FParts.Group && FParts.Detail.isEmpty() && FName == name && SameOthers(unitBps, today);
+  if (others && SameRates(in, out)) return std::nullopt;
+  if (others && Holding(now)) return std::nullopt;
   if (FName != name) {
     FName = name;
     FParts.Interface = QString::fromStdString(PrintableName(name));
   }
+  FInText = in;
+  FOutText = out;
   FParts.Group = false;
   FParts.Detail.clear();
   FParts.Members.clear();
   FMembers.clear();
-  return Compose(rateIn, rateOut, unitBps, today);
+  FMemberTexts.clear();
+  return Compose(rateIn, rateOut, unitBps, today, now);
 }
 
 std::optional<QString> TTrayTipFollower::FollowDetailed(const QString& label, const QString& detail,
                                                         std::int64_t rateIn, std::int64_t rateOut,
-                                                        bool unitBps, const QString& today) {
-  if (!FParts.Group && FParts.Interface == label && FParts.Detail == detail &&
-      SameFigures(rateIn, rateOut, unitBps, today))
-    return std::nullopt;
+                                                        bool unitBps, const QString& today,
+                                                        std::optional<std::chrono::nanoseconds> now) {
+  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
+  const bool others = !FParts.Group && FName.empty() && FParts.Interface == label &&
+                      FParts.Detail == detail && SameOthers(unitBps, today);
+  if (others && SameRates(in, out)) return std::nullopt;
+  if (others && Holding(now)) return std::nullopt;
   FName.clear();
+  FInText = in;
+  FOutText = out;
   FParts.Interface = label;
   FParts.Detail = detail;
   FParts.Group = false;
   FParts.Members.clear();
   FMembers.clear();
-  return Compose(rateIn, rateOut, unitBps, today);
+  FMemberTexts.clear();
+  return Compose(rateIn, rateOut, unitBps, today, now);
 }

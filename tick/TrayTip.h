@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,23 +54,36 @@ QString TrayTipText(const TTrayTipParts& parts);
 // files named alike differ), the home folder written "~".
 QString SettingsFileName(const QString& absolutePath, const QString& home);
 
+// How long a tip whose rates alone moved waits before it is built again:
+// a tip is read by someone hovering, and rates of a 100 ms tick jitter in
+// their last digit nearly every tick.
+inline constexpr std::chrono::seconds kTrayTipRatesHold{1};
+
 // The tip as the figures move: a steady meter neither formats nor sets it.
-// The text is built only when one of the figures changed, and handed out
-// only when it reads differently from the last one.
+// The text is built only when one of the figures as the tip shows them
+// changed (the rates' texts, not their bytes), and handed out only when it
+// reads differently from the last one.
 class TTrayTipFollower {
  public:
+  TTrayTipFollower();
   // The tip's new text, or nothing when the tip stays as it is. name is the
-  // interface's name as the library gives it (nullptr: none).
+  // interface's name as the library gives it (nullptr: none). With now (a
+  // monotonic time), a change of the rates alone waits until
+  // kTrayTipRatesHold has passed since the last tip handed out; any other
+  // change is told at once.
   std::optional<QString> Follow(const char* name, std::int64_t rateIn, std::int64_t rateOut,
-                                bool unitBps, const QString& today);
+                                bool unitBps, const QString& today,
+                                std::optional<std::chrono::nanoseconds> now = {});
   // The same for all physical interfaces: their summed rates and each
   // member's.
   std::optional<QString> FollowGroup(const std::vector<TMemberRates>& members, std::int64_t rateIn,
-                                     std::int64_t rateOut, bool unitBps, const QString& today);
+                                     std::int64_t rateOut, bool unitBps, const QString& today,
+                                     std::optional<std::chrono::nanoseconds> now = {});
   // The same for a source told by a label and a detail line (the router).
   std::optional<QString> FollowDetailed(const QString& label, const QString& detail,
                                         std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
-                                        const QString& today);
+                                        const QString& today,
+                                        std::optional<std::chrono::nanoseconds> now = {});
   // Whether the network's changes are followed; the next Follow tells it.
   void SetNetworkFollowed(bool followed);
   // The settings file's name to show (empty: the usual file, none shown);
@@ -79,16 +93,26 @@ class TTrayTipFollower {
   const QString& Text() const { return FText; }
 
  private:
-  // Whether the figures every tip shows are those of the tip shown now.
-  bool SameFigures(std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
-                   const QString& today) const;
+  // Whether the figures every tip shows, but the rates, are those of the
+  // tip shown now.
+  bool SameOthers(bool unitBps, const QString& today) const;
+  // Whether the rates' texts are those shown now.
+  bool SameRates(const std::string& in, const std::string& out) const {
+    return in == FInText && out == FOutText;
+  }
+  // Whether only the rates moved and they are to wait.
+  bool Holding(std::optional<std::chrono::nanoseconds> now) const;
   // Takes those figures and makes the text: nothing when it did not change.
   std::optional<QString> Compose(std::int64_t rateIn, std::int64_t rateOut, bool unitBps,
-                                 const QString& today);
+                                 const QString& today, std::optional<std::chrono::nanoseconds> now);
 
   TTrayTipParts FParts;
   std::string FName;                   // as last given, so that a steady name is converted once
   std::vector<TMemberRates> FMembers;  // as last given to FollowGroup
+  // The rates as the tip shows them; for the group, each member's in turn.
+  std::string FInText, FOutText;
+  std::vector<std::string> FMemberTexts;
+  std::optional<std::chrono::nanoseconds> FShownAt;
   bool FNetworkFollowed = true;
   QString FSettings;
   QString FText;

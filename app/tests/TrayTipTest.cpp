@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -175,6 +176,47 @@ TEST(TrayTipFollower, HandsOutATextOnlyWhenItReadsDifferently) {
       last = step.Expected;
     }
     EXPECT_EQ(follower.Text().toStdString(), last) << where;
+  }
+  ClearLanguage();
+}
+
+// Rates that move, and only they, make a new tip at most once a second (a
+// 100 ms tick's rates jitter in their last digit); any other change is told
+// at once, and the rates with it.
+TEST(TrayTipFollower, RatesAloneWaitASecond) {
+  UseLanguage(kLanguageEnglish);
+  struct TTimedStep {
+    int AtMs;
+    TFollowStep Step;
+  };
+  const TTimedStep steps[] = {
+      {0, {"eth0", 0, 0, true, "", "Zindrel — eth0 ↓ 0.00 Kbps ↑ 0.00 Kbps"}},
+      {100, {"eth0", 1'542'500, 0, true, "", nullptr}},
+      {999, {"eth0", 1'250'000, 0, true, "", nullptr}},
+      {1000, {"eth0", 1'542'500, 0, true, "", "Zindrel — eth0 ↓ 12.34 Mbps ↑ 0.00 Kbps"}},
+      {1100,
+       {"eth0", 1'250'000, 0, true, "↓ 5 MB", "Zindrel — eth0 ↓ 10.00 Mbps ↑ 0.00 Kbps\n↓ 5 MB"}},
+      {1200,
+       {"wlan0", 125'000, 0, true, "↓ 5 MB", "Zindrel — wlan0 ↓ 1.00 Mbps ↑ 0.00 Kbps\n↓ 5 MB"}},
+      {1300,
+       {"wlan0", 125'000, 0, false, "↓ 5 MB", "Zindrel — wlan0 ↓ 125.00 KB/s ↑ 0.00 KB/s\n↓ 5 MB"}},
+      {1400, {"wlan0", 250'000, 0, false, "↓ 5 MB", nullptr}},
+      {2300,
+       {"wlan0", 250'000, 0, false, "↓ 5 MB", "Zindrel — wlan0 ↓ 250.00 KB/s ↑ 0.00 KB/s\n↓ 5 MB"}},
+  };
+  TTrayTipFollower follower;
+  for (const TTimedStep& timed : steps) {
+    const TFollowStep& step = timed.Step;
+    const std::optional<QString> tip =
+        follower.Follow(step.Name, step.In, step.Out, step.UnitBps, QString::fromUtf8(step.Today),
+                        std::chrono::milliseconds(timed.AtMs));
+    const std::string where = std::to_string(timed.AtMs) + " ms";
+    if (step.Expected == nullptr) {
+      EXPECT_FALSE(tip.has_value()) << where << ": " << tip->toStdString();
+    } else {
+      ASSERT_TRUE(tip.has_value()) << where;
+      EXPECT_EQ(tip->toStdString(), step.Expected) << where;
+    }
   }
   ClearLanguage();
 }

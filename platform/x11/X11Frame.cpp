@@ -14,9 +14,27 @@
 
 namespace {
 
-// Whether 0x00RRGGBB words are the window's pixels as they stand: depth 24,
-// TrueColor with the usual masks, 32 bits a pixel, little-endian images.
-bool TakesFramePixels(xcb_connection_t* c, xcb_window_t window) {
+class TExposeRepaint : public QObject {
+ public:
+  explicit TExposeRepaint(QWidget* widget) : QObject(widget), FWidget(widget) {
+    setObjectName(QString::fromLatin1(kName));
+  }
+  static constexpr const char* kName = "ZindrelExposeRepaint";
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // Marked dirty before Qt handles the expose, the widget is painted
+    // afresh instead of the backing store being flushed as it stands.
+    if (event->type() == QEvent::Expose) FWidget->update();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QWidget* FWidget;
+};
+
+}  // namespace
+
+bool TakesFramePixels(xcb_connection_t* c, std::uint32_t window) {
   const xcb_setup_t* setup = xcb_get_setup(c);
   if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return false;
   bool bpp32 = false;
@@ -45,26 +63,6 @@ bool TakesFramePixels(xcb_connection_t* c, xcb_window_t window) {
   }
   return false;
 }
-
-class TExposeRepaint : public QObject {
- public:
-  explicit TExposeRepaint(QWidget* widget) : QObject(widget), FWidget(widget) {
-    setObjectName(QString::fromLatin1(kName));
-  }
-  static constexpr const char* kName = "ZindrelExposeRepaint";
-
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // Marked dirty before Qt handles the expose, the widget is painted
-    // afresh instead of the backing store being flushed as it stands.
-    if (event->type() == QEvent::Expose) FWidget->update();
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  QWidget* FWidget;
-};
-
-}  // namespace
 
 TX11Frame::~TX11Frame() {
   Reset();

@@ -46,6 +46,10 @@ class TX11Frame {
   std::vector<std::uint32_t> FBox;
 };
 
+// Whether 0x00RRGGBB words are window's pixels as they stand on c: depth
+// 24, TrueColor with the usual masks, 32 bits a pixel, little-endian images.
+bool TakesFramePixels(xcb_connection_t* c, std::uint32_t window);
+
 // Whether the box lies inside a frame of stride x rows pixels and fits one
 // PutImage's coordinates.
 bool PutBoxFits(int stride, int rows, int left, int top, int width, int height);

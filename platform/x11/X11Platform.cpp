@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include <QWidget>
+#include <QWindow>
 
 #include "platform/Platform.h"
 #include "platform/x11/X11Frame.h"
+#include "platform/x11/X11FramePort.h"
 #include "platform/x11/X11Hints.h"
 
 namespace {
@@ -19,6 +21,12 @@ class TX11Platform final : public TPlatform {
   }
   std::optional<QPoint> WindowPosition(QWidget* widget) override {
     return RootPosition(widget->windowHandle());
+  }
+  std::unique_ptr<IFramePort> MakeFramePort() override { return std::make_unique<TX11FramePort>(); }
+  std::uint32_t DirectWindow(QWidget* widget) override {
+    QWindow* window = widget->windowHandle();
+    if (window == nullptr || !window->isExposed() || widget->devicePixelRatioF() != 1.0) return 0;
+    return static_cast<std::uint32_t>(window->winId());
   }
 
  private:

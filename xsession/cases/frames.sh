@@ -196,3 +196,52 @@ case_zoom_pixels() {
     expect_clean_exit
   done
 }
+
+# The wakes of the meter's thread named name ("" when there is none).
+thread_wakes() {
+  local task
+  for task in /proc/"$METER_PID"/task/*; do
+    [ "$(cat "$task/comm" 2>/dev/null)" = "$1" ] || continue
+    awk '/^voluntary_ctxt_switches/ {print $2}' "$task/status"
+    return 0
+  done
+}
+
+# On X11 at zoom 1 the meter's own thread ticks and puts the frames, and Qt's
+# event loop sleeps through the ticks; zoomed, the ticks are Qt's, and the
+# thread sleeps.
+# ZINDREL_TICK_THREAD=0 keeps every tick on Qt's road from the start.
+case_tick_thread() {
+  prepare_meter_dir
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1
+  write_script "if eth0 02:00:00:00:00:01 100000000 1500" "rate eth0 1250000 125000"
+  local log="$WORK/samples" main start
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  main=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$METER_PID/status")
+  start=$(thread_wakes zindrel-tick)
+  [ -n "$start" ] || fail "no tick thread in the meter"
+  woke() { [ "$(thread_wakes zindrel-tick)" -ge $((start + 30)) ]; }
+  wait_until 20 woke || fail "the tick thread woke only $(($(thread_wakes zindrel-tick) - start)) times"
+  local mainNow
+  mainNow=$(awk '/^voluntary_ctxt_switches/ {print $2}' "/proc/$METER_PID/status")
+  note "30 ticks on the thread; the GUI thread woke $((mainNow - main)) times meanwhile"
+  [ $((mainNow - main)) -lt 15 ] || fail "the GUI thread woke $((mainNow - main)) times over 30 ticks"
+  stop_meter TERM
+  expect_clean_exit
+
+  note "Zoom=2"
+  settings Left=100 Top=100 Alpha=255 Interval=100 SkinDirectory=default GraphType=0 UnitBps=1 Zoom=2
+  : >"$log"
+  ZINDREL_SAMPLE_LOG="$log" start_meter
+  start=$(thread_wakes zindrel-tick)
+  logged() { [ "$(wc -l <"$log")" -ge 20 ]; }
+  wait_until 20 logged || fail "the zoomed meter logged only $(wc -l <"$log") samples"
+  [ "$(thread_wakes zindrel-tick)" -le $((start + 2)) ] ||
+    fail "the tick thread woke $(($(thread_wakes zindrel-tick) - start)) times at zoom 2"
+  stop_meter TERM
+  expect_clean_exit
+
+  note "ZINDREL_TICK_THREAD=0"
+  ZINDREL_TICK_THREAD=0 start_meter
+  [ -z "$(thread_wakes zindrel-tick)" ] || fail "a tick thread with ZINDREL_TICK_THREAD=0"
+}
