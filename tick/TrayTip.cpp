@@ -161,10 +161,9 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
   return Compose(rateIn, rateOut, unitBps, today, now);
 }
 
-std::optional<QString> TTrayTipFollower::FollowDetailed(const QString& label, const QString& detail,
-                                                        std::int64_t rateIn, std::int64_t rateOut,
-                                                        bool unitBps, const QString& today,
-                                                        std::optional<std::chrono::nanoseconds> now) {
+std::optional<QString> TTrayTipFollower::FollowDetailed(
+    const QString& label, const QString& detail, std::int64_t rateIn, std::int64_t rateOut,
+    bool unitBps, const QString& today, std::optional<std::chrono::nanoseconds> now) {
   const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
   const bool others = !FParts.Group && FName.empty() && FParts.Interface == label &&
                       FParts.Detail == detail && SameOthers(unitBps, today);
