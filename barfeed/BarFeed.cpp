@@ -185,6 +185,9 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
 // library lists it, down as the kernel says.
 TLinkState TBarFeed::State() const {
   if (AllPhysical()) return FReader.PhysicalNames().empty() ? TLinkState::Gone : TLinkState::Up;
+  // The router tells its WAN link's state itself; it has no sysfs entry here.
+  if (Router())
+    return FReader.Reading().State == TSourceState::Down ? TLinkState::Down : TLinkState::Up;
   const std::string& name = FReader.Reading().Name;
   if (name.empty()) return TLinkState::Gone;
   // A kernel name has no '/'; "." and ".." are no interface.

@@ -78,4 +78,36 @@ TEST(FeedRouter, RatesAreTheRoutersWanCountersWithinOnePercent) {
   EXPECT_EQ(feed.Errors().find("feed-lab-secret"), std::string::npos);
 }
 
+// The router's WAN link taken down: the feed's class and {state} say so,
+// from what the router tells (there is no sysfs entry for it here).
+TEST(FeedRouter, AWanLinkDownShowsAsDown) {
+  const std::string why = TNetnsSandbox::Unavailable();
+  if (!why.empty()) GTEST_SKIP() << why;
+  if (!std::filesystem::exists("/usr/sbin/snmpd")) GTEST_SKIP() << "snmpd is not installed";
+  TRouterLab lab;
+  ASSERT_EQ(lab.Error(), "");
+  ASSERT_TRUE(lab.StartSnmpd("feed-lab-secret")) << lab.Error();
+  const std::string ini = lab.Scratch() + "/Zindrel.ini";
+  std::ofstream(ini) << "[Router]\nProtocol=snmp\nCommunity=feed-lab-secret\n";
+  TFeedProcess feed({"--bar", "waybar", "--interface", ":router", "--interval", "1000", "--format",
+                     "{state}", "--config", ini});
+  // A line whose text is the state and, for a link down, whose class too.
+  const auto says = [&](const std::string& state) {
+    for (int i = 0; i < 20; ++i) {
+      const std::optional<std::string> line = feed.ReadLine();
+      if (!line) return false;
+      const std::size_t classes = line->find("\"class\":");
+      if (line->find("\"text\":\"" + state + "\"") != std::string::npos &&
+          (state == "up" || (classes != std::string::npos &&
+                             line->find("\"" + state + "\"", classes) != std::string::npos)))
+        return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(says("up"));
+  ASSERT_TRUE(lab.SetWanUp(false));
+  EXPECT_TRUE(says("down"));
+  EXPECT_EQ(feed.Stop(), SIGTERM);
+}
+
 }  // namespace
