@@ -71,7 +71,8 @@ std::string TExactServer::Listen(const std::string& path) {
     return "cannot listen at " + path + ": " + std::strerror(error);
   }
   FPath = path;
-  if (listen(FListen, kMaxClients) != 0) return std::string("cannot listen: ") + std::strerror(errno);
+  if (listen(FListen, kMaxClients) != 0)
+    return std::string("cannot listen: ") + std::strerror(errno);
   return {};
 }
 

@@ -45,7 +45,8 @@ std::string CheckPrivileges(const std::string& program) {
   if (getuid() == 0 || geteuid() == 0)
     return "runs as the user whose traffic is measured, never as root";
   if (getuid() != geteuid() || getgid() != getegid())
-    return "must not be set-user-ID or set-group-ID: remove those bits (chmod ug-s " + program + ")";
+    return "must not be set-user-ID or set-group-ID: remove those bits (chmod ug-s " + program +
+           ")";
   TCaps caps;
   if (!GetCaps(caps)) return "cannot read its capabilities";
   if ((caps.Permitted & kNetAdmin) == 0)

@@ -28,7 +28,8 @@ TEST(ExactRecord, AnythingButWholeRecordsIsPassedOverWhole) {
   } cases[] = {
       {"empty", {}},
       {"cut short", {two.begin(), two.end() - 1}},
-      {"one byte over", [&] {
+      {"one byte over",
+       [&] {
          auto b = two;
          b.push_back(0);
          return b;
