@@ -141,8 +141,7 @@ class TKernelAppTraffic final : public TAppTraffic {
     }
     // Other users' sockets are theirs: they count in Other.
     std::erase_if(FSockets, [&](const TTcpSocket& s) { return s.Uid != FUid; });
-    FGone.clear();
-    FBaselines.Update(FSockets, FMoved, &FGone, &FJustDeparted);
+    FBaselines.Update(FSockets, FMoved, nullptr, &FJustDeparted);
     std::unordered_set<std::uint32_t> wanted;
     bool moved = false;
     for (const TMovedSocket& m : FMoved) {
@@ -350,7 +349,6 @@ class TKernelAppTraffic final : public TAppTraffic {
   std::vector<TAddress> FAddresses;
   std::vector<TTcpSocket> FSockets;
   std::vector<TMovedSocket> FMoved;
-  std::vector<TOwner> FGone;
   std::unordered_map<std::uint32_t, int> FFound;
   std::vector<int> FAlive;
   TExactFeed FExact;
