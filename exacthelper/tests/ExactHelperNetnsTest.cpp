@@ -24,6 +24,7 @@
 #include <string>
 
 #include "apptraffic/AppSampler.h"
+#include "apptraffic/ExactFeed.h"
 #include "apptraffic/KernelAppTraffic.h"
 #include "apptraffic/tests/NetnsProbes.h"
 #include "exacthelper/ExactRecord.h"
@@ -126,14 +127,14 @@ TChild StartHelper(const std::string& program, const std::string& runtime, bool 
 // The meter's sampling as nobody: "ready" once it took its baselines; on
 // "stop", two more intervals, then each program's totals ("ID RECEIVED
 // SENT", Other as "-") and "end".
-TChild StartMeter(const std::string& runtime) {
+TChild StartMeter(const std::string& runtime, int tickMs) {
   return TChild([=] {
     if (!BecomeNobody()) return 90;
     TAppTrafficOptions options;
     options.ExactSocket = ExactSocketPath(runtime);
     TAppSampler sampler(MakeKernelAppTraffic(options), nullptr);
     sampler.SetWatched({probes::kCard, {probes::kCard}});
-    sampler.SetTickMs(20);
+    sampler.SetTickMs(tickMs);
     std::mutex mutex;
     std::condition_variable changed;
     int intervals = 0;
@@ -194,47 +195,43 @@ class ExactHelperNetns : public probes::TProbesTest {
 };
 
 TEST_F(ExactHelperNetns, WhatClosesBetweenTwoLooksStaysWithItsProgram) {
-  constexpr std::uint32_t kFetch = 1'000'000, kShortUp = 1000, kShortDown = 5000, kShorts = 200;
-  TChild helper = StartHelper(FProgram, FRuntime.Path);
-  ASSERT_EQ(helper.Line(), "listening");
-  TChild meter = StartMeter(FRuntime.Path);
-  ASSERT_EQ(meter.Line(), "ready");
-
-  {
-    // A download that closes the moment its last bytes came, as curl
-    // does; and short connections, each held a few ticks.
-    TProbe burst(probes::Fetch("probe-fetch", kFetch), true);
-    TProbe shorts(probes::Short("probe-short", kShortUp, kShortDown, kShorts, 60, 10), true);
-    ASSERT_EQ(burst.Line(), "ready");
-    ASSERT_EQ(shorts.Line(), "ready");
-    ASSERT_TRUE(burst.Go());
-    ASSERT_TRUE(shorts.Go());
-    ASSERT_EQ(burst.Line(), "done");
-    ASSERT_EQ(shorts.Line(), "done");
-  }
-  meter.Say("stop");
-  const auto totals = Totals(meter);
+  constexpr std::uint32_t kFetch = 1'500'000, kShortUp = 1000, kShortDown = 5000, kShorts = 200;
   const double request = probes::kRequestBytes;
   const struct {
     const char* App;
+    std::vector<std::string> Probe;
+    int TickMs;
     double Received, Sent;
-  } expected[] = {
-      {"probe-fetch", kFetch, request},
-      {"probe-short", double{kShortDown} * kShorts, (kShortUp + request) * kShorts},
+  } cases[] = {
+      // A download of three seconds that closes the moment its last bytes
+      // came, as curl does, looked at once a second: up to a second of it
+      // comes after the last look.
+      {"probe-fetch", probes::Fetch("probe-fetch", kFetch), 1000, kFetch, request},
+      // 200 short connections, each held a few ticks, ten at a time.
+      {"probe-short", probes::Short("probe-short", kShortUp, kShortDown, kShorts, 60, 10), 20,
+       double{kShortDown} * kShorts, (kShortUp + request) * kShorts},
   };
-  for (const auto& e : expected) {
-    SCOPED_TRACE(e.App);
-    ASSERT_EQ(totals.count(e.App), 1u) << [&] {
-      std::string all;
-      for (const auto& [id, t] : totals) all += id + " " + std::to_string(t.first) + "; ";
-      return all;
-    }();
-    EXPECT_NEAR(totals.at(e.App).first, e.Received, e.Received * 0.005 + 1);
-    EXPECT_NEAR(totals.at(e.App).second, e.Sent, e.Sent * 0.005 + 1);
+  TChild helper = StartHelper(FProgram, FRuntime.Path);
+  ASSERT_EQ(helper.Line(), "listening");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.App);
+    TChild meter = StartMeter(FRuntime.Path, c.TickMs);
+    ASSERT_EQ(meter.Line(), "ready");
+    {
+      TProbe probe(c.Probe, true);
+      ASSERT_EQ(probe.Line(), "ready");
+      ASSERT_TRUE(probe.Go());
+      ASSERT_EQ(probe.Line(), "done");
+    }
+    meter.Say("stop");
+    const auto totals = Totals(meter);
+    ASSERT_EQ(totals.count(c.App), 1u);
+    EXPECT_NEAR(totals.at(c.App).first, c.Received, c.Received * 0.005 + 1);
+    EXPECT_NEAR(totals.at(c.App).second, c.Sent, c.Sent * 0.005 + 1);
   }
 }
 
-TEST_F(ExactHelperNetns, OnlyItsOwnUserMayConnect) {
+TEST_F(ExactHelperNetns, EachEndTalksOnlyToItsOwnUser) {
   TChild helper = StartHelper(FProgram, FRuntime.Path);
   ASSERT_EQ(helper.Line(), "listening");
   // This test runs as root: another user, to the helper, and root passes
@@ -252,6 +249,28 @@ TEST_F(ExactHelperNetns, OnlyItsOwnUserMayConnect) {
   ASSERT_EQ(stat(path.c_str(), &file), 0);
   EXPECT_EQ(file.st_mode & 0777, 0600u);
   EXPECT_EQ(file.st_uid, kNobody);
+
+  // A listener of another user (root here) that anyone may reach: the
+  // meter, as nobody, does not take what it says.
+  TRuntimeDir open;
+  ASSERT_EQ(chmod(open.Path.c_str(), 0777), 0);
+  const std::string fake = ExactSocketPath(open.Path);
+  const int listener = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  std::strcpy(address.sun_path, fake.c_str());
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(chmod(fake.c_str(), 0666), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  TChild meter([fake] {
+    if (!BecomeNobody()) return 90;
+    TExactFeed feed(fake);
+    std::vector<TExactRecord> records;
+    feed.Drain(0, records);
+    std::printf("%s\n", feed.Connected() ? "listened" : "refused");
+    std::fflush(stdout);
+    return 0;
+  });
+  EXPECT_EQ(meter.Line(), "refused");
+  close(listener);
 }
 
 TEST_F(ExactHelperNetns, RefusesMoreThanItNeedsAndSaysWhatItNeeds) {
