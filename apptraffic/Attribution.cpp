@@ -5,7 +5,8 @@
 
 void TSocketBaselines::Update(const std::vector<TTcpSocket>& sockets,
                               std::vector<TMovedSocket>& moved,
-                              std::vector<std::shared_ptr<const TAppIdentity>>* gone) {
+                              std::vector<std::shared_ptr<const TAppIdentity>>* gone,
+                              std::vector<std::pair<std::uint64_t, TSocketState>>* departed) {
   moved.clear();
   const std::uint32_t generation = ++FGeneration;
   for (const TTcpSocket& socket : sockets) {
@@ -44,8 +45,10 @@ void TSocketBaselines::Update(const std::vector<TTcpSocket>& sockets,
   std::erase_if(FStates, [&](const auto& entry) {
     const TSocketState& state = entry.second;
     if (state.Seen == generation) return false;
-    if (gone != nullptr && state.Owner && state.State != kLastAck && state.State != kClosing)
-      gone->push_back(state.Owner);
+    if (state.Owner && state.State != kLastAck && state.State != kClosing) {
+      if (gone != nullptr) gone->push_back(state.Owner);
+      if (departed != nullptr) departed->emplace_back(entry.first, state);
+    }
     return true;
   });
   FPrimed = true;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "apptraffic/AppIdentity.h"
@@ -49,9 +50,12 @@ class TSocketBaselines {
   // Takes a whole dump; moved gets the sockets that moved bytes, pointing
   // into sockets and into the baselines (valid until the next call). gone,
   // when given, gets the owners of the sockets that left while they could
-  // still have moved bytes (not after both ends' FINs).
+  // still have moved bytes (not after both ends' FINs); departed, when
+  // given, gets those sockets' last states by cookie, for the final counters
+  // the exact helper may still tell.
   void Update(const std::vector<TTcpSocket>& sockets, std::vector<TMovedSocket>& moved,
-              std::vector<std::shared_ptr<const TAppIdentity>>* gone = nullptr);
+              std::vector<std::shared_ptr<const TAppIdentity>>* gone = nullptr,
+              std::vector<std::pair<std::uint64_t, TSocketState>>* departed = nullptr);
   // A dump failed: sockets it would have shown for the first time may be
   // older than the next dump, so that one takes their baselines.
   void Miss() { FPrimed = false; }

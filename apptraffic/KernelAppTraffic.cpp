@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <set>
@@ -23,12 +24,13 @@
 #include "apptraffic/AppIdentity.h"
 #include "apptraffic/Attribution.h"
 #include "apptraffic/DiagFilter.h"
+#include "apptraffic/ExactFeed.h"
 #include "apptraffic/ProcScan.h"
 #include "apptraffic/SockDiag.h"
 #include "ifmeter/linux/Netlink.h"
 #include "ifmeter/linux/NetlinkSocket.h"
 
-TAppTrafficOptions::TAppTrafficOptions() : Uid(getuid()) {}
+TAppTrafficOptions::TAppTrafficOptions() : Uid(getuid()), ExactSocket(ExactSocketPath()) {}
 
 namespace {
 
@@ -45,7 +47,8 @@ class TKernelAppTraffic final : public TAppTraffic {
         FScan(options.ProcRoot, options.Uid),
         FNamer(options.ProcRoot,
                options.DataDirs.empty() ? DataDirsFromEnvironment() : options.DataDirs,
-               options.Languages.empty() ? LanguagesFromEnvironment() : options.Languages) {}
+               options.Languages.empty() ? LanguagesFromEnvironment() : options.Languages),
+        FExact(options.ExactSocket) {}
 
   bool Poll(const std::vector<std::string>& interfaces) override {
     if (!FPlacesKnown || interfaces != FInterfaces) {
@@ -85,6 +88,7 @@ class TKernelAppTraffic final : public TAppTraffic {
     FUdpOwners.clear();
     FPending.clear();
     FClosedOf.clear();
+    FDeparted.clear();
     FPlacesKnown = false;
   }
 
@@ -137,9 +141,7 @@ class TKernelAppTraffic final : public TAppTraffic {
     }
     // Other users' sockets are theirs: they count in Other.
     std::erase_if(FSockets, [&](const TTcpSocket& s) { return s.Uid != FUid; });
-    FGone.clear();
-    FBaselines.Update(FSockets, FMoved, &FGone);
-    for (const TOwner& owner : FGone) FClosedOf.insert(owner->Name);
+    FBaselines.Update(FSockets, FMoved, nullptr, &FJustDeparted);
     std::unordered_set<std::uint32_t> wanted;
     bool moved = false;
     for (const TMovedSocket& m : FMoved) {
@@ -172,7 +174,62 @@ class TKernelAppTraffic final : public TAppTraffic {
       app.Sent += m.Sent;
     }
     FMovedNow = moved;
+    // Last: it forgets destroyed sockets, which FMoved may point to.
+    TakeFinalCounters();
     return true;
+  }
+
+  // What the exact helper told of destroyed sockets: the bytes since their
+  // last look go to the owner they had then. Sockets gone from a look wait
+  // two looks for their word (it may come a moment after); without the
+  // helper, or without word, they are named in Other as closed.
+  void TakeFinalCounters() {
+    ++FLook;
+    for (auto& [cookie, state] : FJustDeparted) FDeparted.emplace(cookie, TDeparted{state, FLook});
+    FJustDeparted.clear();
+    FRecords.clear();
+    FExact.Drain(NowMs(), FRecords);
+    for (const TExactRecord& record : FRecords) {
+      TSocketState* state = nullptr;
+      auto& live = FBaselines.States();
+      const auto alive = live.find(record.Cookie);
+      const auto gone = FDeparted.find(record.Cookie);
+      if (alive != live.end())
+        state = &alive->second;
+      else if (gone != FDeparted.end())
+        state = &gone->second.State;
+      if (state != nullptr && state->Owner) Credit(*state, record);
+      if (alive != live.end()) live.erase(alive);
+      if (gone != FDeparted.end()) FDeparted.erase(gone);
+    }
+    const bool waits = FExact.Connected();
+    std::erase_if(FDeparted, [&](const auto& entry) {
+      if (waits && FLook - entry.second.Look < 2) return false;
+      FClosedOf.insert(entry.second.State.Owner->Name);
+      return true;
+    });
+  }
+
+  void Credit(const TSocketState& state, const TExactRecord& record) {
+    const std::uint64_t received =
+        record.Received > state.Received ? record.Received - state.Received : 0;
+    const std::uint64_t sent = record.Sent > state.Sent ? record.Sent - state.Sent : 0;
+    if (received == 0 && sent == 0) return;
+    TAppUse& app = FPending[state.Owner->Id];
+    if (app.Id.empty()) {
+      app.Id = state.Owner->Id;
+      app.Name = state.Owner->Name;
+      app.Icon = state.Owner->Icon;
+    }
+    app.Received += received;
+    app.Sent += sent;
+    FMovedNow = true;
+  }
+
+  static std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
 
   void FindProcesses(const std::unordered_set<std::uint32_t>& wanted) {
@@ -292,9 +349,17 @@ class TKernelAppTraffic final : public TAppTraffic {
   std::vector<TAddress> FAddresses;
   std::vector<TTcpSocket> FSockets;
   std::vector<TMovedSocket> FMoved;
-  std::vector<TOwner> FGone;
   std::unordered_map<std::uint32_t, int> FFound;
   std::vector<int> FAlive;
+  TExactFeed FExact;
+  struct TDeparted {
+    TSocketState State;
+    std::uint64_t Look = 0;
+  };
+  std::unordered_map<std::uint64_t, TDeparted> FDeparted;
+  std::vector<std::pair<std::uint64_t, TSocketState>> FJustDeparted;
+  std::vector<TExactRecord> FRecords;
+  std::uint64_t FLook = 0;
 };
 
 }  // namespace

@@ -86,6 +86,7 @@ for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/zindrel-t
   /usr/share/metainfo/org.example.Zindrel.metainfo.xml /usr/share/man/man1/zindrel.1.gz \
   /usr/share/doc/zindrel/copyright /usr/lib/zindrel/zindrel-bar \
   /usr/lib/zindrel/zindrel-record /usr/lib/systemd/user/zindrel-record.service \
+  /usr/lib/zindrel/zindrel-exact /usr/lib/systemd/user/zindrel-exact.service \
   /usr/lib/zindrel/zindrel-textfile /usr/share/doc/zindrel/examples/zindrel-textfile@.service \
   /usr/share/doc/zindrel/examples/zindrel-textfile@.timer \
   /usr/share/bash-completion/completions/zindrel; do
@@ -149,6 +150,12 @@ grep -qx 'ExecStart=/usr/bin/zindrel --record --wait' "$unit" || fail "$unit: no
 env -u DISPLAY /usr/bin/zindrel --record --help | grep -q -- '--wait' || fail "zindrel --record --help"
 [ ! -e /etc/systemd/user/default.target.wants/zindrel-record.service ] ||
   fail "the package enabled $unit"
+
+# The exact helper is the user's to grant and start: no capability, not on.
+[ -z "$(getcap /usr/lib/zindrel/zindrel-exact 2>/dev/null)" ] ||
+  fail "the package gave zindrel-exact a capability"
+[ ! -e /etc/systemd/user/default.target.wants/zindrel-exact.service ] ||
+  fail "the package enabled zindrel-exact.service"
 
 note "started by $USER_NAME under Xvfb"
 Xvfb -displayfd 9 -screen 0 800x600x24 -nolisten tcp 9>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
