@@ -107,26 +107,33 @@ bool TX11Frame::Put(QWidget* widget, const std::uint32_t* frame, int stride, int
                     int top, int width, int height) {
   if (!PutBoxFits(stride, rows, left, top, width, height)) return false;
   if (!Usable(widget)) return false;
+  // One request or none: a skin too large for it takes Qt's road.
+  return PutFrameBox(FConnection, FWindow, FGc, FMaxBytes, FBox, frame, stride, left, top, width,
+                     height);
+}
+
+bool PutFrameBox(xcb_connection_t* c, std::uint32_t window, std::uint32_t gc,
+                 std::uint64_t maxBytes, std::vector<std::uint32_t>& scratch,
+                 const std::uint32_t* frame, int stride, int left, int top, int width, int height) {
   const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
   const std::uint64_t bytes = std::uint64_t{pixels} * sizeof(std::uint32_t);
-  // One request or none: a skin too large for it takes Qt's road.
-  if (bytes + 64 > FMaxBytes) return false;
+  if (bytes + 64 > maxBytes) return false;
   const std::uint32_t* first = frame + static_cast<std::size_t>(top) * stride + left;
   const std::uint32_t* data = first;
   // Whole rows go as they lie; a narrower box is gathered, so the server
   // copies only what changed.
   if (width != stride) {
-    FBox.resize(pixels);
+    scratch.resize(pixels);
     for (int y = 0; y < height; ++y)
-      std::memcpy(FBox.data() + static_cast<std::size_t>(y) * width,
+      std::memcpy(scratch.data() + static_cast<std::size_t>(y) * width,
                   first + static_cast<std::size_t>(y) * stride, width * sizeof(std::uint32_t));
-    data = FBox.data();
+    data = scratch.data();
   }
-  xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGc,
-                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), 0, 24,
-                static_cast<std::uint32_t>(bytes), reinterpret_cast<const std::uint8_t*>(data));
-  xcb_flush(FConnection);
+  xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc, static_cast<std::uint16_t>(width),
+                static_cast<std::uint16_t>(height), static_cast<std::int16_t>(left),
+                static_cast<std::int16_t>(top), 0, 24, static_cast<std::uint32_t>(bytes),
+                reinterpret_cast<const std::uint8_t*>(data));
+  xcb_flush(c);
   return true;
 }
 

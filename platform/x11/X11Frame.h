@@ -54,6 +54,14 @@ bool TakesFramePixels(xcb_connection_t* c, std::uint32_t window);
 // PutImage's coordinates.
 bool PutBoxFits(int stride, int rows, int left, int top, int width, int height);
 
+// Puts a box that fits (PutBoxFits) of a stride-wide frame to window in one
+// PutImage, gathering a box narrower than the frame into scratch; false
+// (nothing sent) when it would pass maxBytes, the connection's longest
+// request.
+bool PutFrameBox(xcb_connection_t* c, std::uint32_t window, std::uint32_t gc,
+                 std::uint64_t maxBytes, std::vector<std::uint32_t>& scratch,
+                 const std::uint32_t* frame, int stride, int left, int top, int width, int height);
+
 // Makes every expose of widget's window repaint the widget from its paint
 // handler: a window whose pixels were put past the backing store must not
 // be shown the store's stale copy.

@@ -4,7 +4,6 @@
 #include <xcb/xcb.h>
 
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/x11/X11Frame.h"
 
@@ -52,22 +51,6 @@ bool TX11FramePort::Put(const std::uint32_t* frame, int stride, int rows, int le
       return false;
     }
   }
-  const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-  const std::uint64_t bytes = std::uint64_t{pixels} * sizeof(std::uint32_t);
-  if (bytes + 64 > FMaxBytes) return false;
-  const std::uint32_t* first = frame + static_cast<std::size_t>(top) * stride + left;
-  const std::uint32_t* data = first;
-  if (width != stride) {
-    FBox.resize(pixels);
-    for (int y = 0; y < height; ++y)
-      std::memcpy(FBox.data() + static_cast<std::size_t>(y) * width,
-                  first + static_cast<std::size_t>(y) * stride, width * sizeof(std::uint32_t));
-    data = FBox.data();
-  }
-  xcb_put_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FWindow, FGc,
-                static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height),
-                static_cast<std::int16_t>(left), static_cast<std::int16_t>(top), 0, 24,
-                static_cast<std::uint32_t>(bytes), reinterpret_cast<const std::uint8_t*>(data));
-  xcb_flush(FConnection);
-  return true;
+  return PutFrameBox(FConnection, FWindow, FGc, FMaxBytes, FBox, frame, stride, left, top, width,
+                     height);
 }
