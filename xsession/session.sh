@@ -322,6 +322,9 @@ menu_windows() {
 # new when it was not mapped before the click.
 open_menu() {
   local before
+  # A menu closed by the key that chose its item may still be mapped for a
+  # moment; the same menu opened again would then not count as new.
+  wait_until 5 menu_closed || true
   before=$(menu_windows | sort)
   if [ "$#" -eq 2 ]; then
     xdotool mousemove --sync "$1" "$2" click 3
