@@ -6,11 +6,15 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -171,6 +175,19 @@ TEST(KernelAppTraffic, AProcessWithANewSocketIsNamedAfresh) {
 // its new name from the next Sample on; an IPv6 connection opened while the
 // looks left IPv6 out (the last whole look found none) counts from zero.
 TEST(KernelAppTraffic, LooksBetweenSamplesKeepAClosedConnectionsBytesWithItsProgram) {
+  // Watching loopback asks the kernel for every socket of the namespace:
+  // only in one of this test's own (as root) does nothing else move there.
+  const bool ownLoopback = [] {
+    if (unshare(CLONE_NEWNET) != 0) return false;
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ifreq lo{};
+    std::strncpy(lo.ifr_name, "lo", sizeof lo.ifr_name - 1);
+    bool up = fd >= 0 && ioctl(fd, SIOCGIFFLAGS, &lo) == 0;
+    lo.ifr_flags = static_cast<short>(lo.ifr_flags | IFF_UP);
+    up = up && ioctl(fd, SIOCSIFFLAGS, &lo) == 0;
+    if (fd >= 0) close(fd);
+    return up;
+  }();
   TProcFixture proc;
   TAppTrafficOptions options;
   options.ProcRoot = proc.Proc();
@@ -191,7 +208,9 @@ TEST(KernelAppTraffic, LooksBetweenSamplesKeepAClosedConnectionsBytesWithItsProg
   closing->Move(true, 1000, 1);
   EXPECT_TRUE(traffic->Poll({"lo"}));
   closing.reset();  // gone before the Sample: its bytes were seen
-  EXPECT_FALSE(traffic->Poll({"lo"})) << "nothing moved since";
+  if (ownLoopback) {
+    EXPECT_FALSE(traffic->Poll({"lo"})) << "nothing moved since";
+  }
   std::vector<TAppUse> rows = traffic->Sample({"lo"}, moved);
   EXPECT_EQ(row(rows, "fetcher").Sent, 5000u);
 
