@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <QString>
-#include <QStringList>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,20 +22,17 @@ struct TBarCommandLine {
   // --config FILE in the file system's bytes (empty: not given); also for
   // Help and Error, whose language its Language= decides.
   std::string ConfigFile;
-  QString Text;  // Help's text, or Error's one line
+  std::string Text;  // Help's text, or Error's one line (UTF-8)
 };
 
 // The interval's bounds, milliseconds.
 inline constexpr std::int32_t kBarMinInterval = 100;
 inline constexpr std::int32_t kBarMaxInterval = 3'600'000;
 
-// arguments[0] is the program. The texts speak the language installed.
-// raw: the same arguments as the kernel gave them (argv), where an
-// interface's name is taken from: Qt's decoding turns bytes that are not
-// UTF-8 into U+FFFD. Empty: the name comes from arguments.
-TBarCommandLine ParseBarCommandLine(const QStringList& arguments,
-                                    const std::vector<std::string>& raw = {});
-
-// The last value of --interface in argv (either spelling, "=" or the next
-// argument), skipping the values of the other options that take one.
-std::optional<std::string> RawInterfaceValue(const std::vector<std::string>& raw);
+// arguments: argv as the kernel gave it, arguments[0] the program; names
+// and paths are kept as bytes. Options are words of one or two dashes
+// ("-once", "--once"), their values the next word or after "=" ("--bar
+// waybar", "--bar=waybar"); the next word is a value even when it starts
+// with a dash, so "--bar --help" asks for this help. "--" ends the options.
+// The texts speak the language in use (i18n/Texts.h).
+TBarCommandLine ParseBarCommandLine(const std::vector<std::string>& arguments);

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "barfeed/BarFeed.h"
 
-#include <QCoreApplication>
-#include <QString>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -13,22 +11,14 @@
 #include "core/NameText.h"
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
+#include "i18n/Texts.h"
 #include "links/Links.h"
 #include "router/RouterSource.h"
-#include "ui/Translations.h"
 
 namespace {
 
-QString Tr(const char* context, const char* text) {
-  return QCoreApplication::translate(context, text);
-}
-
-QString Rate(std::int64_t bytesPerSecond, bool bits) {
-  return QString::fromStdString(RateText(bytesPerSecond, bits));
-}
-
-QString Bytes(std::int64_t count) {
-  return QString::fromStdString(FormatBytes(count));
+std::string Rate(std::int64_t bytesPerSecond, bool bits) {
+  return RateText(bytesPerSecond, bits);
 }
 
 const char* ActivityClass(TActivity activity) {
@@ -129,56 +119,54 @@ void TBarFeed::ReadHistory(std::int64_t now) {
                  ? FHistory.AllPhysical(FSettings.ExcludedAdapters, now)
                  : FHistory.Interface({FReader.Reading().Name, FReader.Reading().Address}, now);
   if (const std::optional<EZDError> problem = FHistory.TakeProblem())
-    std::fprintf(stderr, "zindrel: %s\n", ErrorText(*problem).toLocal8Bit().constData());
+    std::fprintf(stderr, "zindrel: %s\n", ErrorMessage(*problem).c_str());
 }
 
 std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   const bool bits = FSettings.UnitBps;
-  QString name;
+  std::string tip;
   if (AllPhysical())
-    name =
-        Tr("THistoryKeeper", QT_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
+    tip =
+        Text("THistoryKeeper", ZD_TRANSLATE_NOOP("THistoryKeeper", "すべての物理インターフェース"));
   else if (Router())
-    name = Tr("TrayTip", "ルーター（インターネット）");
+    tip = Text("TrayTip", "ルーター（インターネット）");
   else if (FReader.Reading().Name.empty())
-    name = Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェースなし"));
+    tip = Text("TBarFeed", ZD_TRANSLATE_NOOP("TBarFeed", "インターフェースなし"));
   else
-    name = QString::fromStdString(PrintableName(FReader.Reading().Name));
-  QString tip = name + QStringLiteral(" ↓ ") + Rate(s.RateIn, bits) + QStringLiteral(" ↑ ") +
-                Rate(s.RateOut, bits);
+    tip = PrintableName(FReader.Reading().Name);
+  tip += " ↓ " + Rate(s.RateIn, bits) + " ↑ " + Rate(s.RateOut, bits);
   if (Router()) {
     const TSourceReading& r = FReader.Reading();
-    QString detail = QString::fromStdString(FReader.Source().Describe());
+    std::string detail = FReader.Source().Describe();
     if (r.State == TSourceState::NoData)
-      detail += (detail.isEmpty() ? QString() : QStringLiteral(": ")) +
-                (r.Problem ? ErrorText(*r.Problem) : QString());
+      detail +=
+          (detail.empty() ? "" : ": ") + (r.Problem ? ErrorMessage(*r.Problem) : std::string());
     else if (r.State == TSourceState::Down)
-      detail += QStringLiteral(": ") + Tr("TrayTip", "WAN のリンクが切れています");
-    if (!detail.isEmpty()) tip += QLatin1Char('\n') + detail;
+      detail += std::string(": ") + Text("TrayTip", "WAN のリンクが切れています");
+    if (!detail.empty()) tip += "\n" + detail;
   }
   if (AllPhysical())
     for (const TMemberRates& m : FReader.Members())
-      tip += QStringLiteral("\n  ") + QString::fromStdString(PrintableName(m.Name)) +
-             QStringLiteral(" ↓ ") + Rate(m.RateIn, bits) + QStringLiteral(" ↑ ") +
+      tip += "\n  " + PrintableName(m.Name) + " ↓ " + Rate(m.RateIn, bits) + " ↑ " +
              Rate(m.RateOut, bits);
   if (FFigures) {
     const THistoryFigures& f = *FFigures;
-    tip += QLatin1Char('\n') +
-           Tr("THistoryKeeper", QT_TRANSLATE_NOOP("THistoryKeeper", "今日 ↓ %1 ↑ %2"))
-               .arg(Bytes(f.Today.Received), Bytes(f.Today.Sent));
-    tip += QLatin1Char('\n') + Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "今月 ↓ %1 ↑ %2"))
-                                   .arg(Bytes(f.ThisMonth.Received), Bytes(f.ThisMonth.Sent));
+    tip += "\n" + Text("THistoryKeeper", ZD_TRANSLATE_NOOP("THistoryKeeper", "今日 ↓ %1 ↑ %2"),
+                       {FormatBytes(f.Today.Received), FormatBytes(f.Today.Sent)});
+    tip += "\n" + Text("TBarFeed", ZD_TRANSLATE_NOOP("TBarFeed", "今月 ↓ %1 ↑ %2"),
+                       {FormatBytes(f.ThisMonth.Received), FormatBytes(f.ThisMonth.Sent)});
     if (f.AllowanceUsed && f.AllowanceLimit) {
       // Truncated, as the level is: 79.9 % reads 79 and no warning.
       const auto percent =
           static_cast<std::int64_t>(100.0L * static_cast<long double>(*f.AllowanceUsed) /
                                     static_cast<long double>(*f.AllowanceLimit));
-      tip += QLatin1Char('\n') +
-             Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "今期の上限 %2 のうち %1 を使用 (%3 %)"))
-                 .arg(Bytes(*f.AllowanceUsed), Bytes(*f.AllowanceLimit), QString::number(percent));
+      tip += "\n" + Text("TBarFeed",
+                         ZD_TRANSLATE_NOOP("TBarFeed", "今期の上限 %2 のうち %1 を使用 (%3 %)"),
+                         {FormatBytes(*f.AllowanceUsed), FormatBytes(*f.AllowanceLimit),
+                          std::to_string(percent)});
     }
   }
-  return tip.toStdString();
+  return tip;
 }
 
 // The group is there while it has a member; one interface, while the

@@ -6,9 +6,6 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QFile>
-#include <QString>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,20 +17,16 @@
 #include "barfeed/BarFeed.h"
 #include "core/NameText.h"
 #include "history/TrafficHistory.h"
+#include "i18n/Texts.h"
 #include "netwatch/NetworkWatch.h"
 #include "netwatch/StatsLibrary.h"
-#include "ui/Translations.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
 
-QString Tr(const char* context, const char* text) {
-  return QCoreApplication::translate(context, text);
-}
-
-void Say(const QString& line) {
-  std::fprintf(stderr, "zindrel: %s\n", line.toLocal8Bit().constData());
+void Say(const std::string& line) {
+  std::fprintf(stderr, "zindrel: %s\n", line.c_str());
 }
 
 enum class TWritten { Ok, Closed, Failed };
@@ -55,8 +48,8 @@ TWritten WriteOut(const std::string& text) {
 // for anything else.
 int WriteEnd(TWritten written) {
   if (written == TWritten::Closed) return 0;
-  Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "標準出力に書き込めません: %1"))
-          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+  Say(Text("TBarFeed", ZD_TRANSLATE_NOOP("TBarFeed", "標準出力に書き込めません: %1"),
+           {std::strerror(errno)}));
   return 1;
 }
 
@@ -105,8 +98,8 @@ bool HoldClosedStdout() {
 
 int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, bool stdoutClosed) {
   if (stdoutClosed) {
-    Say(Tr("TBarFeed",
-           QT_TRANSLATE_NOOP("TBarFeed", "標準出力が閉じています: 書き込む先がありません。")));
+    Say(Text("TBarFeed",
+             ZD_TRANSLATE_NOOP("TBarFeed", "標準出力が閉じています: 書き込む先がありません。")));
     return 1;
   }
   // A reader that goes away is told by write's EPIPE, not by a signal.
@@ -124,7 +117,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, b
       SettingsReadPath(location),
       [](const TSettings& s) { return TAdapterSelection::SpeedOf(s.Adapter, s.AdapterName); },
       &read);
-  if (!MayWriteBack(read)) Say(ErrorText(SettingsUnreadableError(location.Path, read)));
+  if (!MayWriteBack(read)) Say(ErrorMessage(SettingsUnreadableError(location.Path, read)));
   settings.Interval = line.Interval ? *line.Interval : EffectiveInterval(settings.Interval);
   if (line.Bits) settings.UnitBps = *line.Bits;
   const std::int64_t interval = settings.Interval;
@@ -136,8 +129,8 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, b
   feed.SetUnit(line.Unit);
   feed.SetTemplate(line.Template);
   if (!feed.Start()) {
-    Say(Tr("TBarFeed", QT_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"))
-            .arg(QString::fromStdString(PrintableName(line.Interface))));
+    Say(Text("TBarFeed", ZD_TRANSLATE_NOOP("TBarFeed", "インターフェース '%1' が見つかりません。"),
+             {PrintableName(line.Interface)}));
     return 2;
   }
 
@@ -156,7 +149,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, b
     return written == TWritten::Ok ? 0 : WriteEnd(written);
   }
 
-  if (watch->Fd() < 0) Say(QString::fromLocal8Bit(watch->Error().c_str()));
+  if (watch->Fd() < 0) Say(watch->Error());
   // The output's far end: a pipe's reader that goes away shows as an
   // error on its write end, so the feed ends without waiting for the next
   // update; other outputs report nothing here.

@@ -1,9 +1,20 @@
 # SPDX-License-Identifier: MIT
 # Fails when a file of the core includes a Qt header: the core links no Qt.
-set(core_dirs core measure netwatch links skin render ifmeter history apptraffic)
+set(core_dirs core measure netwatch links skin render ifmeter history apptraffic i18n)
+# Programs that load no Qt, their tests aside (which may read JSON with it).
+set(program_dirs barfeed router)
 set(offenders "")
 foreach(dir ${core_dirs})
   file(GLOB_RECURSE files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.hpp ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.c)
+  foreach(f ${files})
+    file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q|qt)")
+    if(lines)
+      list(APPEND offenders "${f}: ${lines}")
+    endif()
+  endforeach()
+endforeach()
+foreach(dir ${program_dirs})
+  file(GLOB files ${ROOT}/${dir}/*.h ${ROOT}/${dir}/*.cpp)
   foreach(f ${files})
     file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"](Q|qt)")
     if(lines)

@@ -582,6 +582,14 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
         <translation>The text&apos;s layout: {down} {up} {total} (rates), {today} {today_down} {today_up} {month} (bytes), {interface}, {state} (up, down, gone).</translation>
     </message>
     <message>
+        <source>オプション:</source>
+        <translation>Options:</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; には値を付けられません。</source>
+        <translation>&apos;%1&apos; takes no value.</translation>
+    </message>
+    <message>
         <source>%1: %2 (&apos;%1 --bar --help&apos; を参照)</source>
         <translation>%1: %2 (see &apos;%1 --bar --help&apos;)</translation>
     </message>

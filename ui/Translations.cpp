@@ -8,7 +8,7 @@
 #include <QTranslator>
 
 #include "core/Error.h"
-#include "core/IniFile.h"
+#include "i18n/Texts.h"
 
 namespace {
 
@@ -16,14 +16,6 @@ namespace {
 QPointer<QTranslator> AppTranslator;
 QPointer<QTranslator> QtTranslator;
 QString InUse = kLanguageJapanese;
-
-// "ja", "ja_JP", "ja-JP.UTF-8" all name Japanese; "" when it is neither.
-QString Supported(const QString& name) {
-  const QString language =
-      name.trimmed().toLower().section(QLatin1Char('-'), 0, 0).section(QLatin1Char('_'), 0, 0);
-  if (language == kLanguageJapanese || language == kLanguageEnglish) return language;
-  return {};
-}
 
 void Remove(QPointer<QTranslator>& translator) {
   if (!translator) return;
@@ -34,17 +26,13 @@ void Remove(QPointer<QTranslator>& translator) {
 }  // namespace
 
 QString ChooseLanguage(const QStringList& uiLanguages, const QString& setting) {
-  const QString chosen = Supported(setting);
-  if (!chosen.isEmpty()) return chosen;
-  for (const QString& name : uiLanguages) {
-    const QString language = Supported(name);
-    if (!language.isEmpty()) return language;
-  }
-  return kLanguageEnglish;
+  std::vector<std::string> languages;
+  for (const QString& name : uiLanguages) languages.push_back(name.toStdString());
+  return QString::fromStdString(ChooseTextLanguage(languages, setting.toStdString()));
 }
 
 QString LanguageSetting(const std::string& settingsPath) {
-  return QString::fromStdString(TIniFile::Open(settingsPath).ReadString("Main", "Language", ""));
+  return QString::fromStdString(LanguageSettingOf(settingsPath));
 }
 
 void UseLanguage(const QString& language) {
@@ -86,33 +74,12 @@ QString LanguageInUse() {
 
 QString TranslateMessage(const char* context, const std::string& id,
                          const std::vector<std::string>& args) {
-  const QString text = QCoreApplication::translate(context, id.c_str());
-  QString out;
-  out.reserve(text.size());
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const QChar c = text[i];
-    if (c == QLatin1Char('%') && i + 1 < text.size() && text[i + 1] >= QLatin1Char('1') &&
-        text[i + 1] <= QLatin1Char('9')) {
-      const auto n = static_cast<std::size_t>(text[i + 1].unicode() - '1');
-      if (n < args.size()) {
-        out += QString::fromStdString(args[n]);
-        ++i;
-        continue;
-      }
-    }
-    out += c;
-  }
-  return out;
+  return QString::fromStdString(
+      FormatMessage(QCoreApplication::translate(context, id.c_str()).toStdString(), args));
 }
 
 QString ErrorText(const std::exception& error) {
-  if (const auto* e = dynamic_cast<const EZDError*>(&error)) {
-    std::vector<std::string> args = e->Args();
-    for (std::size_t n = 0; n < args.size(); ++n) {
-      if (e->ArgIsMessage(n))
-        args[n] = QCoreApplication::translate("EZDError", args[n].c_str()).toStdString();
-    }
-    return TranslateMessage("EZDError", e->Id(), args);
-  }
-  return QString::fromUtf8(error.what());
+  return QString::fromStdString(ErrorMessage(error, [](const char* context, const char* source) {
+    return QCoreApplication::translate(context, source).toStdString();
+  }));
 }

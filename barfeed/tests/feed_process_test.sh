@@ -32,9 +32,9 @@ for program in "$BIN/Zindrel" "$BIN/zindrel-bar"; do
   exec 3<"$WORK/fifo"
   IFS= read -r -t 20 first <&3 || fail "$program: no first update"
   maps=$(cat "/proc/$FEED_PID/maps")
-  grep -q 'libQt6Core' <<<"$maps" || fail "$program: the maps show no QtCore at all"
-  if grep -E 'libQt6(Widgets|Gui|DBus|Network)|libX11|libxcb|libwayland|libGL|libEGL' <<<"$maps"; then
-    fail "$program: the feed loaded a GUI library"
+  # The feed's whole cost is reading the counters: no Qt, no GUI library.
+  if grep -E 'libQt6|libicu|libX11|libxcb|libwayland|libGL|libEGL' <<<"$maps"; then
+    fail "$program: the feed loaded Qt or a GUI library"
   fi
   # /proc/PID/exe: the meter's command ran the feed in its own process.
   [ "$(basename "$(readlink "/proc/$FEED_PID/exe")")" = zindrel-bar ] || fail "$program: not the feed"

@@ -12,6 +12,8 @@
 #include "core/BmpReader.h"
 #include "core/Error.h"
 #include "core/IniFile.h"
+#include "i18n/TextTable.h"
+#include "i18n/Texts.h"
 
 namespace {
 
@@ -90,6 +92,25 @@ TEST_F(Language, CoreErrorsAreTranslatedAndFilledWithTheirArguments) {
   EXPECT_EQ(ErrorText(open), QString::fromUtf8(open.what()));
   EXPECT_EQ(ErrorText(size),
             QStringLiteral("スキンの Incoming の Graph_Height が大きすぎます: 70000"));
+}
+
+// The programs without Qt carry a table of the catalogue's contexts they
+// speak: it must say what the compiled catalogue says, entry for entry.
+TEST_F(Language, TheQtFreeTableSaysWhatTheCatalogueSays) {
+  UseLanguage(kLanguageEnglish);
+  UseTextLanguage(kTextEnglish);
+  ASSERT_GT(kTextContextCount, 0u);
+  for (std::size_t c = 0; c < kTextContextCount; ++c) {
+    const TTextContext& context = kTextContexts[c];
+    EXPECT_GT(context.Count, 0u) << context.Name;
+    for (std::size_t n = 0; n < context.Count; ++n) {
+      const char* source = context.Entries[n].Source;
+      EXPECT_EQ(Text(context.Name, source),
+                QCoreApplication::translate(context.Name, source).toStdString())
+          << context.Name << ": " << source;
+    }
+  }
+  UseTextLanguage(kTextJapanese);
 }
 
 }  // namespace
