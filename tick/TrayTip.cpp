@@ -91,15 +91,16 @@ std::optional<QString> TTrayTipFollower::FollowGroup(const std::vector<TMemberRa
                                                      std::int64_t rateIn, std::int64_t rateOut,
                                                      bool unitBps, const QString& today,
                                                      std::optional<std::chrono::nanoseconds> now) {
-  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
-  std::vector<std::string> texts = MemberTexts(members, unitBps);
   // The same members (by name, in order) with other rates are rates alone.
   bool sameMembers = FParts.Group && FMembers.size() == members.size();
   for (std::size_t i = 0; sameMembers && i < members.size(); ++i)
     sameMembers = FMembers[i].Name == members[i].Name;
   const bool others = sameMembers && SameOthers(unitBps, today);
-  if (others && SameRates(in, out) && texts == FMemberTexts) return std::nullopt;
+  // Rates alone wait for the hold to end: nothing to write meanwhile.
   if (others && Holding(now)) return std::nullopt;
+  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
+  std::vector<std::string> texts = MemberTexts(members, unitBps);
+  if (others && SameRates(in, out) && texts == FMemberTexts) return std::nullopt;
   FMembers = members;
   FMemberTexts = std::move(texts);
   FInText = in;
@@ -142,11 +143,11 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
                                                 const QString& today,
                                                 std::optional<std::chrono::nanoseconds> now) {
   if (name == nullptr) name = "";
-  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
   const bool others =
       !FParts.Group && FParts.Detail.isEmpty() && FName == name && SameOthers(unitBps, today);
-  if (others && SameRates(in, out)) return std::nullopt;
   if (others && Holding(now)) return std::nullopt;
+  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
+  if (others && SameRates(in, out)) return std::nullopt;
   if (FName != name) {
     FName = name;
     FParts.Interface = QString::fromStdString(PrintableName(name));
@@ -164,11 +165,11 @@ std::optional<QString> TTrayTipFollower::Follow(const char* name, std::int64_t r
 std::optional<QString> TTrayTipFollower::FollowDetailed(
     const QString& label, const QString& detail, std::int64_t rateIn, std::int64_t rateOut,
     bool unitBps, const QString& today, std::optional<std::chrono::nanoseconds> now) {
-  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
   const bool others = !FParts.Group && FName.empty() && FParts.Interface == label &&
                       FParts.Detail == detail && SameOthers(unitBps, today);
-  if (others && SameRates(in, out)) return std::nullopt;
   if (others && Holding(now)) return std::nullopt;
+  const std::string in = RateText(rateIn, unitBps), out = RateText(rateOut, unitBps);
+  if (others && SameRates(in, out)) return std::nullopt;
   FName.clear();
   FInText = in;
   FOutText = out;
