@@ -260,7 +260,7 @@ TBarCommandLine ParseBarCommandLine(const std::vector<std::string>& arguments) {
     if (IsReservedAdapterName(result.Interface) && !IsKnownReservedName(result.Interface))
       return error(BarTr(ZD_TRANSLATE_NOOP("TBarCommandLine",
                                            "'--interface' の値 '%1' は不明な名前です "
-                                           "(':' で始まる名前は :physical だけです)。"),
+                                           "(':' で始まる名前は :physical と :router だけです)。"),
                          {PrintableName(result.Interface)}));
   }
   if (words.Set(TOption::Interval)) {

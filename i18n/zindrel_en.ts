@@ -574,8 +574,8 @@ Exit status: 0 all is well, 1 no history or no such interface, 2 a bad command l
         <translation>Unknown unit &apos;%1&apos; (one of auto, k, M, G).</translation>
     </message>
     <message>
-        <source>&apos;--interface&apos; の値 &apos;%1&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical だけです)。</source>
-        <translation>Unknown name &apos;%1&apos; for &apos;--interface&apos; (the only name starting with &apos;:&apos; is :physical).</translation>
+        <source>&apos;--interface&apos; の値 &apos;%1&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical と :router だけです)。</source>
+        <translation>Unknown name &apos;%1&apos; for &apos;--interface&apos; (the only names starting with &apos;:&apos; are :physical and :router).</translation>
     </message>
     <message>
         <source>テキストの書式: {down} {up} {total} (速度)、{today} {today_down} {today_up} {month} (バイト数)、{interface}、{state} (up、down、gone)。</source>
@@ -1061,8 +1061,8 @@ Exit status: 0 all well, 1 no history, 2 a bad command line, 3 an allowance at i
 </translation>
     </message>
     <message>
-        <source>&apos;%1&apos; の値 &apos;%2&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical だけです)。</source>
-        <translation>Unknown name &apos;%2&apos; for &apos;%1&apos; (the only name starting with &apos;:&apos; is :physical).</translation>
+        <source>&apos;%1&apos; の値 &apos;%2&apos; は不明な名前です (&apos;:&apos; で始まる名前は :physical と :router だけです)。</source>
+        <translation>Unknown name &apos;%2&apos; for &apos;%1&apos; (the only names starting with &apos;:&apos; are :physical and :router).</translation>
     </message>
 </context>
 <context>

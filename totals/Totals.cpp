@@ -68,10 +68,11 @@ QString RefusalText(const TTotalsRefusal& r) {
                 QT_TRANSLATE_NOOP("TTotals", "'--csv' は日ごとです ('--days' と使えます)。"));
       break;
     case TWhy::UnknownName:
-      what = Tr("TTotals", QT_TRANSLATE_NOOP("TTotals",
-                                             "'%1' の値 '%2' は不明な名前です "
-                                             "(':' で始まる名前は :physical だけです)。"))
-                 .arg(Q(r.Arg), Q(r.Value));
+      what =
+          Tr("TTotals", QT_TRANSLATE_NOOP("TTotals",
+                                          "'%1' の値 '%2' は不明な名前です "
+                                          "(':' で始まる名前は :physical と :router だけです)。"))
+              .arg(Q(r.Arg), Q(r.Value));
       break;
     case TWhy::None:
       break;
