@@ -130,7 +130,7 @@ for round in $(seq "$ROUNDS"); do
       kill "$pid" "$traffic" 2>/dev/null
       wait "$pid" "$traffic" 2>/dev/null
       awk -v p="$program" -v i="$interval" -v t=$((after - before)) \
-        -v s="$RUN_SECONDS" -v r="$rss" 'BEGIN { printf "%s %s %.4f %.1f\n", p, i, t / 1e9 * 60 / s, r / 1024 }' \
+        -v s="$RUN_SECONDS" -v r="$rss" -v n="$round" 'BEGIN { printf "%s %s %.4f %.1f %s\n", p, i, t / 1e9 * 60 / s, r / 1024, n }' \
         >>"$WORK/results"
       echo "round $round: $(tail -1 "$WORK/results")"
     done
@@ -138,21 +138,34 @@ for round in $(seq "$ROUNDS"); do
 done
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+spread() { sort -n | awk 'NR == 1 { lo = $1 } { hi = $1 } END { print lo "-" hi }'; }
+# values PROGRAM INTERVAL FIELD: one a round.
+values() { awk -v p="$1" -v i="$2" -v f="$3" '$1 == p && $2 == i { print $f }' "$WORK/results"; }
+# ratios A B INTERVAL: A's CPU over B's, one a round (the same round's runs).
+ratios() {
+  awk -v a="$1" -v b="$2" -v i="$3" '$2 == i && $1 == a { x[$5] = $3 } $2 == i && $1 == b { y[$5] = $3 }
+    END { for (r in x) if (y[r] > 0) printf "%.2f\n", x[r] / y[r] }' "$WORK/results"
+}
+echo
+echo "Medians of the rounds (min-max):"
 echo
 echo "| interval | program | CPU s/min | peak RSS MB |"
 echo "|---|---|---|---|"
 for interval in 1000 100; do
   for program in $(programs "$interval"); do
-    cpu=$(awk -v p="$program" -v i="$interval" '$1 == p && $2 == i { print $3 }' "$WORK/results" | median)
-    rss=$(awk -v p="$program" -v i="$interval" '$1 == p && $2 == i { print $4 }' "$WORK/results" | median)
-    echo "| $interval ms | $program | $cpu | $rss |"
+    cpu=$(values "$program" "$interval" 3 | median)
+    rss=$(values "$program" "$interval" 4 | median)
+    echo "| $interval ms | $program | $cpu ($(values "$program" "$interval" 3 | spread)) | $rss ($(values "$program" "$interval" 4 | spread)) |"
     eval "cpu_${program}_${interval}=$cpu rss_${program}_${interval}=$rss"
   done
 done
 echo
 for interval in 1000 100; do
   eval "f=\$cpu_feed_${interval} m=\$cpu_meter_${interval} c=\$cpu_conky_${interval} l=\$cpu_floor_${interval} r=\$rss_feed_${interval}"
+  floor_ratio=$(ratios feed floor "$interval" | median)
+  floor_spread=$(ratios feed floor "$interval" | spread)
+  rss_max=$(values feed "$interval" 4 | sort -n | tail -1)
   # shellcheck disable=SC2154
-  awk -v i="$interval" -v f="$f" -v m="$m" -v c="$c" -v l="$l" -v r="$r" \
-    'BEGIN { printf "%s ms: the feed costs %.2fx the meter'"'"'s CPU, %.2fx conky'"'"'s and %.2fx the floor'"'"'s (aim <= 1.5x: %s); peak RSS %.1f MB (aim < 5 MB: %s)\n", i, (m > 0 ? f / m : 0), (c > 0 ? f / c : 0), (l > 0 ? f / l : 0), (l > 0 && f / l <= 1.5 ? "met" : "not met"), r, (r < 5 ? "met" : "not met") }'
+  awk -v i="$interval" -v f="$f" -v m="$m" -v c="$c" -v q="$floor_ratio" -v qs="$floor_spread" -v r="$r" -v rx="$rss_max" \
+    'BEGIN { printf "%s ms: the feed costs %.2fx the meter'"'"'s CPU, %.2fx conky'"'"'s and %.2fx the floor'"'"'s (rounds %s; aim <= 1.5x: %s); peak RSS %.1f MB, at most %.1f (aim < 5 MB: %s)\n", i, (m > 0 ? f / m : 0), (c > 0 ? f / c : 0), q, qs, (q <= 1.5 ? "met" : "not met"), r, rx, (rx < 5 ? "met" : "not met") }'
 done
