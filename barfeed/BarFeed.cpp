@@ -96,6 +96,7 @@ bool TBarFeed::Start() {
 void TBarFeed::NetworkChanged() {
   // The router's own thread finds it again when it stops answering.
   if (Router()) return;
+  FLinkState.reset();
   TAdapterSelection& selection = FReader.Selection();
   const bool same = selection.Refresh();
   if (AllPhysical()) return FReader.RefreshPhysical(FSettings.ExcludedAdapters);
@@ -103,6 +104,7 @@ void TBarFeed::NetworkChanged() {
 }
 
 void TBarFeed::Restart() {
+  FLinkState.reset();
   FReader.Sampler().Restart();
   FReader.Take(AllPhysical(), nullptr);
 }
@@ -180,10 +182,13 @@ TLinkState TBarFeed::State() const {
   if (name.empty()) return TLinkState::Gone;
   // A kernel name has no '/'; "." and ".." are no interface.
   if (name.find('/') != std::string::npos || name == "." || name == "..") return TLinkState::Up;
+  // A change of state is a link notice, which NetworkChanged hears.
+  if (FNetworkHeard && FLinkState && FLinkStateOf == name) return *FLinkState;
   std::ifstream in("/sys/class/net/" + name + "/operstate");
   std::string operstate;
-  if (!std::getline(in, operstate)) return TLinkState::Up;
-  return LinkStateFromOperState(operstate);
+  FLinkState = std::getline(in, operstate) ? LinkStateFromOperState(operstate) : TLinkState::Up;
+  FLinkStateOf = name;
+  return *FLinkState;
 }
 
 TBarUpdate TBarFeed::Update() {

@@ -39,8 +39,13 @@ class TBarFeed {
   // Finds the interface and takes the first reading (no traffic yet). False
   // when the command line's interface is not there.
   bool Start();
-  // The network changed: the interface is looked up again.
+  // The network changed: the interface is looked up again, and its link
+  // state read again.
   void NetworkChanged();
+  // True: every change of the network reaches NetworkChanged (the caller
+  // listens to the kernel's link notices), so the link's state is read once
+  // a change rather than every update.
+  void SetNetworkHeard(bool heard) { FNetworkHeard = heard; }
   // Forgets the baseline (the feed was stopped): the next update counts
   // from now.
   void Restart();
@@ -73,4 +78,8 @@ class TBarFeed {
   std::int64_t FHistoryReadAt = 0;
   bool FHistoryRead = false;
   std::string FHistoryOf;  // the interface the figures are of
+  bool FNetworkHeard = false;
+  // The last link state read, and the interface it is of.
+  mutable std::optional<TLinkState> FLinkState;
+  mutable std::string FLinkStateOf;
 };

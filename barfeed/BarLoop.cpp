@@ -150,6 +150,7 @@ int RunBarFeed(const TBarCommandLine& line, const TSettingsLocation& location, b
   }
 
   if (watch->Fd() < 0) Say(watch->Error());
+  feed.SetNetworkHeard(watch->Fd() >= 0);
   // The output's far end: a pipe's reader that goes away shows as an
   // error on its write end, so the feed ends without waiting for the next
   // update; other outputs report nothing here.
