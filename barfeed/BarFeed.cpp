@@ -14,7 +14,7 @@
 #include "core/RateText.h"
 #include "history/ByteUnits.h"
 #include "links/Links.h"
-#include "router/RouterSource.h"
+#include "router/RouterLoader.h"
 #include "ui/Translations.h"
 
 namespace {
@@ -87,7 +87,7 @@ bool TBarFeed::Router() const {
 
 bool TBarFeed::Start() {
   if (Router()) {
-    FReader.SetSource(MakeRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
+    FReader.SetSource(LoadRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
     FReader.Take(false, nullptr);
     return true;
   }
