@@ -13,7 +13,7 @@
 #include "history/ByteUnits.h"
 #include "i18n/Texts.h"
 #include "links/Links.h"
-#include "router/RouterSource.h"
+#include "router/RouterLoader.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ bool TBarFeed::Router() const {
 
 bool TBarFeed::Start() {
   if (Router()) {
-    FReader.SetSource(MakeRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
+    FReader.SetSource(LoadRouterSource(FSettings.Router, EffectiveInterval(FSettings.Interval)));
     FReader.Take(false, nullptr);
     return true;
   }

@@ -317,6 +317,10 @@ No traffic history is recorded.</translation>
         <source>通信量の履歴ファイル %1 の上限を変えられません: %2。</source>
         <translation>The allowance in the traffic history file %1 cannot be changed: %2.</translation>
     </message>
+    <message>
+        <source>ルーターのモジュールを読み込めません: %1</source>
+        <translation>Cannot load the router module: %1</translation>
+    </message>
 </context>
 <context>
     <name>Subcommands</name>

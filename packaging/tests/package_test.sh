@@ -79,7 +79,7 @@ DEB="$WORK/out/zindrel_${version}_$(dpkg --print-architecture).deb"
 note "contents"
 dpkg-deb -c "$DEB" | awk '{ print $6 }' | sed 's|^\./|/|' >"$WORK/contents"
 for path in /usr/bin/zindrel /usr/lib/zindrel/Zindrel /usr/lib/zindrel/zindrel-totals \
-  /usr/lib/zindrel/lib/libifmeter.so.1 \
+  /usr/lib/zindrel/lib/libifmeter.so.1 /usr/lib/zindrel/lib/libzindrel-router.so \
   /usr/lib/zindrel/skin/default/skin.ini /usr/lib/zindrel/images/idle.ico \
   /usr/share/applications/org.example.Zindrel.desktop \
   /usr/share/icons/hicolor/48x48/apps/org.example.Zindrel.png \
