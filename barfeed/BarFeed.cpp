@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <utility>
 
 #include "core/NameText.h"
 #include "core/RateText.h"
+#include "core/SmallFile.h"
 #include "history/ByteUnits.h"
 #include "i18n/Texts.h"
 #include "links/Links.h"
@@ -184,9 +184,10 @@ TLinkState TBarFeed::State() const {
   if (name.find('/') != std::string::npos || name == "." || name == "..") return TLinkState::Up;
   // A change of state is a link notice, which NetworkChanged hears.
   if (FNetworkHeard && FLinkState && FLinkStateOf == name) return *FLinkState;
-  std::ifstream in("/sys/class/net/" + name + "/operstate");
-  std::string operstate;
-  FLinkState = std::getline(in, operstate) ? LinkStateFromOperState(operstate) : TLinkState::Up;
+  const std::optional<std::string> text = ReadSmallFile("/sys/class/net/" + name + "/operstate", 64);
+  FLinkState = text && !text->empty()
+                   ? LinkStateFromOperState(text->substr(0, text->find('\n')))
+                   : TLinkState::Up;
   FLinkStateOf = name;
   return *FLinkState;
 }

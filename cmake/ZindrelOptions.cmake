@@ -14,6 +14,22 @@ if(ZINDREL_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# The C++ runtime linked into a target rather than loaded beside it: loading
+# libstdc++.so costs a process about a megabyte of resident pages however
+# little of it is used, which the status bar feed (one a bar's output) and
+# the statistics library it loads do not pay. Their exports are C, so no
+# C++ object crosses to another copy of the runtime. Sanitizer builds keep
+# the shared runtime, whose allocator the sanitizers replace.
+set(ZINDREL_STATIC_RUNTIME OFF)
+if(NOT ZINDREL_SANITIZE)
+  set(ZINDREL_STATIC_RUNTIME ON)
+endif()
+function(zindrel_static_runtime target)
+  if(ZINDREL_STATIC_RUNTIME)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc -Wl,--exclude-libs,ALL)
+  endif()
+endfunction()
+
 # Debug builds check container bounds too.
 add_compile_definitions($<$<CONFIG:Debug>:_GLIBCXX_ASSERTIONS>)
 

@@ -11,11 +11,12 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
 #include "core/PathOwner.h"
+#include "core/SmallFile.h"
 
 namespace {
 
@@ -74,13 +75,11 @@ bool WriteAll(int fd, std::string_view data) {
 // by setting it, which another thread creating a file at that moment would
 // feel. Linux reports it in /proc/self/status since 4.7.
 mode_t CurrentUmask() {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("Umask:", 0) == 0)
-      return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8)) & 0777;
-  }
-  return 022;
+  const std::optional<std::string> status = ReadSmallFile("/proc/self/status");
+  if (!status) return 022;
+  const std::size_t at = status->find("\nUmask:");
+  if (at == std::string::npos) return 022;
+  return static_cast<mode_t>(std::strtoul(status->c_str() + at + 7, nullptr, 8)) & 0777;
 }
 
 std::string RandomSuffix() {

@@ -36,6 +36,11 @@ for program in "$BIN/Zindrel" "$BIN/zindrel-bar"; do
   if grep -E 'libQt6|libicu|libX11|libxcb|libwayland|libGL|libEGL' <<<"$maps"; then
     fail "$program: the feed loaded Qt or a GUI library"
   fi
+  # Nor the shared C++ runtime, where the build links it in (not under the
+  # sanitizers).
+  if [ "${ZINDREL_STATIC_RUNTIME:-0}" = 1 ] && grep -E 'libstdc\+\+' <<<"$maps"; then
+    fail "$program: the feed loaded libstdc++"
+  fi
   # /proc/PID/exe: the meter's command ran the feed in its own process.
   [ "$(basename "$(readlink "/proc/$FEED_PID/exe")")" = zindrel-bar ] || fail "$program: not the feed"
   exec 3<&-
