@@ -184,10 +184,10 @@ TLinkState TBarFeed::State() const {
   if (name.find('/') != std::string::npos || name == "." || name == "..") return TLinkState::Up;
   // A change of state is a link notice, which NetworkChanged hears.
   if (FNetworkHeard && FLinkState && FLinkStateOf == name) return *FLinkState;
-  const std::optional<std::string> text = ReadSmallFile("/sys/class/net/" + name + "/operstate", 64);
-  FLinkState = text && !text->empty()
-                   ? LinkStateFromOperState(text->substr(0, text->find('\n')))
-                   : TLinkState::Up;
+  const std::optional<std::string> text =
+      ReadSmallFile("/sys/class/net/" + name + "/operstate", 64);
+  FLinkState = text && !text->empty() ? LinkStateFromOperState(text->substr(0, text->find('\n')))
+                                      : TLinkState::Up;
   FLinkStateOf = name;
   return *FLinkState;
 }
