@@ -17,10 +17,6 @@
 
 namespace {
 
-std::string Rate(std::int64_t bytesPerSecond, bool bits) {
-  return RateText(bytesPerSecond, bits);
-}
-
 const char* ActivityClass(TActivity activity) {
   switch (activity) {
     case TActivity::InOut:
@@ -136,7 +132,7 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
     tip = Text("TBarFeed", ZD_TRANSLATE_NOOP("TBarFeed", "インターフェースなし"));
   else
     tip = PrintableName(FReader.Reading().Name);
-  tip += " ↓ " + Rate(s.RateIn, bits) + " ↑ " + Rate(s.RateOut, bits);
+  tip += " ↓ " + RateText(s.RateIn, bits) + " ↑ " + RateText(s.RateOut, bits);
   if (Router()) {
     const TSourceReading& r = FReader.Reading();
     std::string detail = FReader.Source().Describe();
@@ -149,8 +145,8 @@ std::string TBarFeed::Tooltip(const TTrafficSample& s) const {
   }
   if (AllPhysical())
     for (const TMemberRates& m : FReader.Members())
-      tip += "\n  " + PrintableName(m.Name) + " ↓ " + Rate(m.RateIn, bits) + " ↑ " +
-             Rate(m.RateOut, bits);
+      tip += "\n  " + PrintableName(m.Name) + " ↓ " + RateText(m.RateIn, bits) + " ↑ " +
+             RateText(m.RateOut, bits);
   if (FFigures) {
     const THistoryFigures& f = *FFigures;
     tip += "\n" + Text("THistoryKeeper", ZD_TRANSLATE_NOOP("THistoryKeeper", "今日 ↓ %1 ↑ %2"),
