@@ -72,12 +72,6 @@ QString LanguageInUse() {
   return InUse;
 }
 
-QString TranslateMessage(const char* context, const std::string& id,
-                         const std::vector<std::string>& args) {
-  return QString::fromStdString(
-      FormatMessage(QCoreApplication::translate(context, id.c_str()).toStdString(), args));
-}
-
 QString ErrorText(const std::exception& error) {
   return QString::fromStdString(ErrorMessage(error, [](const char* context, const char* source) {
     return QCoreApplication::translate(context, source).toStdString();

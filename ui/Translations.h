@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <exception>
 #include <string>
-#include <vector>
 
 // The program speaks Japanese, its texts as written in the source, or
 // English, from the catalogue i18n/zindrel_en.ts compiled in. Qt's own texts
@@ -33,11 +32,6 @@ void ClearLanguage();
 
 // The language UseLanguage installed last ("ja" before any call).
 QString LanguageInUse();
-
-// A core message id (a ZD_TRANSLATE_NOOP text) translated in context and
-// filled with args in one pass, as FormatMessage fills it.
-QString TranslateMessage(const char* context, const std::string& id,
-                         const std::vector<std::string>& args);
 
 // The text of an error as the user should read it: an EZDError translated,
 // anything else as it stands.
